@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; skips what is already there.
+#   deps.sh        everything scripts/test.sh needs
+#   deps.sh linux  only what the native Linux build needs (scripts/run.sh)
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
-  clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  build-essential cmake ninja-build pkg-config git ca-certificates python3
+  googletest libgtest-dev libgmock-dev
   zlib1g-dev liblzma-dev libcurl4-openssl-dev libluajit-5.1-dev nlohmann-json3-dev
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  qemu-user-static gcc-multilib dpkg-dev
-  wine64 xvfb xauth nginx-light
 )
+if [[ ${1:-all} != linux ]]; then
+  packages+=(
+    clang libclang-rt-14-dev libbenchmark-dev libssl-dev
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    qemu-user-static gcc-multilib dpkg-dev
+    wine64 xvfb xauth nginx-light
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
