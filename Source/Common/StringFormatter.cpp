@@ -383,3 +383,200 @@ WString Format(const char16_t* format, ...) {
 }
 
 } // namespace Zolva::StringFormatter
+
+// ---- paths ----------------------------------------------------------------------------
+
+namespace Zolva::StringFormatter {
+
+namespace {
+
+// Index of the last (or first) occurrence of c in text, -1 if none.
+int FindUnit(const char16_t* text, char16_t c, bool last) {
+  int found = -1;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] != c) continue;
+    if (!last) return i;
+    found = i;
+  }
+  return found;
+}
+
+// The engine's separator search: "\\" first, then "/", then ":".
+int FindSeparator(const char16_t* text, bool last) {
+  int index = FindUnit(text, u'\\', last);
+  if (index < 0) index = FindUnit(text, u'/', last);
+  if (index < 0) index = FindUnit(text, u':', last);
+  return index;
+}
+
+inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool InDivision(char16_t c, const char16_t* division) {
+  for (; *division != 0; ++division)
+    if (*division == c) return true;
+  return false;
+}
+
+} // namespace
+
+WString GetFileName(const char16_t* path, bool keepExtension, bool keepDirectory) {
+  if (path == nullptr) return WString();
+  const char16_t* name = path;
+  if (!keepDirectory) name += FindSeparator(path, true) + 1;
+  if (keepExtension) return WString(name);
+  int dot = FindUnit(name, u'.', true);
+  return dot < 0 ? WString(name) : WString(name, dot);
+}
+
+WString GetDirectory(const char16_t* path, bool lastSeparator) {
+  if (path == nullptr) return WString();
+  int index = FindSeparator(path, lastSeparator);
+  return index <= 0 ? WString() : WString(path, index);
+}
+
+WString GetExtension(const char16_t* path) {
+  if (path == nullptr) return WString();
+  int dot = FindUnit(path, u'.', true);
+  return dot < 0 ? WString() : WString(path + dot + 1);
+}
+
+WString RemoveExtension(const char16_t* path) {
+  if (path == nullptr) return WString();
+  int dot = FindUnit(path, u'.', true);
+  return dot < 0 ? WString(path) : WString(path, dot);
+}
+
+bool IsAbsolutePath(const char16_t* path) {
+  if (path == nullptr) return false;
+  if (path[0] == u'\\' && path[1] == u'\\') return true;
+  return IsAsciiLetter(path[0]) && path[1] == u':';
+}
+
+char16_t* JoinPath(char16_t* buffer, const char16_t* directory, const char16_t* file) {
+  if (buffer == nullptr) return buffer;
+  if (file == nullptr) file = u"";
+  bool useDirectory = !IsAbsolutePath(file) && directory != nullptr && directory[0] != 0 &&
+                      !(directory[0] == u'.' && directory[1] == 0);
+  if (useDirectory) {
+    // The file may live in the buffer; place it behind the directory before copying that in.
+    _dword directoryLength = WideLength(directory), fileLength = WideLength(file);
+    WideCopy(buffer + directoryLength + 1, file, int(fileLength));
+    WideCopy(buffer, directory, int(directoryLength));
+    buffer[directoryLength] = u'\\';
+  } else {
+    WideCopy(buffer, file);
+  }
+  WideToLower(buffer);
+  return CanonicalizePath(buffer);
+}
+
+char16_t* NormalizePath(char16_t* buffer, const char16_t* path) {
+  if (buffer == nullptr) return buffer;
+  WideCopy(buffer, path);
+  WideToLower(buffer);
+  _dword length = 0;
+  for (; buffer[length] != 0; ++length)
+    if (buffer[length] == u'/') buffer[length] = u'\\';
+  while (length > 0 && buffer[length - 1] == u'\\') buffer[--length] = 0;
+  if (buffer[0] == u'.' && buffer[1] == u'\\') return buffer + 2;
+  return buffer;
+}
+
+char16_t* CanonicalizeLower(char16_t* buffer, const char16_t* path) {
+  if (buffer == nullptr) return buffer;
+  WideCopy(buffer, path);
+  WideToLower(buffer);
+  return CanonicalizePath(buffer);
+}
+
+char16_t* CanonicalizePath(char16_t* buffer) {
+  if (buffer == nullptr) return buffer;
+  static const char16_t kHttp[] = u"http://";
+  _dword prefix = 0;
+  while (prefix < 7 && buffer[prefix] == kHttp[prefix]) ++prefix;
+  if (prefix == 7) {
+    // A URL becomes one flat name: host#dir#file.
+    for (char16_t* p = buffer + 7; *p != 0; ++p)
+      if (*p == u'\\' || *p == u'/' || *p == u':') *p = u'#';
+    return buffer + 7;
+  }
+  if (buffer[0] == u'.') return buffer;
+
+  // Marked units ("?") are removed at the end. A "." or ".." counts only as a whole segment:
+  // it starts the text or follows a separator (or a segment already marked for removal).
+  auto segmentStart = [&](int i) { return i == 0 || buffer[i - 1] == u'\\' || buffer[i - 1] == u'?'; };
+  bool marked = false;
+  for (int i = 0; buffer[i] != 0; ++i) {
+    if (buffer[i] == u'/') buffer[i] = u'\\';
+    if (buffer[i] != u'\\' || i == 0 || buffer[i - 1] != u'.') continue;
+    if (i >= 2 && buffer[i - 2] == u'.' && segmentStart(i - 2)) {
+      // "..\" drops itself and the segment before it, back to (not including) the separator
+      // in front of that segment; at the start of the text there is nothing further to drop.
+      int separators = 0, from = i - 2;
+      while (from > 0) {
+        if (buffer[from - 1] == u'\\' && ++separators == 2) break;
+        --from;
+      }
+      for (int k = from; k <= i; ++k) buffer[k] = u'?';
+      marked = true;
+    } else if (segmentStart(i - 1)) {
+      buffer[i - 1] = buffer[i] = u'?';
+      marked = true;
+    }
+  }
+  if (marked) {
+    char16_t* to = buffer;
+    for (const char16_t* from = buffer; *from != 0; ++from)
+      if (*from != u'?') *to++ = *from;
+    *to = 0;
+  }
+  return buffer;
+}
+
+// ---- splitting ------------------------------------------------------------------------
+
+void SplitCommandLine(const char16_t* text, Array<WString>& out) {
+  if (text == nullptr) return;
+  WString token;
+  bool quoted = false;
+  for (; *text != 0; ++text) {
+    if (*text == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && (*text == u' ' || *text == u'\t')) {
+      if (!token.IsEmpty()) out.Add(static_cast<WString&&>(token));
+      token = WString();
+    } else {
+      token.AppendChar(*text);
+    }
+  }
+  if (!token.IsEmpty()) out.Add(static_cast<WString&&>(token));
+}
+
+void Split(const char16_t* text, Array<WString>& out, const char16_t* division,
+           const char16_t* trim) {
+  if (division == nullptr || division[0] == 0) {
+    ReportAssertFailure(u"division != L\"\"", ZOLVA_WFILE, __LINE__);
+    return;
+  }
+  if (text == nullptr) text = u"";
+  const char16_t* tokenStart = text;
+  bool open = false;
+  for (const char16_t* p = text;; ++p) {
+    bool atEnd = *p == 0;
+    if (!atEnd && !InDivision(*p, division)) {
+      if (!open) tokenStart = p, open = true;
+      continue;
+    }
+    if (!open) {
+      out.Add(WString());
+    } else {
+      WString token(tokenStart, int(p - tokenStart));
+      token.Trim(trim);
+      if (!atEnd || !token.IsEmpty()) out.Add(static_cast<WString&&>(token));
+    }
+    open = false;
+    if (atEnd) break;
+  }
+}
+
+} // namespace Zolva::StringFormatter
