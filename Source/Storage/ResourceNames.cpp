@@ -1,0 +1,91 @@
+#include "Storage/ResourceNames.h"
+#include "Common/NameHash.h"
+#include "Common/StringFormatter.h"
+#include <vector>
+
+namespace Zolva {
+
+WString NormalizeResourceName(const char16_t* name) {
+  if (name == nullptr || name[0] == 0) return WString();
+  // Canonicalization never lengthens a name.
+  std::vector<char16_t> buffer(WideLength(name) + 8, 0);
+  return WString(StringFormatter::CanonicalizeLower(buffer.data(), name));
+}
+
+WString NormalizeArchiveRoot(const char16_t* root) {
+  WString result(root ? root : u"");
+  result.Trim(u"\\/ ");
+  result.ReplaceChar(u'/', u'\\');
+  if (result == u".") result = u"";
+  return result;
+}
+
+namespace {
+
+_dword HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return _dword(c - u'0');
+  if (c >= u'a' && c <= u'f') return _dword(c - u'a' + 10);
+  if (c >= u'A' && c <= u'F') return _dword(c - u'A' + 10);
+  return 0xFFFFFFFF;
+}
+
+// One group of up to eight digits, read left to right up to the first non-digit.
+_dword ParseHexGroup(const char16_t* text, _dword count) {
+  _dword value = 0;
+  for (_dword i = 0; i < count; ++i) {
+    _dword digit = HexValue(text[i]);
+    if (digit == 0xFFFFFFFF) break;
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+} // namespace
+
+NameKey NameKeyFromText(const char16_t* digits) {
+  NameKey key;
+  _dword length = WideLength(digits);
+  for (int word = 0; word < 4 && length > 0; ++word) {
+    _dword count = length >= 8 ? 8 : length;
+    length -= count;
+    key.mWords[word] = ParseHexGroup(digits + length, count);
+  }
+  return key;
+}
+
+NameKey ComputeNameKey(const char16_t* normalizedName) {
+  if (IsKeyName(normalizedName)) return NameKeyFromText(normalizedName + 1);
+  NameKey key;
+  key.mWords[0] = HashNameSeeded(normalizedName);
+  key.mWords[1] = HashName31(normalizedName);
+  key.mWords[2] = HashNameLanes(normalizedName);
+  key.mWords[3] = 0;
+  return key;
+}
+
+WString NameKeyToText(const NameKey& key) {
+  return StringFormatter::Format(u"%.8x%.8x%.8x%.8x", key.mWords[3], key.mWords[2], key.mWords[1],
+                                 key.mWords[0]);
+}
+
+bool NameClimbsOut(const char16_t* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  if (StringFormatter::IsAbsolutePath(name) || name[0] == u'\\' || name[0] == u'/') return true;
+  // Look for a ".." segment anywhere ("..", "..\x", "a\..", "a\..\x").
+  const char16_t* segment = name;
+  for (const char16_t* p = name;; ++p) {
+    if (*p == u'\\' || *p == u'/' || *p == 0) {
+      if (p - segment == 2 && segment[0] == u'.' && segment[1] == u'.') return true;
+      if (*p == 0) break;
+      segment = p + 1;
+    }
+  }
+  // A drive-relative name ("c:x") also escapes on Windows.
+  for (const char16_t* p = name; *p; ++p)
+    if (*p == u':') return true;
+  return false;
+}
+
+WString NameExtension(const char16_t* name) { return StringFormatter::GetExtension(name); }
+
+} // namespace Zolva
