@@ -1,0 +1,216 @@
+#include "Platform/Shell.h"
+
+#include "Platform/Environment.h"
+#include "Platform/FileSystem.h"
+#include "unit/Platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#ifdef ZOLVA_WINDOWS
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <sys/stat.h>
+#endif
+
+using namespace Zolva;
+using namespace ZolvaTest;
+
+TEST(Shell, OpenArgumentsQuoteEveryToken) {
+  struct Case {
+    const char16_t* commandLine;
+    const char16_t* file;
+    const char16_t* parameters;
+  } cases[] = {
+      {u"a.exe \"b c\" d", u"\"a.exe\"", u" \"b c\" \"d\""},
+      {u"a.exe", u"\"a.exe\"", u""},
+      {u"\"C:\\Program Files\\x.exe\"\t-s", u"\"C:\\Program Files\\x.exe\"", u" \"-s\""},
+      {u"  a  b  ", u"\"a\"", u" \"b\""},
+      {u"a\"b c\"d e", u"\"ab cd\"", u" \"e\""},   // quotes group inside a token and vanish
+  };
+  for (const Case& c : cases) {
+    WString file(u"stale"), parameters(u"stale");
+    ASSERT_TRUE(BuildShellOpenArguments(c.commandLine, file, parameters))
+        << WString(c.commandLine).ToUtf8();
+    EXPECT_EQ(file, c.file);
+    EXPECT_EQ(parameters, c.parameters);
+  }
+  WString file, parameters;
+  EXPECT_FALSE(BuildShellOpenArguments(u"", file, parameters));
+  EXPECT_FALSE(BuildShellOpenArguments(u" \t ", file, parameters));
+  EXPECT_FALSE(BuildShellOpenArguments(u"\"\"", file, parameters));
+  EXPECT_FALSE(ShellOpenCommandLine(u""));
+  EXPECT_FALSE(ShellOpenCommandLine(u"   "));
+}
+
+TEST(Shell, DesktopExecArgumentsAreQuotedAndEscaped) {
+  struct Case {
+    const char16_t* argument;
+    const char16_t* quoted;
+  } cases[] = {
+      {u"plain", u"\"plain\""},
+      {u"two words", u"\"two words\""},
+      {u"say \"hi\"", u"\"say \\\"hi\\\"\""},
+      {u"$HOME `id`", u"\"\\$HOME \\`id\\`\""},
+      {u"C:\\dir", u"\"C:\\\\dir\""},
+      {u"100%", u"\"100%%\""},
+      {u"%f", u"\"%%f\""},
+      {u"", u"\"\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QuoteDesktopExecArgument(c.argument), c.quoted) << WString(c.argument).ToUtf8();
+}
+
+TEST(Shell, DesktopValuesCannotBreakTheLine) {
+  struct Case {
+    const char16_t* value;
+    const char16_t* escaped;
+  } cases[] = {
+      {u"a\\b", u"a\\\\b"},
+      {u"one\nExec=evil", u"one\\nExec=evil"},
+      {u"cr\r tab\t", u"cr\\r tab\\t"},
+      {u" leading", u"\\sleading"},
+      {u"in side", u"in side"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EscapeDesktopValue(c.value), c.escaped) << WString(c.value).ToUtf8();
+}
+
+TEST(Shell, DesktopEntryText) {
+  DesktopEntry entry;
+  entry.name = u"Game\nExec=evil";
+  entry.program = u"/opt/my game/run";
+  entry.arguments = u"-x \"a b\" 50%";
+  entry.workingDirectory = u"/opt/my game";
+  entry.icon = u"/opt/icon.png";
+  EXPECT_EQ(BuildDesktopEntry(entry).ToUtf8(),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Game\\nExec=evil\n"
+            "Exec=\"/opt/my game/run\" \"-x\" \"a b\" \"50%%\"\n"
+            "Path=/opt/my game\n"
+            "Icon=/opt/icon.png\n"
+            "Terminal=false\n");
+
+  // A literal backslash in a quoted argument ends up as four (quoting, then value escaping);
+  // without a name the program's file name is shown.
+  DesktopEntry bare;
+  bare.program = u"/opt/tool.bin";
+  bare.arguments = u"a\\b";
+  EXPECT_EQ(BuildDesktopEntry(bare).ToUtf8(),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=tool\n"
+            "Exec=\"/opt/tool.bin\" \"a\\\\\\\\b\"\n"
+            "Terminal=false\n");
+}
+
+// The shell starts a program with the quoted parameters (this test program, as in
+// Process_test.cpp; the child writes what it received).
+TEST(Shell, OpenCommandLineStartsAProgramWithItsParameters) {
+  TempFolder folder;
+  WString self = GetModulePath();
+  ASSERT_FALSE(self.IsEmpty());
+  ASSERT_TRUE(SetEnvText(kChildVariable, folder.Text()));
+  bool started = ShellOpenCommandLine(ChildCommandLine(self));
+  SetEnvText(kChildVariable, u"");
+  ASSERT_TRUE(started);
+  std::string marker = WaitForMarker(folder);
+  EXPECT_EQ(marker.substr(0, marker.rfind('|') + 1), "two words|plain|");
+}
+
+#ifndef ZOLVA_WINDOWS
+
+namespace {
+
+// Sets (or, with null, removes) an environment variable for one test.
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const char* value) : mName(name) {
+    const char* old = getenv(name);
+    mHad = old != nullptr;
+    if (mHad) mOld = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedVariable() { mHad ? setenv(mName.c_str(), mOld.c_str(), 1) : unsetenv(mName.c_str()); }
+
+private:
+  std::string mName, mOld;
+  bool mHad = false;
+};
+
+} // namespace
+
+TEST(Shell, AutoStartWritesAnEntryInTheConfigFolder) {
+  TempFolder folder;
+  std::string config = (folder / "config").string();
+  ScopedVariable xdg("XDG_CONFIG_HOME", config.c_str());
+
+  ASSERT_TRUE(SetAutoStart(u"/opt/My Game/launcher", u"My Game"));
+  EXPECT_EQ(ReadBytes(folder / "config/autostart/My Game.desktop"),
+            "[Desktop Entry]\nType=Application\nName=My Game\n"
+            "Exec=\"/opt/My Game/launcher\"\nTerminal=false\n");
+
+  // Writing again replaces the entry (a shorter one leaves nothing of the old behind).
+  ASSERT_TRUE(SetAutoStart(u"/a", u"My Game"));
+  EXPECT_EQ(ReadBytes(folder / "config/autostart/My Game.desktop"),
+            "[Desktop Entry]\nType=Application\nName=My Game\nExec=\"/a\"\nTerminal=false\n");
+
+  for (const char16_t* bad : {u"", u"..", u".", u"../escape", u"sub/name", u"back\\slash"})
+    EXPECT_FALSE(SetAutoStart(u"/opt/x", bad)) << WString(bad).ToUtf8();
+  EXPECT_FALSE(SetAutoStart(u"", u"Name"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "config/escape.desktop"));
+}
+
+TEST(Shell, AutoStartFallsBackToHomeConfig) {
+  TempFolder folder;
+  std::string home = folder.Path().string();
+  ScopedVariable homeVariable("HOME", home.c_str());
+  ScopedVariable xdg("XDG_CONFIG_HOME", "relative/ignored");
+  ASSERT_TRUE(SetAutoStart(u"/usr/bin/game", u"game"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".config/autostart/game.desktop"));
+}
+
+TEST(Shell, ShortcutIsAnExecutableDesktopFile) {
+  TempFolder folder;
+  WString path = folder.Text("Desktop/Game.lnk");
+  ASSERT_TRUE(CreateShortcut(u"/opt/game/run", u"/opt/game", path, u"My Game", u"/copy \"x y\"",
+                             u""));
+  EXPECT_EQ(ReadBytes(folder / "Desktop/Game.lnk"),
+            "[Desktop Entry]\nType=Application\nName=My Game\n"
+            "Exec=\"/opt/game/run\" \"/copy\" \"x y\"\nPath=/opt/game\nTerminal=false\n");
+  struct stat info {};
+  ASSERT_EQ(stat((folder / "Desktop/Game.lnk").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+
+  EXPECT_FALSE(CreateShortcut(u"", u"", path, u"", u"", u""));
+  EXPECT_FALSE(CreateShortcut(u"/opt/game/run", u"", u"", u"", u"", u""));
+}
+
+#else
+
+TEST(Shell, AutoStartStoresTheQuotedPathUnderTheRunKey) {
+  const wchar_t* runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_TRUE(SetAutoStart(u"C:\\Games\\My Game\\launcher.exe", u"ZolvaTestAutoStart"));
+  wchar_t value[512] = {};
+  DWORD size = sizeof(value);
+  EXPECT_EQ(RegGetValueW(key, nullptr, L"ZolvaTestAutoStart", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(value), L"\"C:\\Games\\My Game\\launcher.exe\"");
+  RegDeleteValueW(key, L"ZolvaTestAutoStart");
+  RegCloseKey(key);
+}
+
+TEST(Shell, ShortcutFileIsWritten) {
+  TempFolder folder;
+  WString self = GetModulePath();
+  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"My Game", u"/x",
+                             u""));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Game.lnk"));
+}
+
+#endif
