@@ -1,6 +1,7 @@
 #pragma once
 // A table that finds values by key and walks them in insertion order (the order archives and
 // manifests enumerate in). One value per key.
+#include <cstddef>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -49,7 +50,7 @@ public:
     mIndex.clear();
     mOrder.clear();
   }
-  size_t Count() const { return mOrder.size(); }
+  std::size_t Count() const { return mOrder.size(); }
 
   Iterator begin() { return mOrder.begin(); }
   Iterator end() { return mOrder.end(); }

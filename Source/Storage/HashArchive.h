@@ -1,0 +1,139 @@
+#pragma once
+// HashArchive (kind 2): the hashed single-file pack. Resources are found by the 96-bit key of
+// their normalized name; names live only inside the chunks, scrambled. Freed space is kept in
+// a free list and reused, a free tail shrinks the file, and a read-only base file can sit under
+// a writable file that holds replacements and deletion markers.
+//
+// Every change is written to the file at once and ordered so that an interrupted process
+// leaves each resource with its old or its new content: new bytes go to free space first and a
+// single slot write switches to them. Slots whose chunk lies outside the file or overlaps a
+// chunk already accepted are ignored (and logged) when a file is opened, so a damaged table can
+// never make a write land on live data.
+#include "Storage/PackArchive.h"
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+namespace Zolva {
+
+inline constexpr _dword _CHUNK_USE_CODE = 0x00455355;   // "USE"
+inline constexpr _dword _CHUNK_DEL_CODE = 0x004C4544;   // "DEL"
+inline constexpr _dword _CHUNK_NOT_CODE = 0x00544F4E;   // "NOT"
+inline constexpr _dword _PACK_TOKEN = 0x00485350;       // "PSH"
+
+// One item slot, kept plain in memory (72 bytes scrambled in the file).
+struct HashSlot {
+  _dword mMagicCode = 0;
+  _dword mChunkOffset = 0;
+  _dword mChunkLength = 0;
+  _dword mDataOffset = 0;
+  _dword mDataLength = 0;
+  _dword mCompressed = 0;
+  _dword mNameOffset = 0;
+  _dword mNameBytes = 0;
+  _dword mNameKey = 0;
+  _dword mKey[3] = {0, 0, 0};
+  _dword mSourceFile = 0;   // in memory: 0 read through the writable file, 1 through the read-only one
+  _dword mReserved = 0;
+  ResourceInfo mInfo;
+};
+
+inline constexpr _dword kHashSlotSize = 72;
+inline constexpr _dword kHashHeaderSize = 40;
+inline constexpr _dword kHashMinItems = 64;
+inline constexpr _dword kHashMaxItems = 65536;
+
+// The key byte of the slot at table byte position `position` (index × 72).
+_byte HashSlotScrambleKey(_dword position);
+void EncodeHashSlot(const HashSlot& slot, _dword index, _byte out[kHashSlotSize]);
+HashSlot DecodeHashSlot(const _byte in[kHashSlotSize], _dword index);
+
+class HashArchive : public PackArchive {
+public:
+  HashArchive(Lock* lock, const char16_t* root);
+  ~HashArchive() override;
+
+  bool Create(const char16_t* path, _dword itemCount);
+  bool Open(const char16_t* path, bool writable, _dword headerOffset, _dword length);
+  // The base read-only first, then the writable file; both must open.
+  bool OpenLayered(const char16_t* writablePath, const char16_t* basePath, _dword writableHeaderOffset,
+                   _dword writableLength, _dword baseHeaderOffset, _dword baseLength);
+  bool CreateLayered(const char16_t* newPath, const char16_t* basePath, _dword itemCount, _dword baseHeaderOffset,
+                     _dword baseLength);
+
+  _dword GetType() const override { return _ARCHIVE_HASH; }
+  void SetVersion(_dword version) override;
+  IDataStream* OpenStream(const char16_t* name) override;
+  bool Write(const char16_t* name, const void* data, _dword length, const ResourceInfo& info) override;
+  bool Delete(const char16_t* name) override;
+  bool GetInfo(const char16_t* name, _dword& size, ResourceInfo& info) override;
+  bool Exists(const char16_t* name) override;
+  int Enumerate(EnumerateResourceCallback callback, void* user1, void* user2) override;
+
+  // Inspection for tools and tests.
+  _dword GetSlotCount() const { return _dword(mSlots.size()); }
+  const HashSlot* GetWritableSlot(_dword index) const { return index < mSlots.size() ? &mSlots[index] : nullptr; }
+  _dword GetFreeCount() const { return _dword(mFreeItems.size()); }
+  _dword GetIgnoredCount() const { return mIgnoredCount; }
+  // The slot a name resolves to (null when absent).
+  const HashSlot* FindSlot(const char16_t* name) const;
+
+private:
+  struct SlotRef {
+    _dword mSource;   // 0 writable table, 1 read-only table
+    _dword mIndex;
+  };
+  struct LookupEntry {
+    NameKey mKey;
+    SlotRef mRef;
+  };
+  using LookupList = std::list<LookupEntry>;
+
+  bool OpenFile(const char16_t* path, bool writable, _dword headerOffset, _dword length);
+  bool ReadTable(File& file, _dword headerOffset, const char16_t* path, bool writable,
+                 std::vector<HashSlot>& slots);
+  void ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qword tableEnd, _qword fileLength,
+                     const char16_t* path);
+
+  HashSlot& SlotOf(const SlotRef& ref) { return ref.mSource == 0 ? mSlots[ref.mIndex] : mReadOnlySlots[ref.mIndex]; }
+  const HashSlot& SlotOf(const SlotRef& ref) const {
+    return ref.mSource == 0 ? mSlots[ref.mIndex] : mReadOnlySlots[ref.mIndex];
+  }
+  File& FileOf(_dword source) { return source == 0 ? mFile : mReadOnlyFile; }
+
+  // Lookup table: insertion order plus an index by key; the first entry of a key wins.
+  void LookupInsert(const NameKey& key, SlotRef ref);
+  const LookupEntry* LookupFirst(const NameKey& key) const;
+  bool LookupRemove(const NameKey& key, const SlotRef& ref);
+  bool LookupRemoveFirst(const NameKey& key);
+  std::vector<SlotRef> LookupAll(const NameKey& key) const;
+
+  bool WriteSlot(_dword index);
+  bool WriteChunk(_dword chunkOffset, _dword chunkLength, const WString& normalized, _dword nameKey,
+                  const void* data, _dword length);
+  // Finds a slot for a chunk of `size` bytes; the slot's chunk offset is 0 when the chunk must
+  // be appended. false when the table is full.
+  bool Allocate(_dword size, _dword& slotIndex);
+  // Gives the chunk (offset, length) to the free list, using slot `carrier` (which holds no
+  // live data) to describe it when needed, and writes every changed slot.
+  bool ReleaseChunk(_dword carrier, _dword offset, _dword length, bool persist);
+  // Writes a new chunk and fills slot `index` for it (not yet written to the table).
+  bool PlaceChunk(_dword index, _dword magic, const WString& normalized, const NameKey& key, const void* data,
+                  _dword length, const ResourceInfo& info, HashSlot& filled);
+  bool WriteNew(_dword magic, const WString& normalized, const NameKey& key, const void* data, _dword length,
+                const ResourceInfo& info, _dword& slotIndex);
+  bool ReleaseWritableEntry(_dword index);
+
+  std::vector<HashSlot> mSlots;          // the writable table
+  std::vector<_byte> mIgnored;           // writable slots refused at open: never reused or written
+  std::vector<HashSlot> mReadOnlySlots;
+  std::vector<_dword> mFreeItems;        // writable slot indices, sorted by chunk offset
+  _dword mCursor = 0;
+  bool mWritableLoaded = false;
+  _dword mReadOnlyHeaderOffset = 0;
+  _dword mIgnoredCount = 0;
+  LookupList mLookupOrder;
+  std::unordered_map<NameKey, std::vector<LookupList::iterator>, NameKeyHasher> mLookup;
+};
+
+} // namespace Zolva
