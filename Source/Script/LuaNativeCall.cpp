@@ -1,0 +1,408 @@
+// Native call frames: entering a call, the argument readers, the result writers and the
+// function references a native function keeps.
+#include "Script/LuaInternal.h"
+#include "Common/Assert.h"
+#include "Common/Memory.h"
+#include "Common/StringEncoding.h"
+
+namespace Zolva {
+
+namespace {
+constexpr _dword cTextUnits = 1024;    // pooled argument text buffers
+constexpr _dword cScratchBytes = 1024; // result text scratch
+} // namespace
+
+lua_State* LuaScriptManager::VMFor(const LuaStateData* state) const {
+  if (!mFrames.empty() && mFrames.back().state == state)
+    return mFrames.back().vm;
+  return state ? state->vm : mLuaState;
+}
+
+lua_State* LuaScriptManager::ActiveVM() const { return VMFor(mCurrent); }
+
+ScriptMember LuaScriptManager::EnterNativeCall(void* function) {
+  lua_State* vm = mEntryVM ? mEntryVM : mLuaState;
+  ScriptMember member = function ? function : mEntryMember;
+  mEntryVM = _null;
+  mEntryMember = _null;
+  mFrames.push_back(CallFrame{ _null, false, vm, mCurrent });
+  return member;
+}
+
+bool LuaScriptManager::HasFrame() const {
+  const size_t mLength = mFrames.size();
+  return ZOLVA_ASSERT(mLength > 0);
+}
+
+int LuaScriptManager::StackIndex(const CallFrame* frame, int index) const {
+  return index + 1 + (frame->hasSelf ? 1 : 0);
+}
+
+ScriptObject* LuaScriptManager::GetSelf(bool peek) {
+  CallFrame* frame = TopFrame();
+  if (frame == _null) {
+    if (!peek)
+      return _null;
+    return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : _null;
+  }
+  ScriptObject* self = lua_gettop(frame->vm) >= 1 ? PayloadAt(frame->vm, frame->state, 1) : _null;
+  if (!peek && self != _null) {
+    frame->self = self;
+    frame->hasSelf = true;
+  }
+  return self;
+}
+
+int LuaScriptManager::GetArgCount() {
+  CallFrame* frame = TopFrame();
+  if (frame == _null)
+    return 0;
+  const int count = lua_gettop(frame->vm) - (frame->hasSelf ? 1 : 0);
+  return count > 0 ? count : 0;
+}
+
+// ---- readers: a missing argument reads as false, 0, 0.0, "" or null ----
+
+#define ZOLVA_ARG_OR(fallback)                                   \
+  CallFrame* frame = TopFrame();                                 \
+  if (!HasFrame() || index < 0)            \
+    return fallback;                                             \
+  const int at = StackIndex(frame, index);                       \
+  if (at > lua_gettop(frame->vm))                                \
+    return fallback;                                             \
+  lua_State* vm = frame->vm;
+
+bool LuaScriptManager::GetArgBool(int index) {
+  ZOLVA_ARG_OR(false)
+  return lua_toboolean(vm, at) != 0;
+}
+
+char16_t LuaScriptManager::GetArgWChar(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<char16_t>(lua_tointeger(vm, at));
+}
+
+std::int8_t LuaScriptManager::GetArgInt8(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::int8_t>(lua_tointeger(vm, at) & 0xFF);
+}
+
+std::int16_t LuaScriptManager::GetArgInt16(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::int16_t>(lua_tointeger(vm, at));
+}
+
+std::int32_t LuaScriptManager::GetArgInt(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::int32_t>(lua_tointeger(vm, at));
+}
+
+std::int64_t LuaScriptManager::GetArgInt64(int index) {
+  ZOLVA_ARG_OR(0)
+  return NumberToInt64(lua_tonumber(vm, at));
+}
+
+std::uint8_t LuaScriptManager::GetArgUInt8(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::uint8_t>(lua_tointeger(vm, at) & 0xFF);
+}
+
+std::uint16_t LuaScriptManager::GetArgUInt16(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::uint16_t>(lua_tointeger(vm, at));
+}
+
+std::uint32_t LuaScriptManager::GetArgUInt(int index) {
+  ZOLVA_ARG_OR(0)
+  // Through 64 bits, so 0xFF000000 written in a script arrives unchanged.
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(NumberToInt64(lua_tonumber(vm, at))));
+}
+
+std::uint64_t LuaScriptManager::GetArgUInt64(int index) {
+  ZOLVA_ARG_OR(0)
+  return static_cast<std::uint64_t>(NumberToInt64(lua_tonumber(vm, at)));
+}
+
+float LuaScriptManager::GetArgFloat(int index) {
+  ZOLVA_ARG_OR(0.0f)
+  return static_cast<float>(lua_tonumber(vm, at));
+}
+
+double LuaScriptManager::GetArgNumber(int index) {
+  ZOLVA_ARG_OR(0.0)
+  return lua_tonumber(vm, at);
+}
+
+const char16_t* LuaScriptManager::GetArgString(int index) {
+  ZOLVA_ARG_OR(u"")
+  size_t length = 0;
+  int pushed = 0;
+  const char* text = ValueText(vm, at, &length, &pushed);
+  char16_t* buffer;
+  bool pooled = true;
+  if (!mFreeTextBuffers.empty()) {
+    buffer = mFreeTextBuffers.back();
+    mFreeTextBuffers.pop_back();
+  } else {
+    buffer = static_cast<char16_t*>(Allocate(cTextUnits * sizeof(char16_t)));
+  }
+  bool cut = false;
+  if (buffer != _null)
+    StringEncoding::Utf8ToWide(text, int(length), buffer, cTextUnits, _null, &cut);
+  if (buffer == _null || cut) {
+    // Longer than the pooled buffer: a separate allocation holds the whole text.
+    if (buffer != _null)
+      mFreeTextBuffers.push_back(buffer);
+    buffer = StringEncoding::Utf8ToWide(text, int(length), _null, 0);
+    pooled = false;
+  }
+  lua_pop(vm, pushed);
+  if (buffer == _null)
+    return u"";
+  mTempTexts.push_back(TempText{ buffer, mFrames.size(), pooled });
+  return buffer;
+}
+
+ScriptObject* LuaScriptManager::GetArgObject(int index) {
+  ZOLVA_ARG_OR(_null)
+  return PayloadAt(vm, frame->state, at);
+}
+
+bool LuaScriptManager::GetArgValue(int index, Variable& value) {
+  ZOLVA_ARG_OR(false)
+  ToVariable(vm, at, value);
+  return true;
+}
+
+#undef ZOLVA_ARG_OR
+
+// ---- closing a frame ----
+
+void LuaScriptManager::ReleaseTempTexts(size_t depth) {
+  while (!mTempTexts.empty() && mTempTexts.back().depth >= depth) {
+    TempText text = mTempTexts.back();
+    mTempTexts.pop_back();
+    if (text.pooled)
+      mFreeTextBuffers.push_back(text.text);
+    else
+      Free(text.text);
+  }
+}
+
+// Frames left open by a native function that raised its own error are closed when the
+// protected run that contained them ends.
+void LuaScriptManager::TrimFrames(size_t depth) {
+  if (mFrames.size() > depth) {
+    ReleaseTempTexts(depth + 1);
+    mFrames.resize(depth);
+  }
+}
+
+// Returns false when there is no frame. Raises the pending error (does not return then).
+bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
+  ReleaseTempTexts(mFrames.size());
+  if (!HasFrame())
+    return false;
+  closed = mFrames.back();
+  mFrames.pop_back();
+  vm = closed.vm;
+  if (!mPendingError.IsEmpty()) {
+    // Nothing with a destructor may stay alive across lua_error: the VM may unwind by jump.
+    char* message = StringEncoding::WideToUtf8(mPendingError.CStr(), -1, _null, 0);
+    mPendingError = WString();
+    Free(mFreeOnError);
+    mFreeOnError = _null;
+    lua_pushstring(vm, message ? message : "");
+    Free(message);
+    lua_error(vm);
+  }
+  return true;
+}
+
+int LuaScriptManager::ReturnNothing() {
+  lua_State* vm;
+  CallFrame frame;
+  if (!CloseFrame(vm, frame))
+    return 0;
+  if (frame.hasSelf) {
+    lua_pushvalue(vm, 1);   // methods without a result give back their object
+    return 1;
+  }
+  if (mResultPending) {
+    mResultPending = false;
+    return lua_gettop(vm) >= 1 ? 1 : 0;
+  }
+  return 0;
+}
+
+int LuaScriptManager::ReturnBool(bool value) {
+  lua_State* vm;
+  CallFrame frame;
+  if (!CloseFrame(vm, frame))
+    return 0;
+  lua_pushboolean(vm, value ? 1 : 0);
+  return 1;
+}
+
+int LuaScriptManager::ReturnNumber(double value) {
+  lua_State* vm;
+  CallFrame frame;
+  if (!CloseFrame(vm, frame))
+    return 0;
+  lua_pushnumber(vm, value);
+  return 1;
+}
+
+int LuaScriptManager::ReturnFloat(float value) { return ReturnNumber(value); }
+int LuaScriptManager::ReturnWChar(char16_t value) { return ReturnNumber(double(value)); }
+int LuaScriptManager::ReturnUInt8(std::uint8_t value) { return ReturnNumber(double(value)); }
+int LuaScriptManager::ReturnUInt16(std::uint16_t value) { return ReturnNumber(double(value)); }
+int LuaScriptManager::ReturnInt8(std::int8_t value) { return ReturnNumber(double(value)); }
+int LuaScriptManager::ReturnInt16(std::int16_t value) { return ReturnNumber(double(value)); }
+
+// 32- and 64-bit results reach the script as their low 32 bits, signed.
+int LuaScriptManager::ReturnInteger32(std::int32_t value) { return ReturnNumber(double(value)); }
+int LuaScriptManager::ReturnInt(std::int32_t value) { return ReturnInteger32(value); }
+int LuaScriptManager::ReturnUInt(std::uint32_t value) {
+  return ReturnInteger32(static_cast<std::int32_t>(value));
+}
+int LuaScriptManager::ReturnInt64(std::int64_t value) {
+  return ReturnInteger32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+int LuaScriptManager::ReturnUInt64(std::uint64_t value) {
+  return ReturnInteger32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+int LuaScriptManager::ReturnString(const char16_t* value) {
+  // Converted before the frame closes: the text may be one of this frame's argument texts,
+  // which closing the frame releases.
+  if (mResultScratch == _null)
+    mResultScratch = static_cast<char*>(Allocate(cScratchBytes));
+  _dword length = 0;
+  bool cut = false;
+  const char* text = "";
+  char* whole = _null;
+  if (mResultScratch != _null)
+    StringEncoding::WideToUtf8(value ? value : u"", -1, mResultScratch, cScratchBytes, &length, &cut);
+  if (mResultScratch != _null && !cut) {
+    text = mResultScratch;
+  } else {
+    whole = StringEncoding::WideToUtf8(value ? value : u"", -1, _null, 0, &length);
+    text = whole ? whole : "";
+    if (whole == _null)
+      length = 0;
+  }
+  lua_State* vm;
+  CallFrame frame;
+  mFreeOnError = whole;
+  const bool closed = CloseFrame(vm, frame);
+  mFreeOnError = _null;
+  if (closed)
+    lua_pushlstring(vm, text, length);
+  Free(whole);
+  return closed ? 1 : 0;
+}
+
+int LuaScriptManager::ReturnObject(ScriptObject* object) {
+  lua_State* vm;
+  CallFrame frame;
+  if (!CloseFrame(vm, frame))
+    return 0;
+  if (object != _null && StateOf(object) == frame.state) {
+    PushObjectTable(vm, object);
+    ReleaseHold(object);
+  } else {
+    lua_pushnil(vm);
+  }
+  return 1;
+}
+
+int LuaScriptManager::ReturnValue(const Variable& value) {
+  lua_State* vm;
+  CallFrame frame;
+  if (!CloseFrame(vm, frame))
+    return 0;
+  if (frame.hasSelf && value.GetBaseType() == cVarFunction && !value.IsArray()) {
+    // A reference that is not in the registry may be a key of the self table.
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, value.GetFunction());
+    if (lua_isnil(vm, -1)) {
+      lua_pop(vm, 1);
+      lua_pushlightuserdata(vm, reinterpret_cast<void*>(std::intptr_t(value.GetFunction())));
+      lua_rawget(vm, 1);
+    }
+    return 1;
+  }
+  PushVariable(vm, value);
+  return 1;
+}
+
+void LuaScriptManager::SetError(const char16_t* text) { mPendingError = text ? text : u""; }
+
+// ---- function references ----
+
+int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argIndex) {
+  CallFrame* frame = TopFrame();
+  if (frame == _null || object == _null || argIndex < 0)
+    return 0;
+  lua_State* vm = frame->vm;
+  const int at = StackIndex(frame, argIndex);
+  if (at > lua_gettop(vm) || !lua_isfunction(vm, at))
+    return 0;
+  if (!PushObjectTable(vm, object)) {
+    lua_pop(vm, 1);
+    return 0;
+  }
+  lua_pushlightuserdata(vm, reinterpret_cast<void*>(std::intptr_t(key)));
+  lua_pushvalue(vm, at);
+  lua_rawset(vm, -3);
+  lua_pop(vm, 1);
+  return key;
+}
+
+int LuaScriptManager::RefFunctionArg(int argIndex) {
+  CallFrame* frame = TopFrame();
+  if (frame == _null || argIndex < 0)
+    return 0;
+  const int at = StackIndex(frame, argIndex);
+  if (at > lua_gettop(frame->vm) || !lua_isfunction(frame->vm, at))
+    return 0;
+  lua_pushvalue(frame->vm, at);
+  return luaL_ref(frame->vm, LUA_REGISTRYINDEX);
+}
+
+void LuaScriptManager::ReleaseFunctionRef(ScriptObject* object, int& key) {
+  if (object != _null && key != 0 && StateOf(object) != _null) {
+    lua_State* vm = VMFor(StateOf(object));
+    if (PushObjectTable(vm, object)) {
+      lua_pushlightuserdata(vm, reinterpret_cast<void*>(std::intptr_t(key)));
+      lua_pushnil(vm);
+      lua_rawset(vm, -3);
+    }
+    lua_pop(vm, 1);
+  }
+  key = 0;
+}
+
+void LuaScriptManager::ReleaseRef(int& reference) {
+  if (reference != 0 && reference != LUA_NOREF && reference != LUA_REFNIL)
+    luaL_unref(ActiveVM(), LUA_REGISTRYINDEX, reference);
+  reference = 0;
+}
+
+int LuaScriptManager::MoveRefToObject(ScriptObject* object, int key, int reference) {
+  if (object == _null || StateOf(object) == _null)
+    return 0;
+  lua_State* vm = VMFor(StateOf(object));
+  if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
+    lua_pop(vm, 1);
+    return 0;
+  }
+  lua_pushlightuserdata(vm, reinterpret_cast<void*>(std::intptr_t(key)));
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, reference);
+  lua_rawset(vm, -3);
+  lua_pop(vm, 1);
+  luaL_unref(vm, LUA_REGISTRYINDEX, reference);
+  return key;
+}
+
+} // namespace Zolva

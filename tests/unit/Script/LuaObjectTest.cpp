@@ -1,0 +1,308 @@
+// Native classes, bound objects, native call frames and object lifetimes.
+#include "ScriptTestSupport.h"
+
+#include "Common/MemoryBlock.h"
+
+namespace ZolvaTest {
+namespace {
+
+using ScriptObjectTest = ScriptTest;
+
+TEST_F(ScriptObjectTest, MethodsPropertiesAndClassValues) {
+  Run("w = _Widget.new()");
+  EXPECT_DOUBLE_EQ(Number("return w:add(2, 40)"), 42.0);
+  EXPECT_DOUBLE_EQ(Number("return _Widget.typeid + w.typeid"), 62.0);
+  EXPECT_DOUBLE_EQ(Number("w.value = 7 return w.value"), 7.0);
+  EXPECT_EQ(Text("return w.kind"), u"widget");
+  EXPECT_TRUE(Run("return getmetatable(w) == _Widget").AsBool());
+  EXPECT_TRUE(Run("return w:same(w)").AsBool());
+  EXPECT_FALSE(Run("return w:same({})").AsBool());
+  EXPECT_DOUBLE_EQ(Number("return w:count(1, nil, 3)"), 3.0);
+}
+
+TEST_F(ScriptObjectTest, DotCallReachesNoMemberAndRaisesNothing) {
+  Run("w = _Widget.new() w:setValue(5)");
+  Variable result = Run("return w.setValue(9)");
+  EXPECT_EQ(result.GetType(), cVarAuto);
+  EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
+  EXPECT_DOUBLE_EQ(Number("return w:getValue()"), 5.0);
+}
+
+TEST_F(ScriptObjectTest, MethodsWithoutResultChain) {
+  EXPECT_DOUBLE_EQ(Number("local w = _Widget.new() return w:setValue(1):setValue(2):getValue()"), 2.0);
+  EXPECT_TRUE(Run("local w = _Widget.new() return w:setValue(3) == w").AsBool());
+}
+
+TEST_F(ScriptObjectTest, UnhandledWritesAreStoredRawAndReadWithoutHandlers) {
+  Run("w = _Widget.new() w.kind = 'mine'");   // read-only: no setter handles it
+  TestWidget::sGetterCalls = 0;
+  EXPECT_EQ(Text("return w.kind"), u"mine");
+  EXPECT_EQ(Text("return rawget(w, 'kind')"), u"mine");
+  // The default setter handles only "magic"; everything else lands in the table.
+  EXPECT_DOUBLE_EQ(Number("w.magic = 12 return w:getValue()"), 12.0);
+  EXPECT_EQ(Run("return rawget(w, 'magic')").GetType(), cVarAuto);
+  EXPECT_EQ(Text("w.other = 'x' return rawget(w, 'other')"), u"x");
+  EXPECT_EQ(Text("return w.unknownKey"), u"dyn:unknownKey") << "default getter gets the key";
+  EXPECT_EQ(TestWidget::sGetterCalls, 0);
+}
+
+TEST_F(ScriptObjectTest, OwnStorageKeepsTheObjectTableEmpty) {
+  auto* widget = new TestWidget(true);
+  Variable object;
+  object.SetObject(widget);
+  manager->SetScriptValue(nullptr, "s", object);
+  EXPECT_EQ(Text("s.note = 'kept' return s.note"), u"kept");
+  EXPECT_EQ(Run("return rawget(s, 'note')").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return next(s)").GetType(), cVarAuto);
+  EXPECT_DOUBLE_EQ(Number("s.value = 4 return s:getValue()"), 4.0);
+}
+
+TEST_F(ScriptObjectTest, ClassAssignmentReachesExistingObjects) {
+  Run("w = _Widget.new()");
+  Run("function _Widget.twice(self, x) return x * 2 end");
+  EXPECT_DOUBLE_EQ(Number("return w:twice(21)"), 42.0);
+  EXPECT_DOUBLE_EQ(Number("return _Widget.twice(nil, 2)"), 4.0);
+}
+
+TEST_F(ScriptObjectTest, TextOfObjects) {
+  auto* widget = new TestWidget;
+  Variable object;
+  object.SetObject(widget);
+  manager->SetScriptValue(nullptr, "w", object);
+  const std::u16string text = Text("return tostring(w)");
+  EXPECT_EQ(text.rfind(u"table: 0x", 0), 0u) << std::string(text.begin(), text.end());
+  Run("function _Widget.tostring(self) return 'widget#' .. self:getValue() end");
+  EXPECT_EQ(Text("w:setValue(3) return tostring(w)"), u"widget#3");
+}
+
+TEST_F(ScriptObjectTest, ResultWritersAndArgumentReaders) {
+  Run("w = _Widget.new()");
+  struct Case {
+    const char* code;
+    double expected;
+  } cases[] = {
+    { "return w:result('uint', 0xFF000000)", -16777216.0 },
+    { "return w:result('uint', 4294967295)", -1.0 },
+    { "return w:result('int', 2147483647)", 2147483647.0 },
+    { "return w:result('int', '12')", 12.0 },
+    { "return w:result('int64', 4294967301)", 5.0 },
+    { "return w:result('uint64', 2^32 + 2^31)", -2147483648.0 },
+    { "return w:result('int8', 200)", -56.0 },
+    { "return w:result('uint8', 511)", 255.0 },
+    { "return w:result('int16', 40000)", -25536.0 },
+    { "return w:result('uint16', 65535)", 65535.0 },
+    { "return w:result('wchar', 0x4E2D)", 20013.0 },
+    { "return w:result('float', 0.5)", 0.5 },
+    { "return w:result('number', 1e300)", 1e300 },
+    { "return w:result('int')", 0.0 },
+    { "return w:result('number', 'text')", 0.0 },
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(Number(c.code), c.expected) << c.code;
+  EXPECT_FALSE(Run("return w:result('bool')").AsBool());
+  EXPECT_TRUE(Run("return w:result('bool', 0)").AsBool());
+  EXPECT_EQ(Text("return w:result('string')"), u"");
+  EXPECT_EQ(Text("return w:result('string', 12)"), u"12");
+  EXPECT_EQ(Text("return w:result('string', true)"), u"true");
+  EXPECT_EQ(Text("return w:result('string', nil)"), u"nil");
+  EXPECT_EQ(Text("return w:result('value', {1, 2, 3})[3]"), u"") << "arrays come back as tables";
+  EXPECT_DOUBLE_EQ(Number("return w:result('value', {1, 2, 3})[3]"), 3.0);
+}
+
+TEST_F(ScriptObjectTest, LongStringArgumentsAndResults) {
+  Run("w = _Widget.new()");
+  Run("long = string.rep('\xE4\xB8\xAD', 1100) .. 'tail'");
+  EXPECT_TRUE(Run("return w:echo(long) == long").AsBool());
+  EXPECT_TRUE(Run("return w:echo('short') == 'short'").AsBool());
+  // Many arguments in one frame each get their own buffer.
+  EXPECT_TRUE(Run("for i = 1, 50 do assert(w:echo(long .. i) == long .. i) end return true").AsBool());
+}
+
+TEST_F(ScriptObjectTest, SetErrorRaisesInTheCallingScript) {
+  Run("w = _Widget.new()");
+  EXPECT_EQ(Text("local ok, message = pcall(w.fail, w, 'bad thing') return message"), u"bad thing");
+  log->Clear();
+  EXPECT_EQ(Run("w:fail('%s %d not a format')").GetType(), cVarAuto);
+  const std::u16string error = manager->GetLastErrorText();
+  EXPECT_EQ(error.rfind(u"%s %d not a format", 0), 0u);
+  EXPECT_NE(error.find(u"stack traceback"), std::u16string::npos);
+  EXPECT_TRUE(log->TraceHas(u"%s %d not a format"));
+  EXPECT_DOUBLE_EQ(Number("return w:add(1, 1)"), 2.0) << "frames are balanced after the error";
+}
+
+TEST_F(ScriptObjectTest, MemberWithoutPointerReportsInternalError) {
+  Run("w = _Widget.new()");
+  Run("w:empty()");
+  EXPECT_EQ(std::u16string(manager->GetLastErrorText()).rfind(u"Internal Error : function empty", 0), 0u);
+}
+
+TEST_F(ScriptObjectTest, ErrorInsideCallbackIsReportedAndGoesNoFurther) {
+  Run("w = _Widget.new() w.onClick = function() error('in handler') end");
+  log->Clear();
+  Variable result = Run("return w:click()");
+  EXPECT_EQ(result.GetType(), cVarAuto);
+  EXPECT_TRUE(log->TraceHas(u"in handler"));
+  EXPECT_TRUE(log->TraceHas(u"stack traceback"));
+  EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"") << "the outer run succeeded";
+  Run("w.onClick = function() return 'clicked' end");
+  EXPECT_EQ(Text("return w:click()"), u"clicked");
+  EXPECT_DOUBLE_EQ(Number("return w.onClick"), 0.0);
+  Run("w.onClick = 'not a function'");
+  EXPECT_EQ(Run("return w:click()").GetType(), cVarAuto);
+}
+
+TEST_F(ScriptObjectTest, NativeFunctionCanHandBackAScriptResult) {
+  EXPECT_DOUBLE_EQ(Number("return eval('return 6 * 7')"), 42.0);
+  // A failed inner buffer run is raised in the script that made the native call.
+  EXPECT_EQ(Text("local ok, e = pcall(evalBuffer, 'error(\"inner failed\")') return e")
+                .rfind(u"inner.lua:1: inner failed", 0),
+            0u);
+  EXPECT_DOUBLE_EQ(Number("return evalBuffer('return 5')"), 5.0);
+  // A run from outside any native call leaves nothing pending for a later call.
+  MemoryBlock block;
+  block.Assign("error('outside')", 16, true);
+  manager->RunBuffer(block, cScriptReturnResult);
+  EXPECT_DOUBLE_EQ(Number("local w = _Widget.new() return w:add(1, 2)"), 3.0);
+}
+
+TEST_F(ScriptObjectTest, CallsFromCoroutinesReadTheirOwnStack) {
+  EXPECT_DOUBLE_EQ(Number(R"(
+    local w = _Widget.new()
+    local co = coroutine.wrap(function(a)
+      local b = coroutine.yield(w:add(a, 1))
+      return w:add(b, 100)
+    end)
+    local first = co(1)
+    return first * 1000 + co(5))"),
+                   2105.0);
+}
+
+// ---- lifetimes ----
+
+TEST_F(ScriptObjectTest, HeldObjectSurvivesCollection) {
+  auto* widget = new TestWidget;
+  manager->CollectGarbage();
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 0);
+  delete widget;
+  EXPECT_EQ(TestWidget::sDestroyed, 1);
+}
+
+TEST_F(ScriptObjectTest, ScriptOwnedObjectIsDestroyedWhenCollected) {
+  Run("local w = _Widget.new()");
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 1);
+  Run("kept = _Widget.new() kept:make()");
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 2) << "only the unreferenced one";
+  Run("kept = nil");
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 3);
+}
+
+TEST_F(ScriptObjectTest, LockRetainAndAttachKeepObjectsAlive) {
+  auto* locked = new TestWidget;
+  auto* retained = new TestWidget;
+  auto* parent = new TestWidget;
+  auto* child = new TestWidget;
+  Variable v;
+  for (TestWidget* w : { locked, retained, child }) {
+    v.SetObject(w);
+    manager->SetScriptValue(nullptr, "tmp", v);   // hands it to the script: hold released
+  }
+  Run("tmp = nil");
+  manager->LockObject(locked);
+  manager->RetainObject(retained);
+  EXPECT_EQ(manager->AttachObject(parent, child), child);
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 0);
+
+  manager->ReleaseObject(retained);
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 1);
+
+  manager->DetachObject(parent, child);
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 2);
+
+  manager->UnlockObject(locked);
+  manager->UnlockObject(locked);   // never below 0
+  delete locked;                   // its table went while locked: the owner destroys it
+  delete parent;
+  EXPECT_EQ(TestWidget::sDestroyed, 4);
+  EXPECT_EQ(manager->AttachObject(nullptr, child), nullptr);
+}
+
+TEST_F(ScriptObjectTest, DestroyedObjectLeavesItsTableHarmless) {
+  auto* widget = new TestWidget;
+  Variable object;
+  object.SetObject(widget);
+  manager->SetScriptValue(nullptr, "w", object);
+  manager->RetainObject(widget);
+  delete widget;   // while the script still holds the table
+  EXPECT_EQ(Run("return w:getValue()").GetType(), cVarAuto);
+  EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
+  Run("w.value = 3");
+  EXPECT_EQ(Text("return tostring(w)"), u"table: 0x" + std::u16string(sizeof(void*) * 2, u'0'));
+  EXPECT_TRUE(Run("return _Widget.new():same(w) == false").AsBool());
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 2) << "the widget made for the comparison";
+}
+
+TEST_F(ScriptObjectTest, ConstructorErrorIsReportedLikeARunError) {
+  EXPECT_TRUE(manager->CreateGlobalObject("theWidget", "_Widget"));
+  EXPECT_DOUBLE_EQ(Number("return theWidget:add(1, 2)"), 3.0);
+  Run("_Widget.new = function() error('no widgets today') end");
+  log->Clear();
+  EXPECT_FALSE(manager->CreateGlobalObject("another", "_Widget"));
+  EXPECT_TRUE(log->TraceHas(u"no widgets today"));
+  EXPECT_EQ(Run("return another").GetType(), cVarAuto);
+  EXPECT_FALSE(manager->CreateGlobalObject("x", "_NoSuchClass"));
+}
+
+TEST_F(ScriptObjectTest, FunctionReferencesOnObjects) {
+  auto* widget = new TestWidget;
+  Variable object;
+  object.SetObject(widget);
+  manager->SetScriptValue(nullptr, "w", object);
+  const int reference = manager->LoadString(u"return 'moved'");
+  EXPECT_EQ(manager->MoveRefToObject(widget, 20, reference), 20);
+  EXPECT_EQ(std::u16string(manager->CallObjectFunction(widget, 20).GetString()), u"moved");
+  int key = 20;
+  manager->ReleaseFunctionRef(widget, key);
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(manager->CallObjectFunction(widget, 20).GetType(), cVarAuto);
+  EXPECT_EQ(manager->StoreFunctionRef(widget, 16, 0), 0) << "no call frame";
+  EXPECT_EQ(manager->RefFunctionArg(0), 0);
+  delete widget;
+}
+
+TEST_F(ScriptObjectTest, ObjectsConvertBothWays) {
+  Run("w = _Widget.new() w:setValue(8)");
+  Variable value = manager->GetScriptValue(nullptr, "w");
+  ASSERT_EQ(value.GetType(), cVarObject);
+  auto* widget = static_cast<TestWidget*>(value.GetObject());
+  EXPECT_EQ(widget->value, 8);
+  widget->value = 9;
+  manager->SetScriptValue(nullptr, "again", value);
+  EXPECT_TRUE(Run("return again == w").AsBool());
+  Variable field;
+  field.SetDouble(2);
+  manager->SetScriptValue(widget, "extra", field);
+  EXPECT_DOUBLE_EQ(Number("return w.extra"), 2.0);
+  EXPECT_DOUBLE_EQ(manager->GetScriptValue(widget, "value").AsDouble(), 9.0);
+  EXPECT_EQ(std::u16string(manager->GetScriptValue(widget, "kind").GetString()), u"widget");
+}
+
+TEST_F(ScriptObjectTest, ManagerDestructionFreesScriptOwnedObjects) {
+  Run("keep = _Widget.new()");
+  auto* native = new TestWidget;
+  delete manager;
+  manager = nullptr;
+  EXPECT_EQ(TestWidget::sDestroyed, 1);
+  delete native;   // unbound by then; destroying it later is safe
+  EXPECT_EQ(TestWidget::sDestroyed, 2);
+}
+
+} // namespace
+} // namespace ZolvaTest
