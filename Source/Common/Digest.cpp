@@ -28,20 +28,31 @@ inline void StoreWord(_byte* p, _dword w) {
 // word (b) is on the critical path, so everything that does not involve b is added to a first.
 //   F: d ^ (b & (c ^ d))          G: (b & d) + (c & ~d)
 //   H: b ^ (c ^ d)                I: c ^ (b | ~d)
+// The empty asm keeps compilers from reassociating the off-path sum into the critical path
+// (clang otherwise adds the round constant after the round function).
+#if defined(__GNUC__) || defined(__clang__)
+#define ZOLVA_MD5_KEEP(v) __asm__("" : "+r"(v))
+#else
+#define ZOLVA_MD5_KEEP(v)
+#endif
 #define ZOLVA_MD5_F(a, b, c, d, x, t, s) \
   a += (x) + (t);                        \
+  ZOLVA_MD5_KEEP(a);                     \
   a += (d) ^ ((b) & ((c) ^ (d)));        \
   a = std::rotl(a, s) + (b);
 #define ZOLVA_MD5_G(a, b, c, d, x, t, s) \
   a += (x) + (t) + ((c) & ~(d));         \
+  ZOLVA_MD5_KEEP(a);                     \
   a += (b) & (d);                        \
   a = std::rotl(a, s) + (b);
 #define ZOLVA_MD5_H(a, b, c, d, x, t, s) \
   a += (x) + (t);                        \
+  ZOLVA_MD5_KEEP(a);                     \
   a += (b) ^ ((c) ^ (d));                \
   a = std::rotl(a, s) + (b);
 #define ZOLVA_MD5_I(a, b, c, d, x, t, s) \
   a += (x) + (t);                        \
+  ZOLVA_MD5_KEEP(a);                     \
   a += (c) ^ ((b) | ~(d));               \
   a = std::rotl(a, s) + (b);
 
@@ -137,6 +148,7 @@ void Compress(_dword state[4], const _byte* data, size_t count) {
 #undef ZOLVA_MD5_G
 #undef ZOLVA_MD5_H
 #undef ZOLVA_MD5_I
+#undef ZOLVA_MD5_KEEP
 
 inline void StoreBitLength(_byte* p, _qword byteCount) {
   const _qword bits = byteCount << 3;
@@ -146,7 +158,7 @@ inline void StoreBitLength(_byte* p, _qword byteCount) {
 
 // Pads and processes the final c (0..63) bytes. With standard padding the 0x80 byte always
 // precedes the length; the chunked rule lets the length overwrite it when c is 56.
-void Finish(_dword state[4], const _byte* tail, _dword c, _qword total, bool standard) {
+void PadFinal(_dword state[4], const _byte* tail, _dword c, _qword total, bool standard) {
   _byte block[128] = {};
   if (c > 0)
     std::memcpy(block, tail, c);
@@ -190,8 +202,41 @@ Digest Md5(const void* data, _dword length) {
   const _dword full = length / 64;
   if (full > 0)
     Compress(digest.words, bytes, full);
-  Finish(digest.words, bytes + 64 * size_t(full), length % 64, length, true);
+  PadFinal(digest.words, bytes + 64 * size_t(full), length % 64, length, true);
   return digest;
+}
+
+void Md5Builder::Append(const void* data, _dword length) {
+  if (length == 0)
+    return;
+  const _byte* bytes = static_cast<const _byte*>(data);
+  mTotal += length;
+  if (mPendingLength > 0) {
+    const _dword take = length < 64 - mPendingLength ? length : 64 - mPendingLength;
+    std::memcpy(mPending + mPendingLength, bytes, take);
+    mPendingLength += take;
+    bytes += take;
+    length -= take;
+    if (mPendingLength < 64)
+      return;
+    Compress(mState.words, mPending, 1);
+    mPendingLength = 0;
+  }
+  if (length >= 64) {
+    Compress(mState.words, bytes, length / 64);
+    bytes += length & ~63u;
+    length %= 64;
+  }
+  if (length > 0)
+    std::memcpy(mPending, bytes, length);
+  mPendingLength = length;
+}
+
+Digest Md5Builder::Finish() {
+  PadFinal(mState.words, mPending, mPendingLength, mTotal, true);
+  const Digest result = mState;
+  *this = Md5Builder();
+  return result;
 }
 
 Digest DigestChunk(const Digest* state, const void* data, _dword length, _int64 total) {
@@ -206,7 +251,7 @@ Digest DigestChunk(const Digest* state, const void* data, _dword length, _int64 
   if (last == 64)
     Compress(digest.words, bytes + 64 * size_t(full), 1);
   else
-    Finish(digest.words, bytes + 64 * size_t(full), last, totalBytes, false);
+    PadFinal(digest.words, bytes + 64 * size_t(full), last, totalBytes, false);
   return digest;
 }
 

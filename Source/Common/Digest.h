@@ -17,6 +17,19 @@ struct Digest {
 // RFC 1321 MD5 of one buffer.
 Digest Md5(const void* data, _dword length);
 
+// Standard MD5 over data that arrives in pieces of any size.
+class Md5Builder {
+public:
+  void Append(const void* data, _dword length);
+  Digest Finish();   // the builder starts over afterwards
+
+private:
+  Digest mState = {{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}};
+  _qword mTotal = 0;
+  _byte mPending[64] = {};
+  _dword mPendingLength = 0;
+};
+
 // The chunked digest. Starts from *state (the RFC 1321 initial state when state is null), runs
 // the MD5 compression function over the data and pads only the last block of this call:
 //   last block 0..56 bytes  -> 0x80, zeros, total*8 in bytes 56..63 (at 56 the length
