@@ -107,6 +107,8 @@ bool DecodeUtf8(const char* text, _dword n, char16_t* out, _dword limit, _dword&
     }
     _dword units = cp >= 0x10000 ? 2 : 1;
     if (units > limit - w) {
+      // Surrogates from separate sequences pair up in the output too; keep such a pair whole.
+      if (units == 1 && IsLow(char16_t(cp)) && w > 0 && out != nullptr && IsHigh(out[w - 1])) --w;
       written = w;
       return true;
     }
@@ -149,8 +151,8 @@ Out* Run(const In* str, int count, Out* output, _dword outputSize, _dword* lengt
     Report(length, cut, produced, false);
     return output;
   }
-  if (outputSize == 0) {
-    Report(length, cut, 0, n != 0);
+  if (outputSize == 0) {  // no room even for the terminator: cut if anything would come out
+    Report(length, cut, 0, convert(str, n, nullptr, 0, produced));
     return output;
   }
   bool wasCut = convert(str, n, output, outputSize - 1, produced);

@@ -58,6 +58,11 @@ TEST(Utf8ToWide, CutsAtTheBufferWithoutSplittingAPair) {
   EXPECT_EQ(length, 2u);
   EXPECT_TRUE(cut);
 
+  // Two surrogates from separate three-byte sequences form a pair in the output: same rule.
+  Utf8ToWide("ab\xED\xA0\xBD\xED\xB8\x80", -1, out, 4, &length, &cut);
+  EXPECT_EQ(std::u16string(out), u"ab");
+  EXPECT_TRUE(cut);
+
   Utf8ToWide("abc", -1, out, 4, &length, &cut);
   EXPECT_EQ(length, 3u);
   EXPECT_FALSE(cut);
