@@ -63,7 +63,9 @@ function(zolva_embed_resources target)
     list(APPEND files "${file}")
 
     set(symbol "zolva_res_${tid}_${calls}_${index}")
-    string(APPEND rc_lines "\"${name}\" ZOLVARES \"${file}\"\n")
+    # The LANGUAGE line (language neutral) also keeps the resource compiler from joining this
+    # entry's name to the previous entry's file name as one string.
+    string(APPEND rc_lines "LANGUAGE 0, 0\n\"${name}\" ZOLVARES \"${file}\"\n")
     string(APPEND asm_lines
       "  \".pushsection .rodata.zolva_resources,\\\"a\\\"\\n\"\n"
       "  \".balign 16\\n.globl ${symbol}\\n.hidden ${symbol}\\n${symbol}:\\n\"\n"

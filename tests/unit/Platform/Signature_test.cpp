@@ -1,6 +1,8 @@
 #include "Platform/Signature.h"
 
+#include "Common/MemoryBlock.h"
 #include "Common/Output.h"
+#include "Platform/Resources.h"
 #include "unit/Platform/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,4 +51,21 @@ TEST(Signature, UnsignedFileIsRejectedAndHasNoSigner) {
 TEST(Signature, MissingFileIsRejected) {
   EXPECT_FALSE(VerifyFileSignature(u"no such file.exe"));
   EXPECT_TRUE(GetSignerName(u"").IsEmpty());
+}
+
+// A real signature by a certificate no one trusts (fixtures/make-signed-fixture.sh).
+TEST(Signature, SignerOfAnUntrustedSignature) {
+  MemoryBlock program;
+  ASSERT_TRUE(LoadResourceBlock(nullptr, u"signed-tiny.exe", program));
+  ZolvaTest::TempFolder folder;
+  ZolvaTest::WriteBytes(folder / "signed.exe",
+                        std::string(reinterpret_cast<const char*>(program.Data()), program.Size()));
+  WString path = folder.Text("signed.exe");
+
+  EXPECT_FALSE(VerifyFileSignature(path));
+#ifdef ZOLVA_WINDOWS
+  EXPECT_EQ(GetSignerName(path).ToUtf8(), "Zolva Test Signer");
+#else
+  EXPECT_TRUE(GetSignerName(path).IsEmpty());
+#endif
 }
