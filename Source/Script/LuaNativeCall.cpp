@@ -230,7 +230,8 @@ int LuaScriptManager::ReturnNothing() {
   }
   if (mResultPending) {
     mResultPending = false;
-    return lua_gettop(vm) >= 1 ? 1 : 0;
+    if (mResultPendingDepth == mFrames.size() + 1)
+      return lua_gettop(vm) >= 1 ? 1 : 0;
   }
   return 0;
 }

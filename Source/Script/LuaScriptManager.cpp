@@ -83,8 +83,15 @@ void LuaScriptManager::CloseState(LuaStateData* state) {
     return;
   DestroyStateObjects(state);
   state->closing = true;
-  if (state->owned)
+  if (state->owned) {
     lua_close(state->vm);
+  } else {
+    // An adopted state lives on: its collection sentinel must not call back into us.
+    lua_rawgeti(state->vm, LUA_REGISTRYINDEX, state->sentinelMetaRef);
+    lua_pushnil(state->vm);
+    lua_setfield(state->vm, -2, "__gc");
+    lua_pop(state->vm, 1);
+  }
   state->vm = _null;
 }
 
@@ -202,7 +209,10 @@ Variable LuaScriptManager::FinishRun(lua_State* vm, int resultMode, bool pending
     lua_pop(vm, 1);
     return result;
   }
-  mResultPending = true;
+  // Left for the ReturnNothing of the native call that started this run; a run from outside
+  // any native call leaves nothing for a later, unrelated call.
+  mResultPending = !mFrames.empty();
+  mResultPendingDepth = mFrames.size();
   return Variable();
 }
 

@@ -255,6 +255,7 @@ private:
   const char* mClassName = _null;
   std::string mClassNameText;
   bool mResultPending = false;
+  size_t mResultPendingDepth = 0;
   WString mLastError;
   WString mPendingError;
 };

@@ -163,6 +163,10 @@ TEST_F(ScriptObjectTest, NativeFunctionCanHandBackAScriptResult) {
   block.Assign("error('outside')", 16, true);
   manager->RunBuffer(block, cScriptReturnResult);
   EXPECT_DOUBLE_EQ(Number("local w = _Widget.new() return w:add(1, 2)"), 3.0);
+  // Nor does a result left on the stack by a run outside any native call.
+  manager->RunString(u"return 'stale'", u"outside", cScriptLeaveResult);
+  lua_pop(manager->GetVM(), 1);
+  EXPECT_DOUBLE_EQ(Number("return select('#', nothing())"), 0.0);
 }
 
 TEST_F(ScriptObjectTest, CallsFromCoroutinesReadTheirOwnStack) {

@@ -115,6 +115,12 @@ int EvalBufferThunk(lua_State*) {
   return m.ReturnNothing();
 }
 
+int NothingThunk(lua_State*) {
+  IScriptManager& m = *GetScriptManager();
+  m.EnterNativeCall();
+  return m.ReturnNothing();
+}
+
 } // namespace
 
 WidgetMember gAddMember{ [](IScriptManager& m, TestWidget*) {
@@ -180,6 +186,7 @@ void RegisterWidgetClass(IScriptManager& m) {
   m.EndClass();
   m.RegisterMethod("eval", nullptr, EvalThunk);
   m.RegisterMethod("evalBuffer", nullptr, EvalBufferThunk);
+  m.RegisterMethod("nothing", nullptr, NothingThunk);
 }
 
 LogCapture::LogCapture() {
