@@ -4,7 +4,8 @@
 #
 # Names are stored upper-cased (as the Windows resource compiler stores them). Relative files
 # are taken from the calling directory. The function may be called several times for one
-# target; a name may be embedded only once per target. The target must link zolva_foundation.
+# target; a name may be embedded only once per target. The target is a program or a shared
+# module (not a static library) and links zolva_foundation.
 
 if(WIN32)
   # Resource scripts need the resource compiler; enable_language is only allowed at file scope.
@@ -20,6 +21,11 @@ function(zolva_embed_resources target)
   endif()
   if(NOT TARGET ${target})
     message(FATAL_ERROR "zolva_embed_resources: no target named ${target}")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    # Nothing refers to the embedding object, so a static library's user would drop it.
+    message(FATAL_ERROR "zolva_embed_resources(${target}): embed into the program or module")
   endif()
 
   # One generated source per call, numbered per target.

@@ -1,8 +1,10 @@
 #include "Platform/Resources.h"
 
 #include "Common/MemoryBlock.h"
+#include "Platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 
 #ifdef ZOLVA_WINDOWS
@@ -65,6 +67,31 @@ TEST(Resources, AnotherModuleHasItsOwnResources) {
   MemoryBlock block;
   EXPECT_FALSE(LoadResourceBlock(module, u"ZOLVATEST.BIN", block));
 #ifndef ZOLVA_WINDOWS
+  dlclose(module);
+#endif
+}
+
+// zolva_resource_module sits beside the test program and embeds "Module.Txt" only.
+TEST(Resources, ALoadedModuleIsSearchedOnItsOwn) {
+  std::filesystem::path directory =
+      std::filesystem::path(std::u16string(GetModulePath().CStr())).parent_path();
+#ifdef ZOLVA_WINDOWS
+  std::filesystem::path path = directory / "zolva_resource_module.dll";
+  void* module = LoadLibraryW(path.c_str());
+#else
+  std::filesystem::path path = directory / "zolva_resource_module.so";
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+  ASSERT_NE(module, nullptr) << path.string();
+
+  MemoryBlock block;
+  ASSERT_TRUE(LoadResourceBlock(module, u"MODULE.TXT", block));
+  EXPECT_EQ(Bytes(block), "second resource\n");
+  EXPECT_FALSE(LoadResourceBlock(module, u"ZolvaTest.Bin", block));    // the program's file
+  EXPECT_FALSE(LoadResourceBlock(nullptr, u"module.txt", block));      // the module's file
+#ifdef ZOLVA_WINDOWS
+  FreeLibrary(static_cast<HMODULE>(module));
+#else
   dlclose(module);
 #endif
 }
