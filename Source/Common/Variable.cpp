@@ -425,7 +425,7 @@ _dword Variable::GetBytesLength() const noexcept {
   return mType == cVarBytes ? mValue.bytes.length : 0;
 }
 
-void* Variable::GetObject() const noexcept {
+void* Variable::AsObject() const noexcept {
   return mType == cVarObject ? mValue.object : _null;
 }
 
@@ -523,15 +523,17 @@ Self* Variable::LookupIn(Self* variable, const char16_t* path) {
 
     Self* next = _null;
     if (*path == u'[' && variable->IsArray()) {
-      _dword index = 0, digits = 0;
+      // Only "[digits]" selects an element; anything else is looked up as a name.
+      _dword index = 0;
       bool fits = true;
-      for (const char16_t* c = path + 1; c < end && *c >= u'0' && *c <= u'9'; c++, digits++) {
+      const char16_t* c = path + 1;
+      for (; c < end && *c >= u'0' && *c <= u'9'; c++) {
         if (index > (0xFFFFFFFFu - 9) / 10)
           fits = false;
         else
           index = index * 10 + _dword(*c - u'0');
       }
-      if (digits > 0 && fits && index < variable->mChildren.Number())
+      if (c > path + 1 && c + 1 == end && *c == u']' && fits && index < variable->mChildren.Number())
         next = variable->mChildren[index];
     }
     if (next == _null)

@@ -107,7 +107,9 @@ public:
   const char16_t* GetString() const noexcept;   // "" unless a string with text
   const _byte* GetBytes() const noexcept;       // null unless bytes with data
   _dword GetBytesLength() const noexcept;
-  void* GetObject() const noexcept;             // null unless an object
+  void* AsObject() const noexcept;              // null unless an object
+  // Inline on purpose: <windows.h> may rename it to GetObjectW, consistently per file.
+  void* GetObject() const noexcept { return AsObject(); }
   int GetFunction() const noexcept;             // 0 unless a function reference
 
   // Children: map entries or array elements.
