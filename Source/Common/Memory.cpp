@@ -19,11 +19,17 @@ void* DefaultHeapAllocate(std::size_t size) { return std::malloc(size); }
 HeapAllocateFunc gHeapAllocate = DefaultHeapAllocate;
 
 void ReportOutOfMemory(int line) {
+  // The report may allocate too; a failure inside it must not report again, endlessly.
+  static thread_local bool reporting = false;
+  if (reporting)
+    return;
+  reporting = true;
   OutputTrace(u"[KL] Out of memory");
   if (!IsErrorSameAsTrace())
     OutputError(u"[KL] Out of memory");
   // The report names the allocator's own module, not the caller's.
   ReportAssertFailure(u"pointer != _null", u"..\\..\\Source\\Common\\Memory", line);
+  reporting = false;
 }
 
 // Checks a shared buffer's header; the expression texts are the ones every report shows.

@@ -98,6 +98,24 @@ TEST(Memory, OutOfMemoryOnOneSinkIsWrittenOnce) {
   EXPECT_TRUE(Contains(output.trace[1], u"pointer != _null"));
 }
 
+TEST(Memory, ASinkThatAllocatesDuringTheReportDoesNotRecurse) {
+  FakeHeap heap;
+  OutputSettings saved = GetOutputSettings();
+  static int lines;
+  lines = 0;
+  GetOutputSettings().traceHook = GetOutputSettings().errorHook =
+      [](const char16_t*, void*, bool lineEnd) {
+        lines += lineEnd ? 1 : 0;
+        Free(Allocate(32)); // fails as well while the heap is exhausted
+        return 0;
+      };
+  GetOutputSettings().traceUser = GetOutputSettings().errorUser = nullptr;
+  heap.fail = true;
+  EXPECT_EQ(Allocate(8), nullptr);
+  GetOutputSettings() = saved;
+  EXPECT_EQ(lines, 2); // one sink: the message and the assertion report, once each
+}
+
 TEST(Memory, SharedBufferCopiesDataAndCountsReferences) {
   const char data[] = "shared bytes";
   char* shared = static_cast<char*>(CreateShared(data, sizeof(data)));
