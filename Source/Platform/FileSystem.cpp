@@ -41,7 +41,8 @@ bool MakeTree(const char16_t* path, std::vector<WString>* made) {
     if (DirectoryExists(directory)) return;
     if (FileBackend::MakeDirectory(directory) && made != nullptr) made->push_back(directory);
   };
-  // A separator at index 0 or right after a drive's ":" belongs to the next component.
+  // A separator at index 0, right after a drive's ":" or after another separator (the "\\\\"
+  // of a network path) belongs to the next component.
   for (_dword i = 1; i < length; ++i) {
     if (IsSeparator(path[i]) && path[i - 1] != u':' && !IsSeparator(path[i - 1]))
       makeOne(WString(path, int(i)));
@@ -149,10 +150,10 @@ bool CreateDirectoryTree(const char16_t* path) { return MakeTree(path, nullptr);
 
 bool RemoveDirectoryTree(const char16_t* path) {
   if (IsEmptyPath(path) || !DirectoryExists(path)) return false;
-  // Cleared first: a folder without write permission could not lose its entries.
-  FileBackend::SetNormalAttributes(path);
   WString directory = WithoutTrailingSeparators(path);
   if (directory.IsEmpty()) return false;   // never the root folder
+  // Cleared first: a folder without write permission could not lose its entries.
+  FileBackend::SetNormalAttributes(directory);
   std::vector<DirectoryEntry> entries;
   FileBackend::ListDirectory(directory, entries);
   for (const DirectoryEntry& entry : entries) {
