@@ -138,8 +138,26 @@ TEST(WideToUtf8, RoundTripsEveryUnit) {
   EXPECT_TRUE(std::u16string(back.CStr(), back.Length()) == all);
 }
 
-TEST(AnsiConversions, FollowTheSameRulesAsUtf8Here) {
-  // Outside Windows the narrow code page is UTF-8.
+TEST(AnsiConversions, CutByWholeCharactersAndTerminate) {
+  char out[8];
+  _dword length = 0;
+  bool cut = false;
+  WideToAnsi(u"abcdefghij", -1, out, 5, &length, &cut);
+  EXPECT_EQ(std::string(out), "abcd");
+  EXPECT_EQ(length, 4u);
+  EXPECT_TRUE(cut);
+  char16_t wide[8];
+  AnsiToWide("abcdefghij", -1, wide, 5, &length, &cut);
+  EXPECT_EQ(std::u16string(wide), u"abcd");
+  EXPECT_TRUE(cut);
+  AnsiToWide("abc", -1, wide, 8, &length, &cut);
+  EXPECT_EQ(length, 3u);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(WideToAnsiString(u"plain"), "plain");
+}
+
+#if !defined(ZOLVA_WINDOWS)
+TEST(AnsiConversions, AreUtf8OutsideWindows) {
   char out[8];
   _dword length = 0;
   bool cut = false;
@@ -147,12 +165,13 @@ TEST(AnsiConversions, FollowTheSameRulesAsUtf8Here) {
   EXPECT_EQ(std::string(out), "a\xC3\xA9\xE4\xB8\xAD");
   EXPECT_EQ(length, 6u);
   EXPECT_FALSE(cut);
-  WideToAnsi(u"a\u00E9\u4E2D", -1, out, 4, &length, &cut);
+  WideToAnsi(u"a\u00E9\u4E2D", -1, out, 4, &length, &cut);  // never half a character
   EXPECT_EQ(std::string(out), "a\xC3\xA9");
   EXPECT_TRUE(cut);
-  EXPECT_EQ(AnsiToWideString("x\xC3\xA9"), u"x\u00E9");
+  EXPECT_TRUE(AnsiToWideString("x\xC3\xA9") == u"x\u00E9");
   EXPECT_EQ(WideToAnsiString(u"x\u00E9"), "x\xC3\xA9");
 }
+#endif
 
 TEST(Conversions, NullInputIsReported) {
   OutputSettings saved = GetOutputSettings();
@@ -182,3 +201,26 @@ TEST(Conversions, NullInputIsReported) {
 }
 
 } // namespace
+
+#if defined(ZOLVA_WINDOWS)
+#include <windows.h>
+
+namespace {
+
+// Run under a double-byte system code page (e.g. Wine with LANG=zh_CN.UTF-8) to exercise it.
+TEST(AnsiConversions, DoubleByteCodePageIsNeverCutInsideACharacter) {
+  if (GetACP() != 936) GTEST_SKIP() << "system code page is " << GetACP();
+  char out[8];
+  _dword length = 0;
+  bool cut = false;
+  WideToAnsi(u"\u4E2D\u6587x", -1, out, 4, &length, &cut);  // 2 + 2 + 1 bytes
+  EXPECT_EQ(length, 2u);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(AnsiToWideString(out), u"\u4E2D");
+  std::string gbk = WideToAnsiString(u"\u4E2D\u6587");
+  EXPECT_EQ(gbk.size(), 4u);
+  EXPECT_TRUE(AnsiToWideString(gbk.c_str()) == u"\u4E2D\u6587");
+}
+
+} // namespace
+#endif

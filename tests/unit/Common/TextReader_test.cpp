@@ -1,3 +1,4 @@
+#include "Common/StringEncoding.h"
 #include "Common/TextReader.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,12 @@ TEST(TextReader, ReadsWordsInEveryEncoding) {
   WString wide(text.c_str());
   const std::vector<std::string> expected = {"alpha", "beta", "\xC3\xA9t\xC3\xA9", "gamma",
                                              "\xE4\xB8\xAD\xE6\x96\x87"};
-  const std::string sources[] = {Utf16Le(text, true), Utf16Le(text, false),
-                                 "\xEF\xBB\xBF" + wide.ToUtf8(), wide.ToUtf8()};
+  std::vector<std::string> sources = {Utf16Le(text, true), Utf16Le(text, false),
+                                      "\xEF\xBB\xBF" + wide.ToUtf8()};
+  // Without a mark the bytes are the system code page's (UTF-8 outside Windows); use them when
+  // that code page can hold the text.
+  std::string ansi = WideToAnsiString(wide.CStr());
+  if (AnsiToWideString(ansi.c_str()) == wide) sources.push_back(ansi);
   for (const std::string& bytes : sources) {
     TextReader reader;
     reader.Load(bytes.data(), _dword(bytes.size()));
@@ -136,11 +141,11 @@ TEST(TextReader, CustomDelimitersAndRest) {
 
 TEST(TextReader, NonAsciiDelimitersOnlyApplyToWideText) {
   // In UTF-8 the bytes of a multi-byte character are never separators.
-  std::string text = "a\xC2\xA0" "b";  // a, NBSP, b
+  std::string text = "a\xC2\xA0" "b";  // a, NBSP, b in UTF-8
   TextReader reader;
   reader.SetDelimiters(u"\u00C2\u00A0 ");
   reader.Load(text.data(), _dword(text.size()));
-  EXPECT_EQ(Words(reader), (std::vector<std::string>{"a\xC2\xA0" "b"}));
+  EXPECT_EQ(Words(reader), (std::vector<std::string>{AnsiToWideString(text.c_str()).ToUtf8()}));
 
   std::string wide = Utf16Le(u"a\u00A0b", true);
   reader.Load(wide.data(), _dword(wide.size()));
