@@ -7,6 +7,7 @@
 // iteration and with the empty loop's cost taken off.
 #include "Script/LuaScriptManager.h"
 #include "Common/Output.h"
+#include "Common/StringEncoding.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     { "method call, two integers", "r = o:add(1, 2)", "r = p:add(1, 2)", 2.0 },
     { "property read via handler", "r = o.value", "r = pp.value", 3.0 },
     { "string in, string out", "r = o:echo(s)", "r = p:echo(s)", 2.5 },
+    { "(method lookup only)", "r = o.add", "r = p.add", 0 },
   };
   std::printf("iterations: %ld, empty loop %.2f ns/iteration\n", iterations, empty * 1e9 / iterations);
   std::printf("%-28s %12s %12s %8s %10s %8s\n", "case", "ours ns", "plain ns", "ratio", "net ratio", "target");
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     const double net = (ours - empty) / (plain - empty);
     std::printf("%-28s %12.2f %12.2f %8.2f %10.2f %8.1f\n", c.name, ours * 1e9 / iterations,
                 plain * 1e9 / iterations, ratio, net, c.target);
-    met = met && net <= c.target;
+    met = met && (c.target == 0 || net <= c.target);
   }
   std::printf("targets %s (net ratios)\n", met ? "met" : "NOT met");
   return 0;
