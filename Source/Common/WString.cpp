@@ -190,15 +190,15 @@ WString& WString::Remove(_dword start, int count) {
 
 // ---- trimming and replacing -----------------------------------------------------------
 
-WString& WString::TrimLeft(const char16_t* characters) {
+WString& WString::TrimLeft(const char16_t* characters, bool caseSensitive) {
   _dword n = 0;
-  while (n < mLength && InSet(mBuffer[n], characters, true)) ++n;
+  while (n < mLength && InSet(mBuffer[n], characters, caseSensitive)) ++n;
   return Remove(0, int(n));
 }
 
-WString& WString::TrimRight(const char16_t* characters) {
+WString& WString::TrimRight(const char16_t* characters, bool caseSensitive) {
   _dword n = mLength;
-  while (n > 0 && InSet(mBuffer[n - 1], characters, true)) --n;
+  while (n > 0 && InSet(mBuffer[n - 1], characters, caseSensitive)) --n;
   return Remove(n, -1);
 }
 

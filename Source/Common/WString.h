@@ -27,8 +27,8 @@ public:
   WString& AppendChar(char16_t c);
   WString& Remove(_dword start, int count = -1);
 
-  WString& TrimLeft(const char16_t* characters);
-  WString& TrimRight(const char16_t* characters);
+  WString& TrimLeft(const char16_t* characters, bool caseSensitive = true);
+  WString& TrimRight(const char16_t* characters, bool caseSensitive = true);
   WString& Trim(const char16_t* characters);
   WString& TrimLeftChar(char16_t c, bool caseSensitive = true);
   WString& TrimRightChar(char16_t c, bool caseSensitive = true);

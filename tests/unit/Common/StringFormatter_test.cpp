@@ -15,7 +15,9 @@ using namespace Zolva::StringFormatter;
 
 // The tables feed C deliberately odd flag combinations ("0" with a precision, " " with "+")
 // to check that both sides ignore them alike.
-#if defined(__GNUC__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wformat"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wformat"
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 #endif

@@ -92,6 +92,8 @@ TEST(WString, TrimReplaceAndLower) {
       {"trim left", [] { return WString(u"xxaxx").TrimLeft(u"x"); }, "axx"},
       {"trim right", [] { return WString(u"xxaxx").TrimRight(u"x"); }, "xxa"},
       {"trim all", [] { return WString(u"xxx").Trim(u"x"); }, ""},
+      {"trim left nocase", [] { return WString(u"XxyX").TrimLeft(u"x", false); }, "yX"},
+      {"trim right case", [] { return WString(u"XxyX").TrimRight(u"x"); }, "XxyX"},
       {"trim left char nocase", [] { return WString(u"aAab").TrimLeftChar(u'a', false); }, "b"},
       {"trim left char case", [] { return WString(u"aAab").TrimLeftChar(u'a'); }, "Aab"},
       {"trim right char", [] { return WString(u"b\\\\").TrimRightChar(u'\\'); }, "b"},
