@@ -41,7 +41,7 @@ bool MakeTree(const char16_t* path, std::vector<WString>* made) {
     if (DirectoryExists(directory)) return;
     if (FileBackend::MakeDirectory(directory) && made != nullptr) made->push_back(directory);
   };
-  // A separator at index 0, right after a drive's ":" or after another separator (the "\\\\"
+  // A separator at index 0, right after a drive's ":" or after another separator (the "\\"
   // of a network path) belongs to the next component.
   for (_dword i = 1; i < length; ++i) {
     if (IsSeparator(path[i]) && path[i - 1] != u':' && !IsSeparator(path[i - 1]))

@@ -192,16 +192,25 @@ TEST_F(OutputTest, WithoutHookTheDebuggerChannelGetsThreePieces) {
       << text;
 }
 
+TEST_F(OutputTest, ConsoleSinkWritesUtf8) {
+  GetOutputSettings().traceHook = ConsoleOutput;
+  gOutputTimestamp = false;
+  ::testing::internal::CaptureStdout();
+  OutputTrace(u"caf\u00e9 \U0001F600");
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text, "caf\xC3\xA9 \xF0\x9F\x98\x80\n");
+}
+#endif
+
 TEST_F(OutputTest, ConsoleSinkWritesAFailureOnce) {
   GetOutputSettings().traceHook = ConsoleOutput;
   GetOutputSettings().errorHook = ConsoleOutput;
   gOutputTimestamp = false;
   ::testing::internal::CaptureStdout();
-  OutputFailure(u"[WS] failed %ls", u"\u00e9");
+  OutputFailure(u"[WS] failed %d", 5);
   std::string text = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(text, "[WS] failed \xC3\xA9\n");
+  EXPECT_EQ(text, "[WS] failed 5\n");
 }
-#endif
 
 TEST_F(OutputTest, LogFilesStartWithByteOrderMarkAndHoldUtf16) {
   TempFolder temp;
