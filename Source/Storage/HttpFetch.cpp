@@ -1,0 +1,407 @@
+#include "Storage/HttpFetch.h"
+
+#include "Common/Output.h"
+#include "Common/StringEncoding.h"
+#include "Common/StringFormatter.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Zolva {
+
+namespace {
+
+// Texts reach libcurl as UTF-8 of at most 1023 bytes, cut at a character boundary. Line breaks
+// are dropped so that a cookie or header text cannot add header lines of its own.
+std::string CurlText(const char16_t* text) {
+  std::string utf8 = WideToUtf8String(text != nullptr ? text : u"");
+  utf8.erase(std::remove_if(utf8.begin(), utf8.end(), [](char c) { return c == '\r' || c == '\n'; }), utf8.end());
+  if (utf8.size() > 1023) {
+    std::size_t cut = 1023;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    utf8.resize(cut);
+  }
+  return utf8;
+}
+
+bool IsWebScheme(const WString& url) {
+  return url.StartsWith(u"http://", false) || url.StartsWith(u"https://", false);
+}
+
+struct RedirectEntry {
+  WString requestUrl;
+  std::vector<WString> targets;   // oldest first
+};
+
+constexpr std::size_t kMaxRedirectTargets = 8;
+
+struct WebHandleState {
+  std::vector<RedirectEntry> redirects;
+  curl_slist* headers = nullptr;
+  bool headersApplied = false;
+  WorkerThread* worker = nullptr;
+
+  // False when the requested URL already has the most targets allowed.
+  bool Record(const WString& requestUrl, const WString& target) {
+    for (RedirectEntry& entry : redirects) {
+      if (!entry.requestUrl.Equals(requestUrl)) continue;
+      if (entry.targets.size() >= kMaxRedirectTargets) return false;
+      entry.targets.push_back(target);
+      return true;
+    }
+    redirects.push_back(RedirectEntry{requestUrl, {target}});
+    return true;
+  }
+
+  WString Resolve(const WString& url) const {
+    for (const RedirectEntry& entry : redirects)
+      if (entry.requestUrl.Equals(url)) return entry.targets.empty() ? url : entry.targets.back();
+    return url;
+  }
+};
+
+WebHandleState* StateOf(CURL* handle) {
+  char* state = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_PRIVATE, &state);
+  return reinterpret_cast<WebHandleState*>(state);
+}
+
+struct WebRequest {
+  WString url;
+  MemoryBlock* sink = nullptr;
+  WString cookie;
+  WebDataCallback dataCallback = nullptr;
+  void* context1 = nullptr;
+  void* context2 = nullptr;
+  WorkerThread* worker = nullptr;
+  _dword timeoutMs = 0;
+  float* progress = nullptr;
+  _dword received = 0;
+  _dword delivered = 0;
+  int rangeBegin = 0;
+  int rangeEnd = -1;
+  CURL* handle = nullptr;
+  std::vector<MemoryBlock> pieces;
+
+  // Per attempt: the handle in use, whether a range was asked for, and whether the reply's
+  // bytes are the resource's (-1 until the first bytes arrive).
+  CURL* active = nullptr;
+  bool rangeAsked = false;
+  int keep = -1;
+};
+
+void StoreProgress(float* progress, float value) {
+  if (progress != nullptr) std::atomic_ref<float>(*progress).store(value);
+}
+
+bool IsErrorCode(long code) { return code >= 400 && code <= 599; }
+
+// Whether this attempt's reply carries the resource's bytes. A range asked for must come back
+// as 206: a server that ignores it sends the whole file, which must not land at the range's
+// place. Error pages never become resource bytes.
+bool ReplyIsResource(WebRequest* request) {
+  long code = 0;
+  curl_easy_getinfo(request->active, CURLINFO_RESPONSE_CODE, &code);
+  if (request->sink == nullptr) return code >= 200 && code <= 299 && (!request->rangeAsked || code == 206);
+  return !IsErrorCode(code) && (!request->rangeAsked || code != 200);
+}
+
+size_t SinkWriter(char* data, size_t size, size_t count, void* user) {
+  WebRequest* request = static_cast<WebRequest*>(user);
+  size_t length = size * count;
+  if (request->keep < 0) request->keep = ReplyIsResource(request) ? 1 : 0;
+  if (request->keep == 0 || length == 0) return length;
+  if (request->sink != nullptr) {
+    MemoryBlock piece;
+    if (!piece.Assign(data, _dword(length), true)) return 0;   // out of memory: fail the attempt
+    request->pieces.push_back(std::move(piece));
+  } else if (request->dataCallback != nullptr) {
+    request->dataCallback(data, _dword(length), request->delivered, request->context1, request->context2);
+    request->delivered += _dword(length);
+  }
+  return length;
+}
+
+int ProgressFunction(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  WebRequest* request = static_cast<WebRequest*>(user);
+  if (total != 0 && request->progress != nullptr) {
+    double value = double(request->received + now) / double(request->received + total);
+    StoreProgress(request->progress, float(std::min(value, 0.9999)));
+  }
+  if (request->worker != nullptr && request->worker->IsStopping()) {
+    OutputTrace(u"[WS] Web download aborted at thread 0x%p",
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(request->worker->GetThreadId())));
+    return 42;
+  }
+  return 0;
+}
+
+WString EndpointText(CURL* handle, CURLINFO ipInfo, CURLINFO portInfo) {
+  char* ip = nullptr;
+  long port = 0;
+  if (curl_easy_getinfo(handle, ipInfo, &ip) != CURLE_OK || ip == nullptr || *ip == 0) return WString(u"NA");
+  curl_easy_getinfo(handle, portInfo, &port);
+  return StringFormatter::Format(u"%ls:%d", Utf8ToWideString(ip).CStr(), int(port));
+}
+
+CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
+  WebHandleState* state = StateOf(handle);
+  WString url = request->url;
+  if (state != nullptr) {
+    if (state->headers != nullptr && !state->headersApplied) {
+      curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state->headers);
+      state->headersApplied = true;
+    }
+    url = state->Resolve(request->url);
+    if (request->worker == nullptr) request->worker = state->worker;
+  }
+  curl_easy_setopt(handle, CURLOPT_URL, CurlText(url).c_str());
+  std::string cookie = CurlText(request->cookie);
+  curl_easy_setopt(handle, CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, request);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, SinkWriter);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, GetWebTimings().lowSpeedSeconds);
+  if (request->progress != nullptr || request->worker != nullptr) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, ProgressFunction);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, request);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+  }
+
+  // A reused handle keeps the previous transfer's range options: clear them first.
+  curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
+  curl_easy_setopt(handle, CURLOPT_RANGE, nullptr);
+  request->rangeAsked = false;
+  request->delivered = 0;
+  request->keep = -1;
+  request->active = handle;
+  _int64 start = _int64(request->rangeBegin) + request->received;
+  if (start != 0 || request->rangeEnd != -1) {
+    if (request->rangeEnd == -1) {
+      curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, curl_off_t(start));
+      request->rangeAsked = true;
+    } else if (start < request->rangeEnd) {
+      std::string range = StringFormatter::Format(u"%d-%d", int(start), request->rangeEnd - 1).ToUtf8();
+      curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+      request->rangeAsked = true;
+    }
+  }
+  long timeoutSeconds = 0;
+  if (request->timeoutMs != kWebAsync && request->timeoutMs != kWebNoTimeout)
+    timeoutSeconds = std::max<long>(long(request->timeoutMs / 1000), 1L);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds);
+
+  CURLcode result = curl_easy_perform(handle);
+  code = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+  return result;
+}
+
+bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303; }
+
+// Appends this attempt's pieces to the sink, growing it once.
+void JoinPieces(WebRequest* request) {
+  if (request->sink == nullptr) {
+    request->pieces.clear();
+    return;
+  }
+  _qword total = 0;
+  for (const MemoryBlock& piece : request->pieces) total += piece.Size();
+  MemoryBlock& sink = *request->sink;
+  _dword base = sink.Size();
+  if (total > 0 && total + base <= 0xFFFFFFFFull && sink.ResizeKeep(_dword(base + total))) {
+    _byte* at = sink.Data() + base;
+    for (MemoryBlock& piece : request->pieces) {
+      std::copy(piece.Data(), piece.Data() + piece.Size(), at);
+      at += piece.Size();
+      piece.Reset();
+    }
+  }
+  request->pieces.clear();
+  request->received = sink.Size();
+}
+
+bool performWebRequest(WebRequest* request) {
+  if (request == nullptr) return true;
+  CURL* handle = static_cast<CURL*>(request->handle);
+  bool ownHandle = false;
+  if (handle == nullptr) {
+    handle = static_cast<CURL*>(createWebHandle());
+    if (handle == nullptr) return false;
+    ownHandle = true;
+  }
+
+  long code = 0;
+  CURLcode result = RunAttempt(request, handle, code);
+  bool refused = false;
+  while (result == CURLE_OK && IsRedirectCode(code)) {
+    char* location = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr || *location == 0) break;
+    WString target = Utf8ToWideString(location);
+    if (!IsWebScheme(target)) {
+      // Only http and https are followed: another scheme could read local files.
+      refused = true;
+      break;
+    }
+    WebHandleState* state = StateOf(handle);
+    if (state == nullptr || !state->Record(request->url, target)) break;   // the final reply
+    // The redirect's own body is not the resource; bytes already in the sink still are, so
+    // the follow-up resumes after them.
+    request->pieces.clear();
+    result = RunAttempt(request, handle, code);
+  }
+
+  if (result == CURLE_RANGE_ERROR && request->sink != nullptr) {
+    // The server cannot resume: start over with the whole resource on the next attempt.
+    request->pieces.clear();
+    request->sink->Reset();
+    request->received = 0;
+  } else {
+    JoinPieces(request);
+  }
+  bool success = result == CURLE_OK && !refused;
+  if (success) StoreProgress(request->progress, IsErrorCode(code) ? 0.0f : 1.0f);
+
+  if (ownHandle) {
+    OutputTrace(u"[WS] Web download finish : %ls <-> %ls (%d)",
+                EndpointText(handle, CURLINFO_LOCAL_IP, CURLINFO_LOCAL_PORT).CStr(),
+                EndpointText(handle, CURLINFO_PRIMARY_IP, CURLINFO_PRIMARY_PORT).CStr(), int(code));
+    releaseWebHandle(handle);
+  }
+  return success && !IsErrorCode(code);
+}
+
+bool RetryJob(WorkerThread* worker, void* user, int) {
+  WebRequest* request = static_cast<WebRequest*>(user);
+  request->worker = worker;
+  while (!worker->IsStopping()) {
+    if (performWebRequest(request)) break;
+    worker->Sleep(GetWebTimings().retryDelayMs);
+  }
+  delete request;
+  return false;
+}
+
+void DropRequest(void* user) { delete static_cast<WebRequest*>(user); }
+
+WorkerThread* Dispatch(WebRequest* request) {
+  StoreProgress(request->progress, 0.0f);
+  if (request->timeoutMs != kWebAsync) {
+    performWebRequest(request);
+    delete request;
+    return nullptr;
+  }
+  return spawnWorker(RetryJob, request, DropRequest);
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+WebTimings& GetWebTimings() {
+  static WebTimings timings;
+  return timings;
+}
+
+WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
+                       WebHandle* handle, const char16_t* cookie, float* progress) {
+  WebRequest* request = new WebRequest();
+  request->url = url != nullptr ? url : u"";
+  request->sink = sink;
+  if (sink != nullptr) sink->Reset();
+  request->cookie = cookie != nullptr ? cookie : u"";
+  request->timeoutMs = timeoutMs;
+  request->progress = progress;
+  request->rangeBegin = rangeBegin;
+  request->rangeEnd = rangeEnd;
+  request->handle = handle;
+  return Dispatch(request);
+}
+
+WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,
+                            _dword timeoutMs, int rangeBegin, int rangeEnd, WebHandle* handle,
+                            const char16_t* cookie, float* progress) {
+  WebRequest* request = new WebRequest();
+  request->url = url != nullptr ? url : u"";
+  request->dataCallback = dataCallback;
+  request->context1 = context1;
+  request->context2 = context2;
+  request->cookie = cookie != nullptr ? cookie : u"";
+  request->timeoutMs = timeoutMs;
+  request->progress = progress;
+  request->rangeBegin = rangeBegin;
+  request->rangeEnd = rangeEnd;
+  request->handle = handle;
+  return Dispatch(request);
+}
+
+WebHandle* createWebHandle() {
+  GlobalInit();
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return nullptr;
+  WebHandleState* state = new WebHandleState();
+  state->headers = curl_slist_append(nullptr, "Accept: */*");
+  state->headers = curl_slist_append(state->headers, "Connection: Keep-Alive");
+  curl_easy_setopt(handle, CURLOPT_PRIVATE, state);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, GetWebTimings().connectTimeoutMs);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // Redirects are followed by hand (with the handle's memory), and only to http and https.
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  return handle;
+}
+
+void addWebHeader(WebHandle* handle, const char16_t* line) {
+  if (handle == nullptr || line == nullptr || *line == 0) return;
+  WebHandleState* state = StateOf(static_cast<CURL*>(handle));
+  if (state == nullptr) return;
+  std::string text = CurlText(line);
+  if (text.empty()) return;
+  curl_slist* list = curl_slist_append(state->headers, text.c_str());
+  if (list == nullptr) return;
+  state->headers = list;
+  state->headersApplied = false;
+}
+
+void releaseWebHandle(WebHandle* handle) {
+  if (handle == nullptr) return;
+  CURL* curl = static_cast<CURL*>(handle);
+  WebHandleState* state = StateOf(curl);
+  curl_easy_cleanup(curl);   // before the header list it may still point to
+  if (state != nullptr) {
+    curl_slist_free_all(state->headers);
+    delete state;
+  }
+}
+
+void setWebHandleWorker(WebHandle* handle, WorkerThread* worker) {
+  if (handle == nullptr) return;
+  if (WebHandleState* state = StateOf(static_cast<CURL*>(handle))) state->worker = worker;
+}
+
+WString resolveWebRedirect(WebHandle* handle, const char16_t* url) {
+  WString text(url != nullptr ? url : u"");
+  if (handle == nullptr) return text;
+  WebHandleState* state = StateOf(static_cast<CURL*>(handle));
+  return state != nullptr ? state->Resolve(text) : text;
+}
+
+float readWebProgress(const float* progress) {
+  if (progress == nullptr) return 0.0f;
+  return std::atomic_ref<float>(*const_cast<float*>(progress)).load();
+}
+
+} // namespace Zolva

@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP transfer operations every download goes through: fetchUrl (into a memory block) and
+// fetchUrlRange (to a callback), synchronous on the caller's thread or asynchronous on a worker
+// that retries once a second and resumes after the bytes it already holds; and reusable
+// handles that carry extra headers and remember redirects. Only http and https are spoken,
+// also for redirect targets, so a server cannot make the program read local files.
+#include "Common/MemoryBlock.h"
+#include "Storage/WorkerThread.h"
+
+namespace Zolva {
+
+// A libcurl easy handle with its state attached; opaque to callers.
+using WebHandle = void;
+
+// (data, length, offset of data[0] within this attempt's delivery, context1, context2)
+using WebDataCallback = void (*)(const void* data, _dword length, _dword offset, void* context1, void* context2);
+
+// Time-out values of fetchUrl / fetchUrlRange.
+inline constexpr _dword kWebAsync = 0;              // on a worker of its own, retried until done
+inline constexpr _dword kWebNoTimeout = 0xFFFFFFFFu;   // synchronous, no time-out
+
+// The transfer's time limits. Tests shorten them; the program keeps the defaults.
+struct WebTimings {
+  long lowSpeedSeconds = 10;   // below 1 byte/s for this long: the attempt fails (a stall)
+  _dword retryDelayMs = 1000;  // pause of an asynchronous fetch between attempts
+  long connectTimeoutMs = 5000;
+};
+WebTimings& GetWebTimings();
+
+// *progress becomes exactly 1.0 when the body has arrived with a status outside 400-599.
+// Asynchronous (timeoutMs 0): returns the worker, which the caller stops and deletes (this
+// cancels the transfer) before it touches the sink. Otherwise returns null after one attempt.
+WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
+                       WebHandle* handle, const char16_t* cookie, float* progress);
+// The bytes reach dataCallback instead; only bytes of a successful (2xx; 206 when a range was
+// asked for) reply are delivered.
+WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,
+                            _dword timeoutMs, int rangeBegin, int rangeEnd, WebHandle* handle,
+                            const char16_t* cookie, float* progress);
+
+WebHandle* createWebHandle();
+// Appends one "Name: value" line to the handle's extra headers (applied on its next transfer).
+void addWebHeader(WebHandle* handle, const char16_t* line);
+void releaseWebHandle(WebHandle* handle);
+// Transfers on the handle whose request names no worker abort when this worker stops.
+void setWebHandleWorker(WebHandle* handle, WorkerThread* worker);
+// The newest recorded target of a requested URL (the URL itself when none); for tests and tools.
+WString resolveWebRedirect(WebHandle* handle, const char16_t* url);
+
+// The progress value as the transfer thread last wrote it.
+float readWebProgress(const float* progress);
+
+} // namespace Zolva
