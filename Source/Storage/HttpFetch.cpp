@@ -81,6 +81,7 @@ struct WebRequest {
   WorkerThread* worker = nullptr;
   _dword timeoutMs = 0;
   float* progress = nullptr;
+  WebTransferStats* stats = nullptr;
   _dword received = 0;
   _dword delivered = 0;
   int rangeBegin = 0;
@@ -133,6 +134,10 @@ int ProgressFunction(void* user, curl_off_t total, curl_off_t now, curl_off_t, c
     double value = double(request->received + now) / double(request->received + total);
     StoreProgress(request->progress, float(std::min(value, 0.9999)));
   }
+  if (request->stats != nullptr) {
+    request->stats->received.store(_int64(request->received) + now);
+    if (total != 0) request->stats->total.store(_int64(request->received) + total);
+  }
   if (request->worker != nullptr && request->worker->IsStopping()) {
     OutputTrace(u"[WS] Web download aborted at thread 0x%p",
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(request->worker->GetThreadId())));
@@ -167,7 +172,7 @@ CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, SinkWriter);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, GetWebTimings().lowSpeedSeconds);
-  if (request->progress != nullptr || request->worker != nullptr) {
+  if (request->progress != nullptr || request->worker != nullptr || request->stats != nullptr) {
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, ProgressFunction);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, request);
@@ -268,6 +273,11 @@ bool performWebRequest(WebRequest* request) {
     JoinPieces(request);
   }
   bool success = result == CURLE_OK && !refused;
+  if (request->stats != nullptr) {
+    request->stats->received.store(request->received);
+    request->stats->status.store(int(code));
+    request->stats->attempts.fetch_add(1);
+  }
   if (success) StoreProgress(request->progress, IsErrorCode(code) ? 0.0f : 1.0f);
 
   if (ownHandle) {
@@ -315,8 +325,9 @@ WebTimings& GetWebTimings() {
 }
 
 WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
-                       WebHandle* handle, const char16_t* cookie, float* progress) {
+                       WebHandle* handle, const char16_t* cookie, float* progress, WebTransferStats* stats) {
   WebRequest* request = new WebRequest();
+  request->stats = stats;
   request->url = url != nullptr ? url : u"";
   request->sink = sink;
   if (sink != nullptr) sink->Reset();

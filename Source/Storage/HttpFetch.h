@@ -7,6 +7,8 @@
 #include "Common/MemoryBlock.h"
 #include "Storage/WorkerThread.h"
 
+#include <atomic>
+
 namespace Zolva {
 
 // A libcurl easy handle with its state attached; opaque to callers.
@@ -27,11 +29,20 @@ struct WebTimings {
 };
 WebTimings& GetWebTimings();
 
+// What a watching tool shows besides the progress value; written by the transfer thread.
+struct WebTransferStats {
+  std::atomic<_int64> received{0};   // bytes of the resource held so far (resume base included)
+  std::atomic<_int64> total{-1};     // the resource's size when the server said so
+  std::atomic<int> status{0};        // HTTP status of the last finished attempt (0: none)
+  std::atomic<int> attempts{0};      // finished attempts
+};
+
 // *progress becomes exactly 1.0 when the body has arrived with a status outside 400-599.
 // Asynchronous (timeoutMs 0): returns the worker, which the caller stops and deletes (this
 // cancels the transfer) before it touches the sink. Otherwise returns null after one attempt.
 WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
-                       WebHandle* handle, const char16_t* cookie, float* progress);
+                       WebHandle* handle, const char16_t* cookie, float* progress,
+                       WebTransferStats* stats = nullptr);
 // The bytes reach dataCallback instead; only bytes of a successful (2xx; 206 when a range was
 // asked for) reply are delivered.
 WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,

@@ -30,6 +30,7 @@ struct CommandGroup {
 CommandGroup CompressionCommands();
 CommandGroup DigestCommands();
 CommandGroup StorageCommands();   // pack, manifest (PackCommands.cpp)
+CommandGroup NetCommands();       // fetch, download (FetchCommand.cpp)
 
 // Options (known by name) and positional arguments; "--" ends the options.
 struct ParsedArguments {

@@ -19,6 +19,7 @@ const CommandGroup kGroups[] = {
     CompressionCommands(),
     DigestCommands(),
     StorageCommands(),
+    NetCommands(),
 };
 
 const Command* FindCommand(const std::string& name) {

@@ -1,0 +1,148 @@
+// zpack fetch: one asynchronous fetchUrl into a file, with a progress line on a terminal. The
+// worker retries failed attempts once a second (resuming); Ctrl-C stops it cleanly.
+#include "NetCommands.h"
+#include "ToolSupport.h"
+
+#include "Common/MemoryBlock.h"
+#include "Storage/HttpFetch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace ZPack {
+
+using namespace Zolva;
+
+namespace {
+
+const Command kCommands[] = {
+    {"fetch", "URL OUT [--header \"Name: value\"]... [--cookie TEXT]", "download one URL (http or https) into a file",
+     "  --header \"Name: value\"   an extra request header (repeatable)\n"
+     "  --cookie TEXT            sent as the Cookie header; never printed\n"
+     "\nFailed attempts are retried once a second, resuming after the bytes already received;\n"
+     "an HTTP error status (400-599) ends the command. Ctrl-C stops the transfer.\n"
+     "Exit status 0 only when the whole body arrived with a status outside 400-599.\n",
+     RunFetch},
+    {"download",
+     "--manifest M.zoc --pack URL [--into DIR | --into-pack PACK.zod] [--group G | --needed | --all] "
+     "[--connections N] [--password P]",
+     "fetch and verify the resources a manifest lists from a pack on a web server",
+     "  --manifest M.zoc    the manifest (binary or text) that places every resource in the pack\n"
+     "  --pack URL          the pack file on the server (http or https)\n"
+     "  --into DIR          store the resources as files in this folder (default: the current one)\n"
+     "  --into-pack P.zod   store them in this hashed pack (made when missing)\n"
+     "  --group G           only the resources of group G (also those of group \"needed\")\n"
+     "  --needed            only the resources of group \"needed\"\n"
+     "  --all               every resource (the default)\n"
+     "  --connections N     parallel connections to the pack (1 to 16, default 2)\n"
+     "  --password P        the pack password for --into-pack\n"
+     "\nResources already present are skipped. Every resource is checked against the manifest's\n"
+     "digest and fetched again when it does not match. Exit status 0 when all are stored.\n",
+     RunDownload},
+};
+
+bool IsWebUrl(const std::string& url) {
+  auto starts = [&](const char* prefix) {
+    std::size_t n = std::char_traits<char>::length(prefix);
+    if (url.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+} // namespace
+
+const Command& FetchCommand() { return kCommands[0]; }
+const Command& DownloadCommand() { return kCommands[1]; }
+
+CommandGroup NetCommands() { return CommandGroup{kCommands, sizeof(kCommands) / sizeof(kCommands[0])}; }
+
+bool IsWebUrlText(const std::string& url) { return IsWebUrl(url); }
+
+int RunFetch(const Arguments& arguments) {
+  const Command& command = FetchCommand();
+  ValueOptions options = TakeValues(arguments, {"--header", "--cookie"});
+  if (!options.problem.empty()) return UsageError(command, options.problem.c_str());
+  ParsedArguments parsed = ParseArguments(options.rest, {});
+  if (!parsed.unknownFlag.empty()) return UsageError(command, ("unknown option " + parsed.unknownFlag).c_str());
+  if (parsed.positionals.size() != 2) return UsageError(command, "needs a URL and an output file");
+  const std::string& url = parsed.positionals[0];
+  const std::string& out = parsed.positionals[1];
+  if (!IsWebUrl(url)) return UsageError(command, "only http:// and https:// URLs are fetched");
+  for (const auto& entry : options.values)
+    if (entry.first == "--header" && entry.second.find(':') == std::string::npos)
+      return UsageError(command, "a header is \"Name: value\"");
+
+  QuietEngineOutput();
+  InstallInterruptFlag();
+  WebHandle* handle = createWebHandle();
+  if (handle == nullptr) return Fail("fetch", url, "the transfer library is not available");
+  for (const auto& entry : options.values)
+    if (entry.first == "--header") addWebHeader(handle, Wide(entry.second));
+
+  MemoryBlock sink;
+  float progress = 0.0f;
+  WebTransferStats stats;
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<WorkerThread> worker(
+      fetchUrl(Wide(url), &sink, kWebAsync, 0, -1, handle, Wide(options.Last("--cookie")), &progress, &stats));
+  if (!worker) {
+    releaseWebHandle(handle);
+    return Fail("fetch", url, "cannot start the transfer thread");
+  }
+
+  StatusLine status;
+  std::string failure;
+  int shownAttempts = 0;
+  for (;;) {
+    if (readWebProgress(&progress) == 1.0f) break;
+    int code = stats.status.load();
+    if (stats.attempts.load() > 0 && code >= 400 && code <= 599) {
+      failure = "the server answered HTTP " + std::to_string(code);
+      break;
+    }
+    if (Interrupted()) {
+      failure = "interrupted";
+      break;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double received = double(stats.received.load());
+    double total = double(stats.total.load());
+    std::string line = ByteText(received);
+    if (total > 0) {
+      char percent[16];
+      std::snprintf(percent, sizeof percent, "%5.1f%%", 100.0 * received / total);
+      line += " / " + ByteText(total) + "  " + percent;
+    }
+    if (seconds > 0) line += "  " + ByteText(received / seconds) + "/s";
+    int attempts = stats.attempts.load();
+    if (attempts > 0) line += "  (retrying, " + std::to_string(attempts) + " failed)";
+    shownAttempts = attempts;
+    status.Show(line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  worker->Stop();   // the sink may be read only after this
+  worker.reset();
+  releaseWebHandle(handle);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (failure.empty()) {
+    status.Show(ByteText(double(sink.Size())) + "  100.0%  " +
+                ByteText(seconds > 0 ? double(sink.Size()) / seconds : 0.0) + "/s");
+  }
+  status.Finish();
+  (void)shownAttempts;
+  if (!failure.empty()) {
+    ClearEngineMessage();
+    return Fail("fetch", url, failure);
+  }
+  PendingOutput output;
+  if (!output.Create(out) || !output.Write(sink.Data(), sink.Size()) || !output.Commit())
+    return Fail("fetch", out, "cannot write the file");
+  return kExitOk;
+}
+
+} // namespace ZPack
