@@ -8,6 +8,7 @@
 #include "Storage/WorkerThread.h"
 
 #include <cstdint>
+#include <atomic>
 #include <deque>
 
 namespace Zolva {
@@ -73,7 +74,7 @@ protected:
   DownloaderDataCallback mDataCallback = nullptr;
   WString mRoot;
   int mId;
-  volatile bool mPaused = false;
+  std::atomic<bool> mPaused{false};
   WorkerThread mWorker;
   std::deque<DownloadRequest*> mRequests;
 
