@@ -26,11 +26,13 @@ void OnInterrupt(int) { gInterrupted = 1; }
 std::mutex gLineLock;
 std::u16string gLine;
 std::u16string gLast;
+std::atomic<int> gBadChecksums{0};
 
 int KeepLine(const char16_t* text, void*, bool lineEnd) {
   std::lock_guard<std::mutex> guard(gLineLock);
   gLine += text;
   if (lineEnd) {
+    if (gLine.find(u"[DL] Bad checksum") != std::u16string::npos) ++gBadChecksums;
     gLast = gLine;
     gLine.clear();
   }
@@ -91,6 +93,8 @@ void QuietEngineOutput() {
   settings.errorUser = nullptr;
   Zolva::gOutputTimestamp = false;
 }
+
+int BadChecksumLines() { return gBadChecksums.load(); }
 
 std::string LastEngineLine() {
   std::lock_guard<std::mutex> guard(gLineLock);

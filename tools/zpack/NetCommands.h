@@ -32,6 +32,8 @@ bool Interrupted();
 // quoted in error messages) but not printed.
 void QuietEngineOutput();
 std::string LastEngineLine();
+// "[DL] Bad checksum" lines seen so far (each one means a resource is fetched again).
+int BadChecksumLines();
 
 // A status line redrawn in place on a terminal; nothing when stderr is not one.
 class StatusLine {
