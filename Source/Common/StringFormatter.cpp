@@ -202,10 +202,7 @@ void FormatFloat(Sink& out, Directive d, Arguments& args) {
   spec[n++] = char(d.conversion);
   spec[n] = 0;
   int width = ownPadding ? 0 : d.width;
-  if (precision < 0) {
-    // ".*" with a negative precision means "no precision", exactly as if it were absent.
-    precision = -1;
-  }
+  // A negative precision through ".*" means none at all, exactly as if it were absent.
 
   char local[512];
   char* text = local;
