@@ -187,33 +187,33 @@ void FormatFloat(Sink& out, Directive d, Arguments& args) {
 
   bool ownPadding = d.width > kMaxFloatWidth;
   int precision = d.precision > kMaxFloatPrecision ? kMaxFloatPrecision : d.precision;
-  char spec[16];
+  char narrowFormat[16];
   int n = 0;
-  spec[n++] = '%';
-  if (d.left) spec[n++] = '-';
-  if (d.plus) spec[n++] = '+';
-  if (d.space) spec[n++] = ' ';
-  if (d.alternate) spec[n++] = '#';
-  if (d.zero && !ownPadding) spec[n++] = '0';
-  spec[n++] = '*';
-  spec[n++] = '.';
-  spec[n++] = '*';
-  if (isLong) spec[n++] = 'L';
-  spec[n++] = char(d.conversion);
-  spec[n] = 0;
+  narrowFormat[n++] = '%';
+  if (d.left) narrowFormat[n++] = '-';
+  if (d.plus) narrowFormat[n++] = '+';
+  if (d.space) narrowFormat[n++] = ' ';
+  if (d.alternate) narrowFormat[n++] = '#';
+  if (d.zero && !ownPadding) narrowFormat[n++] = '0';
+  narrowFormat[n++] = '*';
+  narrowFormat[n++] = '.';
+  narrowFormat[n++] = '*';
+  if (isLong) narrowFormat[n++] = 'L';
+  narrowFormat[n++] = char(d.conversion);
+  narrowFormat[n] = 0;
   int width = ownPadding ? 0 : d.width;
   // A negative precision through ".*" means none at all, exactly as if it were absent.
 
   char local[512];
   char* text = local;
-  int length = isLong ? std::snprintf(local, sizeof local, spec, width, precision, longValue)
-                      : std::snprintf(local, sizeof local, spec, width, precision, value);
+  int length = isLong ? std::snprintf(local, sizeof local, narrowFormat, width, precision, longValue)
+                      : std::snprintf(local, sizeof local, narrowFormat, width, precision, value);
   if (length < 0) return;
   if (length >= int(sizeof local)) {
     text = static_cast<char*>(Allocate(_dword(length) + 1));
     if (text == nullptr) return;
-    if (isLong) std::snprintf(text, _dword(length) + 1, spec, width, precision, longValue);
-    else std::snprintf(text, _dword(length) + 1, spec, width, precision, value);
+    if (isLong) std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, longValue);
+    else std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, value);
   }
   if (!ownPadding) {
     out.WriteNarrow(text, _dword(length));
