@@ -1,0 +1,128 @@
+#pragma once
+// Frame windows: the launcher frame (0) and the small dialog frames the script declares.
+// The record keeps every control the script placed; the window itself comes from the UI port.
+#include "launcher/SkinImage.h"
+#include "launcher/ui/UiPort.h"
+
+#include <functional>
+#include <vector>
+
+namespace Zolva {
+
+class ZolvaLauncherButton;
+
+inline constexpr int cFrameCount = 7;
+enum FrameIndex : int {
+  cLauncherFrame = 0,
+  cServerListFrame = 1,
+  cBossKeyFrame = 2,
+  cPromptFrame = 3,
+  cPluginPromptFrame = 4,
+  cPluginSetupFrame = 5,
+  cCopyProgressFrame = 6,
+};
+
+enum FrameButtonKind : int { cButtonClose = 0, cButtonMinimize = 1, cButtonUser = 2 };
+
+struct FrameButton {
+  int kind = cButtonUser;
+  ZolvaLauncherButton* button = _null;
+  int state = 0;   // 0 normal, 1 hover, 2 pressed
+  Ui::Rect rect;
+  SkinImage normal, hover, pressed;
+  int cursor = 0;  // 0 arrow, other values hand
+};
+
+// Drop-down lists and hot-key boxes share one layout.
+struct FrameControl {
+  int id = 0;
+  Ui::Rect rect;
+  WString font;
+  _dword textColour = 0;
+  int size = 0;
+  _dword backColour = 0;
+  Ui::WindowId parent = Ui::cNoWindow;
+  Ui::WindowId control = Ui::cNoWindow;
+};
+
+struct FrameCheck {
+  int id = 0;
+  Ui::Rect rect;
+  bool initialCheck = false;
+  Ui::WindowId parent = Ui::cNoWindow;
+  Ui::WindowId control = Ui::cNoWindow;
+};
+
+struct FrameLabel {
+  int id = 0;
+  Ui::Rect rect;
+  WString font;
+  WString text;
+  _dword colour = 0;
+  int size = 0;
+  int align = 0;
+};
+
+struct FrameProgressBar {
+  int id = 0;
+  Ui::Rect rect;
+  WString font;
+  _dword colour = 0;
+  int size = 0;
+  int align = 0;
+  SkinImage fill, track;
+  double fraction = 0;
+};
+
+class FrameWindow : public Ui::IWindowHandler {
+public:
+  FrameWindow(Ui::IUiPort& ui, int frameId) : id(frameId), mUi(ui) {}
+  ~FrameWindow() override;
+
+  Ui::WindowId window = Ui::cNoWindow;
+  int windowType = 1;   // 0 per-pixel-alpha pop-up, 1 opaque pop-up, 2 opaque tool window
+  int createdWidth = 0, createdHeight = 0;
+  int id;
+  bool followCompanion = true;
+  SkinImage background;
+  WString regionResource;   // the script's region data resource (setupRegion)
+  Ui::WindowId companion = Ui::cNoWindow;
+  int companionX = 0, companionY = 0, companionW = 0, companionH = 0;
+  std::vector<FrameButton> buttons;
+  std::vector<FrameControl> comboBoxes;
+  std::vector<FrameLabel> labels;
+  std::vector<FrameCheck> checkBoxes;
+  std::vector<FrameControl> hotkeyBoxes;
+  std::vector<FrameProgressBar> progressBars;
+
+  // Set by the shell: a button released under the mouse, and the frame hooks (both may
+  // consume a message by returning true).
+  std::function<void(int kind, ZolvaLauncherButton* button, FrameWindow& frame)> clickCallback;
+  std::function<bool(FrameWindow& frame, const Ui::Message& message)> messageHook;
+
+  // Creates the window (not shown); false when the port refuses.
+  bool Create(int width, int height, const char16_t* title, int x, int y, int style);
+  void AddButton(const Ui::Rect& rect, int kind, ZolvaLauncherButton* button,
+                 const char16_t* normal, const char16_t* hover, const char16_t* pressed, int cursor);
+  void AddComboBox(const FrameControl& record);
+  void AddCheckBox(const FrameCheck& record);
+  void AddHotkeyBox(const FrameControl& record);
+
+  void SetLabelText(int labelId, const char16_t* text);
+  void SetCheck(bool checked);
+  bool GetCheck(int controlId);
+  void SetHotkey(_dword code);
+  _dword GetHotkey(int controlId);
+  bool SetProgress(double fraction);
+  // Moves the frame (screen coordinates) and its companion when it follows.
+  void Move(const Ui::Rect& rect);
+
+  bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override;
+
+private:
+  int HitButton(int x, int y) const;
+  Ui::IUiPort& mUi;
+  int mPressed = -1;
+};
+
+} // namespace Zolva

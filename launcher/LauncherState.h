@@ -1,0 +1,150 @@
+#pragma once
+// The two records of global shell state: LauncherState (everything the launcher script sets,
+// plus the frame table, the page table and the URL lists) and ShellState (the shell's own
+// run-time flags). Both live for the whole process inside the Shell (Shell.h).
+#include "Common/Array.h"
+#include "Common/WString.h"
+#include "launcher/FrameWindow.h"
+#include "launcher/MainWindow.h"
+#include "launcher/WebWindow.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Zolva {
+
+// Style bits of the main window (mainWindowFlags).
+inline constexpr int cFlagSystemButton = 0x10;
+inline constexpr int cFlagMaxButton = 0x20;
+inline constexpr int cFlagMinButton = 0x40;
+inline constexpr int cFlagNotResizable = 0x80;
+inline constexpr int cFlagMaximAtStart = 0x100;
+
+// Command ids carried by menus and items to the shell's command handler.
+enum CommandId : int {
+  cCmdOpenOutside = 0,
+  cCmdGame = 1000,
+  cCmdRefresh = 1001,
+  cCmdShortcut = 1002,
+  cCmdCleanCache = 1003,
+  cCmdClose = 1007,
+  cCmdMaximize = 1008,
+  cCmdRestore = 1009,
+  cCmdMinimize = 1010,
+  cCmdTray = 1011,
+  cCmdIM = 1012,
+  cCmdServerName = 1013,
+  cCmdDropDown = 1014,
+  cCmdUser = 1015,
+  cCmdBossKey = 1017,
+};
+
+struct CommandRecord {
+  int id = 0;
+  WString text;
+  WString url;
+  int bitmap = -1;   // bitmap resource id; -1 for custom items
+  bool right = false;
+  bool custom = false;
+};
+
+struct PageEntry {
+  int id = 0;
+  std::unique_ptr<WebWindow> page;
+};
+
+struct IMSettings {
+  _dword x = 0, y = 0, w = 0, h = 0;
+  _dword frameColour = 0, captionColour = 0;
+  WString font, captionSuffix;
+  WString titleImage;
+  WString closeNormal, closeHover;
+  _dword closeX = 0, closeY = 0;
+};
+
+struct InfoServerSettings {
+  WString url, serverParam1, serverParam2, statusKey, expectedStatus, signTemplate;
+  WString userNameKey, logoffKey;                          // addCustomUserMenu
+  WString currentServerKey, listNameKey, listUrlKey;       // addCustomDropDownMenu
+  WString imUrlKey, loginFlagKey;                          // addCustomIMMenu
+};
+
+struct LauncherState {
+  int pendingPrompt = 0;
+  WString title;
+  WString appName;
+  WString exeName;
+  WString cmd;
+  WString gamePageUrl;
+  WString loaderPath;
+  WString cleanCacheCaption = u"提示";
+  WString cleanCacheText = u"确定清理游戏缓存数据吗？";
+  WString exitText = u"是否确定退出微端？";
+  WString imMenuText = u"VIP专线";
+  WString bossKeyText = u"设置的老板键太简单，请至少使用Ctrl，Alt或Shift中的一个键";
+  WString sameServerText = u"当前服与要切换的服一致，继续将导致游戏界面刷新，请确认是否继续？";
+  int mainWindowFlags = 113;
+  int width = 1200, height = 900;
+  bool useCurrentPath = false;
+  bool shortcutEnabled = false;
+  int appSize = 900;
+  int appTimeout = 3000;
+  bool abort = false;
+  int mcType = 0;
+  WString pluginSetupUrl;
+  WString mcUrl, mcMd5Url;
+  int handOverMode = 0;
+  WString handOverPath;
+  WString channelReportUrl;
+  WString hallUrl, hallArgs;
+  WString firstPageUrl;
+  IMSettings im;
+  InfoServerSettings infoServer;
+  _dword bossKey = 0;
+  bool bossKeyEnabled = false;
+  bool appAutoStart = false;
+  WString passArgs;
+  WString exitUrl;
+  WString kickFunction;
+  void* qqLibrary = _null;        // the game-platform bridge's module and client object
+  void* qqClient = _null;
+  MainWindow* mainWindow = _null;
+  std::unique_ptr<FrameWindow> frames[cFrameCount];
+  std::vector<CommandRecord> menus;
+  std::vector<PageEntry> pageTable;
+  Array<WString> loaderParams;
+  Array<WString> frameUrls;
+  Array<WString> quietUrls;
+
+  // The frame with that id, or null when the id is above 6 or the frame does not exist.
+  FrameWindow* Frame(_dword frameId) const {
+    return frameId < _dword(cFrameCount) ? frames[frameId].get() : _null;
+  }
+  WebWindow* Page(int pageId) const;
+  // Takes the page out of the table without destroying it; null when absent.
+  std::unique_ptr<WebWindow> TakePage(int pageId);
+};
+
+struct ShellState {
+  FrameWindow* launcherFrame = _null;
+  WebWindow* gamePage = _null;
+  WebWindow* imWindow = _null;
+  WebWindow* videoWindow = _null;
+  bool loginDone = false;
+  bool inResize = false;
+  bool gameFound = false;
+  bool frameShown = false;
+  int refreshCount = 0;
+  int quitState = 0;
+  int gameStage = 0;
+  _dword paramWaitStart = 0;
+  Ui::WindowId gameWindow = Ui::cNoWindow;
+  std::function<void(Ui::WindowId)> gameWindowCreated, gameWindowDestroyed;
+  std::function<bool(FrameWindow&, const Ui::Message&)> frameMessageHook;
+  std::function<void(FrameWindow&, int kind)> frameCommandHook;
+  WString currentUrl;
+  WString startDirectory;
+};
+
+} // namespace Zolva

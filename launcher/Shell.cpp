@@ -1,0 +1,96 @@
+#include "launcher/Shell.h"
+
+#include "Common/Assert.h"
+#include "Common/MemoryBlock.h"
+#include "Platform/FileSystem.h"
+#include "Platform/SystemInfo.h"
+#include "Script/ScriptObject.h"
+
+namespace Zolva {
+
+namespace {
+
+Shell* gShell = _null;
+
+// The program's own file can be read whole: the least a damaged or truncated copy fails.
+bool ProgramFileReadable(const WString& path) {
+  MemoryBlock block;
+  return !path.IsEmpty() && ReadFileToBlock(block, path.CStr()) && block.Size() > 0;
+}
+
+} // namespace
+
+WebWindow* LauncherState::Page(int pageId) const {
+  for (const PageEntry& entry : pageTable)
+    if (entry.id == pageId)
+      return entry.page.get();
+  return _null;
+}
+
+std::unique_ptr<WebWindow> LauncherState::TakePage(int pageId) {
+  for (auto it = pageTable.begin(); it != pageTable.end(); ++it)
+    if (it->id == pageId) {
+      std::unique_ptr<WebWindow> page = std::move(it->page);
+      pageTable.erase(it);
+      return page;
+    }
+  return _null;
+}
+
+Shell::Shell(Ui::IUiPort& port) : ui(port) {
+  launcher.mainWindow = &mainWindow;
+  services.ensureBrowserPlugins = [] {};
+  services.browserPluginMissing = [] { return false; };
+  services.checkIntegrity = [this] {
+    return ProgramFileReadable(options.modulePath.IsEmpty() ? GetModulePath() : options.modulePath);
+  };
+  services.handOver = [](int, const WString&) {};
+  services.startHallDownload = [] {};
+  services.stopBackgroundDownload = [] {};
+  services.unloadLoader = [] {};
+  services.prepareLoaderStage = [] {};
+  services.prepareGameWindow = [](Ui::WindowId) { return false; };
+  services.gameIdle = [](_dword) { return true; };
+  services.paramPoll = [](_dword) { return true; };
+  services.installPreloadPack = [](const char16_t*) { return false; };
+  services.createTencentClient = [](const char16_t*) { return false; };
+  services.registryKeyExists = [](const char16_t*) { return false; };
+  services.askCleanCache = [] {};
+  services.pageCreated = [](WebWindow&) {};
+}
+
+Shell::~Shell() { ReleaseScripts(); }
+
+void Shell::ReleaseScripts() {
+  if (ownedScripts) {
+    if (GetScriptManager() == ownedScripts.get())
+      SetScriptManager(_null);
+    ownedScripts.reset();
+  }
+  scripts = _null;
+}
+
+WString Shell::ProfileDirectory() const {
+  return options.profileDirectory.IsEmpty() ? GetProfileFolder() : options.profileDirectory;
+}
+
+WString Shell::DesktopDirectory() const {
+  return options.desktopDirectory.IsEmpty() ? GetSpecialFolder(SpecialFolder::Desktop)
+                                            : options.desktopDirectory;
+}
+
+Shell* CreateShell(Ui::IUiPort& port) {
+  if (!ZOLVA_ASSERT(gShell == _null))
+    return _null;
+  gShell = new Shell(port);
+  return gShell;
+}
+
+void DestroyShell() {
+  delete gShell;
+  gShell = _null;
+}
+
+Shell* GetShell() { return gShell; }
+
+} // namespace Zolva

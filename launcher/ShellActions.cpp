@@ -1,0 +1,129 @@
+#include "launcher/ShellActions.h"
+
+#include "Platform/Environment.h"
+#include "Platform/FileSystem.h"
+#include "Platform/Process.h"
+#include "Platform/Shell.h"
+#include "launcher/LauncherBinding.h"
+#include "launcher/Shell.h"
+
+namespace Zolva {
+
+FrameWindow* CreateFrame(Shell& shell, int id, const char16_t* title, int x, int y, int w, int h,
+                         int style) {
+  if (id < 0 || id >= cFrameCount || shell.launcher.frames[id])
+    return _null;
+  auto frame = std::make_unique<FrameWindow>(shell.ui, id);
+  if (!frame->Create(w, h, title, x, y, style))
+    return _null;
+  frame->clickCallback = [&shell](int kind, ZolvaLauncherButton* button, FrameWindow& f) {
+    OnFrameClick(shell, kind, button, f);
+  };
+  frame->messageHook = [&shell](FrameWindow& f, const Ui::Message& message) {
+    return shell.state.frameMessageHook && shell.state.frameMessageHook(f, message);
+  };
+  shell.launcher.frames[id] = std::move(frame);
+  return shell.launcher.frames[id].get();
+}
+
+void OnFrameClick(Shell& shell, int kind, ZolvaLauncherButton* button, FrameWindow& frame) {
+  if (kind == cButtonUser) {
+    CallButtonHandler(button);
+    return;
+  }
+  if (shell.state.frameCommandHook)
+    shell.state.frameCommandHook(frame, kind);
+}
+
+void DefaultFrameCommand(Shell& shell, FrameWindow& frame, int kind) {
+  if (kind == cButtonMinimize) {
+    shell.ui.Show(frame.window, Ui::ShowMode::Minimize);
+    return;
+  }
+  if (frame.id >= cPluginPromptFrame) {
+    RequestQuit(shell, 2);
+    return;
+  }
+  if (frame.id == cLauncherFrame) {
+    RequestQuit(shell, 1);
+    return;
+  }
+  shell.ui.Show(frame.window, Ui::ShowMode::Hide);
+}
+
+void RequestQuit(Shell& shell, int quitState) {
+  shell.state.quitState = quitState;
+  shell.ui.PostQuit(0);
+}
+
+void Browse(Shell& shell, const char16_t* url) {
+  if (url == _null || url[0] == 0)
+    return;
+  const WString& exe = shell.launcher.exeName;
+  if (exe.Equals(u"360se.exe", false) || exe.Equals(u"iexplore.exe", false)) {
+    // Started as a browser's name: open the page with a second copy of ourselves, which must
+    // not think it is hosted in the game.
+    WString saved;
+    const bool had = GetEnvText(u"[ZOLVA-3D]", saved);
+    if (had)
+      SetEnvInt(u"[ZOLVA-3D]", 0);
+    WString commandLine(u"\"");
+    commandLine += shell.options.modulePath.IsEmpty() ? GetModulePath() : shell.options.modulePath;
+    commandLine += u"\" ";
+    commandLine += url;
+    StartProcess(commandLine.CStr(), u"");
+    if (had)
+      SetEnvText(u"[ZOLVA-3D]", saved.CStr());
+    return;
+  }
+  ShellOpen(url, u"");
+}
+
+void SendShellMessage(Shell& shell, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
+  Ui::WindowId target = Ui::cNoWindow;
+  if (shell.mainWindow.window != Ui::cNoWindow && shell.ui.IsVisible(shell.mainWindow.window))
+    target = shell.mainWindow.window;
+  else if (shell.state.launcherFrame != _null)
+    target = shell.state.launcherFrame->window;
+  if (target != Ui::cNoWindow)
+    shell.ui.Send(target, message, wparam, lparam);
+}
+
+void AddWebWindow(Shell& shell, const Ui::Rect& rect, const char16_t* url, int kind, bool,
+                  _dword frameId) {
+  FrameWindow* frame = shell.launcher.Frame(frameId);
+  if (frame == _null)
+    return;
+  shell.launcher.firstPageUrl = url;
+  shell.launcher.mcType = 1;
+  WebWindow* page = shell.launcher.Page(-1);
+  if (page == _null) {
+    auto created = std::make_unique<WebWindow>(shell.ui, -1);
+    if (!created->Create(frame->window, rect))
+      return;
+    page = created.get();
+    shell.launcher.pageTable.push_back({-1, std::move(created)});
+    shell.services.pageCreated(*page);
+  }
+  const Ui::WindowId window = page->Window();
+  shell.ui.Show(window, Ui::ShowMode::Hide);   // hidden until loaded
+  frame->followCompanion = false;
+  if (kind == 2) {
+    // The page rides on top of the frame as its companion pop-up.
+    page->companionPopup = true;
+    shell.ui.SetParent(window, Ui::cNoWindow, true);
+    shell.ui.Show(window, Ui::ShowMode::Hide);
+    const Ui::Rect frameRect = shell.ui.GetWindowRect(frame->window);
+    shell.ui.Move(window, {frameRect.left + rect.left, frameRect.top + rect.top,
+                           frameRect.left + rect.right, frameRect.top + rect.bottom});
+    frame->companion = window;
+    frame->companionX = rect.left;
+    frame->companionY = rect.top;
+    frame->companionW = rect.Width();
+    frame->companionH = rect.Height();
+  } else {
+    shell.ui.Move(window, rect);
+  }
+}
+
+} // namespace Zolva

@@ -1,0 +1,22 @@
+#include "launcher/SkinImage.h"
+
+#include "Common/MemoryBlock.h"
+#include "Platform/Resources.h"
+
+namespace Zolva {
+
+bool SkinResourceExists(const char16_t* name) {
+  if (name == _null || name[0] == 0)
+    return false;
+  MemoryBlock block;
+  return LoadResourceBlock(_null, name, block);
+}
+
+SkinImage LoadSkinImage(const char16_t* name) {
+  SkinImage image;
+  image.name = name != _null ? name : u"";
+  image.present = SkinResourceExists(name);
+  return image;
+}
+
+} // namespace Zolva

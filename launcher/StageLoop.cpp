@@ -1,0 +1,304 @@
+// The stage loop: launcher frame, game page or loader, then the game window, until a quit.
+#include "Common/Output.h"
+#include "launcher/Shell.h"
+#include "launcher/ShellActions.h"
+
+namespace Zolva {
+
+namespace {
+
+constexpr int cProgramIcon = 101;
+
+// The main window's procedure in model terms: its hooks first.
+class MainWindowHandler final : public Ui::IWindowHandler {
+public:
+  explicit MainWindowHandler(Shell& shell) : mShell(shell) {}
+  bool OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) override {
+    MainWindow& main = mShell.mainWindow;
+    if (main.messageHook && main.messageHook(message.message, message.wparam, message.lparam)) {
+      result = 0;
+      return true;
+    }
+    if (message.message == cWmClose) {
+      RequestQuit(mShell, 1);
+      result = 0;
+      return true;
+    }
+    return false;
+  }
+
+private:
+  Shell& mShell;
+};
+
+Ui::IWindowHandler* HandlerFor(Shell& shell) {
+  if (!shell.mainWindowHandler)
+    shell.mainWindowHandler = std::make_unique<MainWindowHandler>(shell);
+  return shell.mainWindowHandler.get();
+}
+
+void ShowPageIfReady(Shell& shell, WebWindow* page) {
+  if (page != _null && page->IsReady()) {
+    OutputTrace(u"Show");
+    shell.ui.Show(page->Window(), Ui::ShowMode::Show);
+  }
+}
+
+void ResetCustomMenus(Shell& shell) {
+  MainWindow& main = shell.mainWindow;
+  main.SetItemVisible(cCmdIM, false);
+  if (CustomItem* im = main.FindItem(cCmdIM))
+    im->text = shell.launcher.imMenuText;
+  main.SetItemVisible(cCmdUser, false);
+  main.SetItemVisible(cCmdDropDown, false);
+  main.SetItemVisible(cCmdServerName, false);
+}
+
+// The deepest first child inside a window: the page's own content window.
+Ui::WindowId DeepestFirstChild(Ui::IUiPort& ui, Ui::WindowId window) {
+  for (Ui::WindowId child = ui.GetFirstChild(window); child != Ui::cNoWindow;
+       child = ui.GetFirstChild(window))
+    window = child;
+  return window;
+}
+
+} // namespace
+
+WebWindow* MainPage(Shell& shell) { return shell.launcher.Page(-1); }
+
+void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle, bool fast) {
+  Ui::IUiPort& ui = shell.ui;
+  _dword last = ui.Tick();
+  for (;;) {
+    Ui::Message message;
+    if (ui.TakeMessage(message)) {
+      if (message.message == cWmQuit)
+        return;
+      ui.Dispatch(message);
+      continue;
+    }
+    if (idle) {
+      const _dword now = ui.Tick();
+      const _dword elapsed = now - last;
+      last = now;
+      if (!idle(elapsed))
+        return;
+    }
+    if (ui.IsMinimized(window))
+      ui.Sleep(200);
+    else if (ui.GetForeground() != window)
+      ui.Sleep(20);
+    else
+      ui.Sleep(fast ? 10 : 0);
+  }
+}
+
+bool EnsureMainWindow(Shell& shell) {
+  MainWindow& main = shell.mainWindow;
+  if (main.window != Ui::cNoWindow)
+    return true;
+  const LauncherState& launcher = shell.launcher;
+  const Ui::Size screen = shell.ui.ScreenSize();
+  Ui::WindowSpec spec;
+  spec.windowClass = Ui::WindowClass::Main;
+  spec.kind = Ui::WindowKind::Overlapped;
+  const int x = (screen.width - launcher.width) / 2;
+  const int y = (screen.height - launcher.height) / 2;
+  spec.rect = {x, y, x + launcher.width, y + launcher.height};
+  spec.title = launcher.title;
+  spec.flags = _dword(launcher.mainWindowFlags);
+  spec.handler = HandlerFor(shell);
+  main.window = shell.ui.CreateWindow(spec);
+  if (main.window == Ui::cNoWindow)
+    return false;
+  main.resizable = (launcher.mainWindowFlags & cFlagNotResizable) == 0;
+  shell.ui.SetIcon(main.window, cProgramIcon);
+  for (const CommandRecord& record : launcher.menus)
+    if (!record.custom)
+      main.standardMenu.push_back({record.id, record.text, record.url});
+  shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
+  if (launcher.bossKeyEnabled)
+    shell.ui.RegisterHotKey(main.window, 0, launcher.bossKey);
+  return true;
+}
+
+void RunLauncherFrameStage(Shell& shell) {
+  ShellState& state = shell.state;
+  Ui::IUiPort& ui = shell.ui;
+  OutputTrace(u"[MC] Show frame window, %d, %d", int(state.gameFound), state.refreshCount);
+  FrameWindow* frame = state.launcherFrame;
+  if (!state.gameFound && frame != _null) {
+    state.frameShown = true;
+    ui.Show(frame->window, Ui::ShowMode::Show);
+    ui.Update(frame->window);
+    if (shell.mainWindow.window != Ui::cNoWindow)
+      ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
+    WebWindow* game = state.gamePage;
+    if (game != _null && !game->companionPopup) {
+      const Ui::Rect area = ui.GetWindowRect(frame->window);
+      ui.Move(game->Window(), {area.left + frame->companionX, area.top + frame->companionY,
+                               area.left + frame->companionX + frame->companionW,
+                               area.top + frame->companionY + frame->companionH});
+      ShowPageIfReady(shell, game);
+    }
+    ui.Focus(frame->window);
+    if (state.refreshCount == 0)
+      RunMessageLoop(shell, frame->window, _null, true);
+    if (!state.gameFound && state.refreshCount == 0) {
+      OutputTrace(u"[MC] Show frame window return, %d, %d", 0, 0);
+      return;
+    }
+  }
+  if (!EnsureMainWindow(shell))
+    return;
+  const bool gameVisible = state.gamePage != _null && ui.IsVisible(state.gamePage->Window());
+  if (!gameVisible && (state.gameFound || state.refreshCount != 0)) {
+    OutputTrace(u"[MC] No game window, continue loop main window.");
+    RunMessageLoop(shell, shell.mainWindow.window, shell.services.paramPoll, true);
+  }
+}
+
+void RunGamePageStage(Shell& shell) {
+  Ui::IUiPort& ui = shell.ui;
+  MainWindow& main = shell.mainWindow;
+  OutputTrace(u"[MC] Show web window");
+  if (main.window == Ui::cNoWindow) {
+    if (!EnsureMainWindow(shell))
+      return;
+    auto page = std::make_unique<WebWindow>(ui, -1);
+    if (page->Create(main.window, ui.GetClientRect(main.window))) {
+      for (char16_t option : {u'a', u'm', u's', u'c'})
+        page->view->SetOption(option, false);
+      WebWindow* created = page.get();
+      shell.launcher.TakePage(-1).reset();
+      shell.launcher.pageTable.push_back({-1, std::move(page)});
+      shell.services.pageCreated(*created);
+      OutputTrace(u"[MC] Show page at: %ls", shell.launcher.gamePageUrl.CStr());
+      created->Navigate(shell.launcher.gamePageUrl.CStr());
+    }
+  }
+  ui.Show(main.window, Ui::ShowMode::Show);
+  ui.Update(main.window);
+  if (ui.IsMinimized(main.window))
+    ui.Show(main.window, Ui::ShowMode::Restore);
+  if (WebWindow* page = MainPage(shell)) {
+    ui.Move(page->Window(), ui.GetClientRect(main.window));
+    ShowPageIfReady(shell, page);
+  }
+  RunMessageLoop(shell, main.window, shell.services.paramPoll, true);
+}
+
+void RunLoaderStage(Shell& shell) {
+  if (!EnsureMainWindow(shell))
+    return;
+  shell.ui.Show(shell.mainWindow.window, Ui::ShowMode::Show);
+  // Loader source "local:\\" + loaderPath, data preparation and parameters: the loader host's.
+  shell.services.prepareLoaderStage();
+}
+
+void RunGameWindowStage(Shell& shell) {
+  ShellState& state = shell.state;
+  Ui::IUiPort& ui = shell.ui;
+  MainWindow& main = shell.mainWindow;
+  OutputTrace(u"[MC] Show game window, game stage %d, mc type %d", state.gameStage,
+              shell.launcher.mcType);
+  if (state.gameStage != 2 && shell.launcher.mcType != 2)
+    return;
+  if (!EnsureMainWindow(shell)) {
+    OutputTrace(u"[MC] Create main window fail");
+    return;
+  }
+  state.gameFound = false;
+  state.frameShown = false;
+  if (state.launcherFrame != _null)
+    ui.Show(state.launcherFrame->window, Ui::ShowMode::Hide);
+  ui.Show(main.window, Ui::ShowMode::Show);
+  ui.Update(main.window);
+  if (shell.launcher.mainWindowFlags & cFlagMaximAtStart)
+    ui.Show(main.window, Ui::ShowMode::ShowMaximized);
+  Ui::WindowId parent = main.window;
+  if (WebWindow* game = state.gamePage) {
+    ui.Show(game->Window(), Ui::ShowMode::Hide);
+    ui.SetParent(game->Window(), main.window, false);
+    ui.Move(game->Window(), ui.GetClientRect(main.window));
+    parent = DeepestFirstChild(ui, game->Window());
+  }
+  if (state.gameWindow == Ui::cNoWindow) {
+    Ui::WindowSpec spec;
+    spec.windowClass = Ui::WindowClass::Main;
+    spec.kind = Ui::WindowKind::Child;
+    spec.parent = parent;
+    spec.rect = ui.GetClientRect(parent);
+    spec.handler = HandlerFor(shell);
+    state.gameWindow = ui.CreateWindow(spec);
+    if (state.gameWindow != Ui::cNoWindow) {
+      ui.Show(state.gameWindow, Ui::ShowMode::Show);
+      if (state.gameWindowCreated)
+        state.gameWindowCreated(state.gameWindow);
+    }
+  } else {
+    shell.services.prepareGameWindow(state.gameWindow);
+  }
+  if (state.gamePage != _null)
+    ui.Show(state.gamePage->Window(), Ui::ShowMode::Show);
+  ui.Show(state.gameWindow, Ui::ShowMode::Show);
+  ui.Update(state.gameWindow);
+  ui.Focus(state.gameWindow);
+  state.refreshCount = 0;
+  RunMessageLoop(shell, main.window, main.idleHook, false);
+}
+
+void RunStageLoop(Shell& shell) {
+  ShellState& state = shell.state;
+  LauncherState& launcher = shell.launcher;
+  Ui::IUiPort& ui = shell.ui;
+  for (;;) {
+    shell.stagePasses++;
+    switch (launcher.mcType) {
+    case 1: RunLauncherFrameStage(shell); break;
+    case 0: RunGamePageStage(shell); break;
+    case 2: RunLoaderStage(shell); break;
+    default: break;
+    }
+    RunGameWindowStage(shell);
+
+    state.gameStage = 0;
+    state.gameFound = false;
+    state.loginDone = false;
+    state.currentUrl = u"";
+    shell.services.stopBackgroundDownload();
+    state.imWindow = _null;
+    state.videoWindow = _null;
+    shell.services.unloadLoader();
+    if (state.gameWindow != Ui::cNoWindow) {
+      if (state.gameWindowDestroyed)
+        state.gameWindowDestroyed(state.gameWindow);
+      state.paramWaitStart = 0;
+      ui.DestroyWindow(state.gameWindow);
+      state.gameWindow = Ui::cNoWindow;
+    }
+    WebWindow* page = MainPage(shell);
+    FrameWindow* frame = state.launcherFrame;
+    if (launcher.mcType == 1 && page != _null && frame != _null) {
+      OutputTrace(u"Hide");
+      ui.Show(page->Window(), Ui::ShowMode::Hide);
+      if (frame->windowType != 0) {
+        ui.SetParent(page->Window(), frame->window, false);
+        frame->companion = Ui::cNoWindow;
+      } else {
+        ui.SetParent(page->Window(), Ui::cNoWindow, true);
+        frame->companion = page->Window();
+      }
+    }
+    for (auto& f : launcher.frames)
+      if (f)
+        ui.Show(f->window, Ui::ShowMode::Hide);
+    if (launcher.mcType == 1 && shell.mainWindow.window != Ui::cNoWindow)
+      ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
+    ResetCustomMenus(shell);
+    if (state.quitState != 0)
+      break;
+  }
+}
+
+} // namespace Zolva

@@ -1,0 +1,72 @@
+#include "launcher/window/TrayBossKey.h"
+
+namespace Zolva {
+
+WString TrayTip(const WString& title) { return title.Substring(0, cTrayTipLength); }
+
+bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title) {
+  return ui.AddTrayIcon(window, cTrayIconId, TrayTip(title).CStr());
+}
+
+void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window) { ui.RemoveTrayIcon(window, cTrayIconId); }
+
+HotkeyCombination ConvertHotkeyCode(_dword code) {
+  HotkeyCombination combination;
+  combination.virtualKey = code & 0xFF;
+  const _dword flags = (code >> 8) & 0xFF;
+  if (flags & cHotkeyShift)
+    combination.modifiers |= cModShift;
+  if (flags & cHotkeyCtrl)
+    combination.modifiers |= cModControl;
+  if (flags & cHotkeyAlt)
+    combination.modifiers |= cModAlt;
+  return combination;
+}
+
+bool HotkeyHasModifier(_dword code) { return (code & 0xFF00) != 0; }
+
+_dword HotkeyBoxInitialCode(_dword bossKey) { return bossKey != 0 ? bossKey : cCtrlAlone; }
+
+bool RegisterBossKey(Ui::IUiPort& ui, Ui::WindowId window, _dword code) {
+  ui.UnregisterHotKey(window, cBossHotkeyId);
+  if (code == 0)
+    return false;
+  return ui.RegisterHotKey(window, cBossHotkeyId, code & 0xFFFF);
+}
+
+BossKeyDecision DecideBossKey(_dword code, bool enableChecked) {
+  BossKeyDecision decision;
+  const bool modifier = HotkeyHasModifier(code);
+  if (!modifier && enableChecked) {
+    decision.tooSimple = true;
+    return decision;
+  }
+  decision.bossKey = modifier ? code : 0;
+  decision.enabled = enableChecked;
+  return decision;
+}
+
+bool AskYesNo(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption) {
+  return ui.MessageBox(owner, text.CStr(), caption.CStr(), cMbYesNo | cMbIconQuestion) == cIdYes;
+}
+
+void ShowOkCancel(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption) {
+  ui.MessageBox(owner, text.CStr(), caption.CStr(), cMbOkCancel | cMbIconQuestion);
+}
+
+bool AskCleanCache(Ui::IUiPort& ui, Ui::WindowId owner, int& pendingPrompt, const WString& caption,
+                   const WString& text) {
+  if (pendingPrompt == cPromptCleanCache)
+    return false;
+  pendingPrompt = cPromptCleanCache;
+  const bool yes = AskYesNo(ui, owner, text, caption);
+  pendingPrompt = 0;
+  return yes;
+}
+
+void ReplaceIfGiven(WString& text, const WString& given) {
+  if (!given.IsEmpty())
+    text = given;
+}
+
+} // namespace Zolva
