@@ -2,6 +2,7 @@
 
 #include "launcher/skin/Fonts.h"
 #include "launcher/skin/SkinDraw.h"
+#include "launcher/window/NonClient.h"
 
 #include <algorithm>
 
