@@ -115,7 +115,7 @@ void SetClassConstants(IScriptManager& m, int typeId, const char16_t* typeText) 
   Variable id;
   id.SetInt(typeId);
   Variable text;
-  text.SetString(typeText);
+  text.AssignString(typeText);
   m.SetClassValue("typeid", id);
   m.SetClassValue("typeid", id, true);
   m.SetClassValue("typestr", text);

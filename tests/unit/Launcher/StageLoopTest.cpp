@@ -1,0 +1,140 @@
+// Stage-loop passes, quit states and the message loop's pacing.
+#include "ShellTestSupport.h"
+
+namespace ZolvaTest {
+namespace {
+
+using StageLoopTest = ShellTest;
+
+TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
+  WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod', 'a=1', '', 'b=2')");
+  int created = 0, destroyed = 0;
+  shell->state.gameWindowCreated = [&](Ui::WindowId) { created++; };
+  shell->state.gameWindowDestroyed = [&](Ui::WindowId) { destroyed++; };
+  QuitAt(ui.clock + 300, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_EQ(shell->stagePasses, 1);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(shell->state.gameWindow, Ui::cNoWindow);
+  EXPECT_TRUE(LogHas(u"[MC] Show game window, game stage 0, mc type 2"));
+  ASSERT_EQ(shell->launcher.loaderParams.Number(), 2u);
+  EXPECT_EQ(shell->launcher.loaderParams[1], u"b=2");
+  EXPECT_TRUE(LogHas(u"[MC] Failed to create loader file")) << "the program carries no such resource";
+  EXPECT_TRUE(ui.trayIcons.empty()) << "shutdown removes the tray icon";
+  EXPECT_TRUE(ui.windows.empty()) << "shutdown destroys every window";
+}
+
+TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
+  WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
+  ui.At(ui.clock + 100, [this] { ui.PostQuit(0); });   // a location switch
+  QuitAt(ui.clock + 400, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_EQ(shell->stagePasses, 2);
+  EXPECT_EQ(LogCount(u"[MC] Show game window"), 2);
+}
+
+TEST_F(StageLoopTest, LauncherFrameStageShowsTheFrameAndLoadsTheFirstPage) {
+  ui.AddPage(u"http://127.0.0.1/login", {});
+  WriteStartFile("launcher.lua",
+                 "_launcher.appName = 'game' _launcher.title = 'T'"
+                 " _launcher:addWebWindow(446, 284, 680, 370, 'http://127.0.0.1/login', 2, true)");
+  bool frameVisible = false, pageLoaded = false;
+  ui.At(ui.clock + 200, [&] {
+    frameVisible = ui.IsVisible(shell->state.launcherFrame->window);
+    WebWindow* page = MainPage(*shell);
+    pageLoaded = page != nullptr && page->Location() == u"http://127.0.0.1/login";
+  });
+  QuitAt(ui.clock + 300, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_TRUE(frameVisible);
+  EXPECT_TRUE(pageLoaded);
+  EXPECT_EQ(shell->launcher.mcType, 1);
+  EXPECT_TRUE(LogHas(u"[MC] Show frame window, 0, 0"));
+  EXPECT_TRUE(LogHas(u"[MC] Show frame window return, 0, 0"));
+  EXPECT_TRUE(LogHas(u"[MC] Show game window, game stage 0, mc type 1"));
+}
+
+TEST_F(StageLoopTest, GamePageStageOpensTheMainWindowWithThePage) {
+  ui.AddPage(u"http://127.0.0.1/game?s=1", {});
+  WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startGame('http://127.0.0.1/game?s=1')");
+  QuitAt(ui.clock + 300, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_TRUE(LogHas(u"[MC] Show web window"));
+  EXPECT_TRUE(LogHas(u"[MC] Show page at: http://127.0.0.1/game?s=1"));
+  EXPECT_TRUE(LogHas(u"Show"));
+}
+
+// Closing the plug-in prompt, plug-in setup or copy frame ends the program without the exit
+// question.
+TEST_F(StageLoopTest, ClosingAPluginFrameQuitsWithStateTwo) {
+  WriteStartFile("launcher.lua",
+                 "_launcher.appName = 'game' _launcher:startLoader('x.lod')"
+                 " _launcher:newFrameWin(4, 'p', 0, 0, 554, 275, 0)"
+                 " _launcher:addCloseButton(518, 40, 20, 18, '', '', '', 4)");
+  ui.At(ui.clock + 100, [this] {
+    FrameWindow* frame = shell->launcher.Frame(4);
+    ui.Show(frame->window, Ui::ShowMode::Show);
+    ui.Click(frame->window, 520, 45);
+  });
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_EQ(shell->state.quitState, 2);
+  EXPECT_EQ(shell->stagePasses, 1);
+  EXPECT_FALSE(ui.gaveUp);
+  for (const auto& event : ui.events)
+    EXPECT_EQ(event.find(u"messagebox"), std::u16string::npos);
+}
+
+TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
+  WriteStartFile("launcher.lua",
+                 "_launcher.appName = 'game' _launcher:startLoader('x.lod')"
+                 " _launcher:newFrameWin(4, 'p', 0, 0, 554, 275, 0)");
+  shell->services.browserPluginMissing = [] { return true; };
+  QuitAt(ui.clock + 100, 1);
+  Ui::WindowId offer = Ui::cNoWindow;
+  bool shownAtExit = false;
+  ui.At(ui.clock + 300, [&] {
+    offer = shell->launcher.Frame(4)->window;
+    shownAtExit = ui.IsVisible(offer);
+    ui.PostQuit(0);
+  });
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_TRUE(shownAtExit);
+  EXPECT_EQ(shell->stagePasses, 1);
+}
+
+TEST_F(StageLoopTest, MessageLoopSleepsByFocusAndState) {
+  ASSERT_TRUE(RunStartupScripts(*shell));
+  const Ui::WindowId frame = shell->state.launcherFrame->window;
+  struct Case {
+    bool foreground, minimized, fast;
+    _dword sleep;
+  } cases[] = {
+      {true, false, false, 0}, {true, false, true, 10}, {false, false, true, 20}, {true, true, true, 200},
+  };
+  for (const Case& c : cases) {
+    ui.Focus(c.foreground ? frame : Ui::cNoWindow);
+    ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
+    ui.sleeps.clear();
+    int calls = 0;
+    RunMessageLoop(*shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
+    ASSERT_EQ(ui.sleeps.size(), 1u);
+    EXPECT_EQ(ui.sleeps[0], c.sleep);
+  }
+}
+
+TEST_F(StageLoopTest, MessageLoopEndsAtQuitAndDispatchesEverythingBefore) {
+  ASSERT_TRUE(RunScripts("_launcher:addUserButton(10, 10, 20, 20, '', '', '', 1).onClick = "
+                         "function() clicks = (clicks or 0) + 1 end"));
+  const Ui::WindowId frame = shell->state.launcherFrame->window;
+  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
+  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  ui.PostQuit(0);
+  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
+  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  RunMessageLoop(*shell, frame, nullptr, true);
+  EXPECT_EQ(Run("return clicks").AsInt(), 2) << "the quit comes after the queued messages";
+}
+
+} // namespace
+} // namespace ZolvaTest
