@@ -2,6 +2,8 @@
 #include "NginxServer.h"
 #include "PackFixture.h"
 
+#include "Storage/ResourceDownloader.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -74,6 +76,57 @@ TEST_F(ZpackNet, DownloadStoresEveryResourceAndASecondRunFetchesNothing) {
       << output;
   EXPECT_TRUE(std::filesystem::exists(pack));
   EXPECT_EQ(Run("download --manifest " + manifestPath.string() + " --pack ftp://x/p", &output), 2) << output;
+}
+
+TEST_F(ZpackNet, DownloadSurvivesDroppedRepliesAndACorruptedResource) {
+  Build(MixedItems());
+  int largeAt = mItems[2].offset;
+  std::atomic<int> corrupted{0};
+  FaultServer server;
+  ASSERT_TRUE(server.Start([&](const SeenRequest& request, int index) {
+    FaultReply reply = FaultServer::Serve(mPack);
+    if (index % 5 == 4) reply.dropAfter = 2000;   // every fifth reply ends mid-body
+    long long first = std::atoll(request.Header("range").c_str() + 6);
+    if (reply.dropAfter < 0 && first <= largeAt && largeAt < first + _CHUNK_SIZE && corrupted.exchange(1) == 0)
+      reply.body[std::size_t(largeAt)] ^= 0x40;   // one resource arrives damaged, once
+    return reply;
+  }));
+  MemoryBlock manifest;
+  ASSERT_TRUE(mManifest->SaveBinary(manifest));
+  std::filesystem::path manifestPath = mFolder.Path() / "game.zoc";
+  WriteFileBytes(manifestPath, std::string(reinterpret_cast<const char*>(manifest.Data()), manifest.Size()));
+  std::string output;
+  ASSERT_EQ(Run("download --manifest " + manifestPath.string() + " --pack " + server.Url("/pack.zod") + " --into " +
+                    (mFolder.Path() / "store").string() + " --connections 2",
+                &output),
+            0)
+      << output;
+  EXPECT_TRUE(AllStored());
+  EXPECT_EQ(corrupted.load(), 1);
+  EXPECT_NE(output.find("1 refetched after a bad checksum"), std::string::npos) << output;
+}
+
+TEST_F(ZpackNet, InterruptedFetchStopsCleanly) {
+  FaultServer server;
+  ASSERT_TRUE(server.Start([](const SeenRequest&, int) {
+    FaultReply reply = FaultServer::Serve(PatternBytes(100000));
+    reply.stallAfter = 10;
+    reply.stallMs = 60000;
+    return reply;
+  }));
+  std::filesystem::path out = mFolder.Path() / "never.bin";
+  Stopwatch watch;
+  // SIGINT after one second, as Ctrl-C would send it.
+  std::filesystem::path log = mFolder.Path() / "fetch.out";
+  int status = std::system((mZpack.string() + " fetch " + server.Url("/slow") + " " + out.string() + " >" +
+                            log.string() + " 2>&1 & pid=$!; sleep 1; kill -INT $pid; wait $pid")
+                               .c_str());
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string output = ReadFileBytes(log);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
+  EXPECT_LT(watch.Seconds(), 3.0);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace
