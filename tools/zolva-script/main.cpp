@@ -5,6 +5,7 @@
 #include "Common/StringEncoding.h"
 #include "Platform/FileSystem.h"
 #include "Script/LuaScriptManager.h"
+#include "RunCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,10 @@ int Discard(const char16_t*, void*, bool) { return 0; }
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
+    return RunCommand(argc - 2, argv + 2);
   if (argc != 3 || std::strcmp(argv[1], "check") != 0) {
-    std::fprintf(stderr, "usage: zolva-script check FILE.lua\n");
+    std::fprintf(stderr, "usage: zolva-script check FILE.lua | run [options] [SCRIPT_DIR]\n");
     return 2;
   }
   // Errors go to standard error once; the trace channel stays quiet.

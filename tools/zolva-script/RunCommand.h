@@ -1,0 +1,3 @@
+#pragma once
+// zolva-script run [options] [SCRIPT_DIR]: argc/argv are the arguments after "run".
+int RunCommand(int argc, char** argv);
