@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef ZOLVA_WINDOWS
+#include <windows.h>
+#endif
+
 using namespace Zolva;
 
 namespace {
@@ -62,10 +66,15 @@ TEST(Signature, SignerOfAnUntrustedSignature) {
                         std::string(reinterpret_cast<const char*>(program.Data()), program.Size()));
   WString path = folder.Text("signed.exe");
 
-  EXPECT_FALSE(VerifyFileSignature(path));
 #ifdef ZOLVA_WINDOWS
+  // Wine's trust provider accepts signatures from untrusted roots; only Windows is asked.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+    EXPECT_FALSE(VerifyFileSignature(path));
+  }
   EXPECT_EQ(GetSignerName(path).ToUtf8(), "Zolva Test Signer");
 #else
+  EXPECT_FALSE(VerifyFileSignature(path));
   EXPECT_TRUE(GetSignerName(path).IsEmpty());
 #endif
 }
