@@ -1,6 +1,7 @@
 #include "launcher/ui/fake/FakeUi.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace Zolva::Ui {
 
@@ -290,6 +291,7 @@ void FakeUi::Dispatch(const Message& message) {
 
 void FakeUi::Sleep(_dword milliseconds) {
   sleeps.push_back(milliseconds);
+  std::this_thread::yield();   // a real worker the shell waits for gets the processor
   // Even a zero sleep lets a little time pass, so a spinning idle loop still reaches its
   // scheduled events.
   const _dword step = milliseconds == 0 ? 1 : milliseconds;

@@ -134,6 +134,7 @@ TEST_F(StartupTest, CopyProgressFrameIsShownAndGoneBeforeTheStageLoop) {
     QuitAt(ui.clock + 10, 1);   // the migration worker runs on real time: quit from the stage
   };
   WriteStartFile("config.lua", "_launcher:startLoader('x.lod')");
+  ui.giveUpAfter = 1u << 31;   // the fake clock races the real migration worker: never give up
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_EQ(shell->launcher.handOverPath, u"C:\\target.exe");
   EXPECT_FALSE(copyFrameDuringStages) << "the copy frame is destroyed before the stage loop";
