@@ -337,6 +337,73 @@ void HashArchive::ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qw
       }
     }
   }
+  if (source == 0 && mHeaderOffset == 0) ReclaimUndescribedBytes(slots, tableEnd, fileLength);
+}
+
+bool HashArchive::NothingDescribedFrom(_qword position) const {
+  for (const HashSlot& slot : mSlots)
+    if (slot.mChunkOffset != 0 && slot.mMagicCode != 0 && _qword(slot.mChunkOffset) + slot.mChunkLength > position)
+      return false;
+  return true;
+}
+
+void HashArchive::ReclaimUndescribedBytes(const std::vector<HashSlot>& slots, _qword tableEnd, _qword fileLength) {
+  _qword describedEnd = tableEnd;
+  for (const HashSlot& slot : slots)
+    if (slot.mChunkOffset != 0) describedEnd = std::max<_qword>(describedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
+  // The tail may go once the chunks before it are freed.
+  mUndescribedTail = describedEnd < fileLength;
+  if (mFreeItems.empty()) return;
+  // Bytes a free chunk must not take: every accepted live or marker chunk, and every refused
+  // slot that claimed to hold a resource (its bytes are left alone, as on open).
+  std::vector<std::pair<_qword, _qword>> blocked;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const HashSlot& slot = slots[i];
+    if (slot.mChunkOffset == 0 || slot.mMagicCode == 0) continue;
+    _qword start = slot.mChunkOffset, end = std::min<_qword>(start + slot.mChunkLength, fileLength);
+    if (start < end) blocked.emplace_back(start, end);
+  }
+  std::sort(blocked.begin(), blocked.end());
+  std::vector<_qword> endSoFar(blocked.size());   // the furthest end among blocked[0..i]
+  for (size_t i = 0; i < blocked.size(); ++i)
+    endSoFar[i] = std::max(blocked[i].second, i ? endSoFar[i - 1] : 0);
+  auto firstStartingAtOrAfter = [&](_qword at) {
+    return size_t(std::lower_bound(blocked.begin(), blocked.end(), std::make_pair(at, _qword(0))) - blocked.begin());
+  };
+  _qword previousEnd = tableEnd;
+  for (size_t f = 0; f < mFreeItems.size(); ++f) {
+    HashSlot& free = mSlots[mFreeItems[f]];
+    const _qword start = free.mChunkOffset, end = start + free.mChunkLength;
+    // Backwards: down to the furthest end of anything starting before this chunk.
+    size_t before = firstStartingAtOrAfter(start);
+    _qword low = std::max(previousEnd, before ? endSoFar[before - 1] : tableEnd);
+    // Forwards: up to the next blocked start or free chunk, unless something starting inside
+    // this chunk reaches past its end.
+    size_t after = firstStartingAtOrAfter(end);
+    _qword high = after < blocked.size() ? blocked[after].first : fileLength;
+    if (after > 0 && endSoFar[after - 1] > end) high = end;
+    if (f + 1 < mFreeItems.size()) high = std::min<_qword>(high, mSlots[mFreeItems[f + 1]].mChunkOffset);
+    high = std::min(high, fileLength);
+    const _qword newStart = std::min(start, low), newEnd = std::max(end, high);
+    if (newEnd - newStart <= 0xFFFFFFFFull) {
+      free.mChunkOffset = _dword(newStart);
+      free.mChunkLength = _dword(newEnd - newStart);
+    }
+    previousEnd = _qword(free.mChunkOffset) + free.mChunkLength;
+  }
+  // Chunks that now touch become one; the emptied slots are unused in memory, as on open.
+  for (size_t f = 0; f + 1 < mFreeItems.size();) {
+    HashSlot& free = mSlots[mFreeItems[f]];
+    HashSlot& next = mSlots[mFreeItems[f + 1]];
+    const _qword joined = _qword(free.mChunkLength) + next.mChunkLength;
+    if (_qword(free.mChunkOffset) + free.mChunkLength == next.mChunkOffset && joined <= 0xFFFFFFFFull) {
+      free.mChunkLength = _dword(joined);
+      next = HashSlot();
+      mFreeItems.erase(mFreeItems.begin() + long(f + 1));
+    } else {
+      ++f;
+    }
+  }
 }
 
 // ---- slot and chunk writing -----------------------------------------------------------------
@@ -371,34 +438,13 @@ bool HashArchive::WriteChunk(_dword chunkOffset, _dword chunkLength, const WStri
   return mFile.Seek(chunkOffset) && mFile.Write(chunk.data(), _dword(chunk.size()));
 }
 
-bool HashArchive::Allocate(_dword size, _dword& slotIndex) {
-  if (!mWritableLoaded || mSlots.empty()) return false;
-  _dword taken = 0;
-  for (size_t i = 0; i < mFreeItems.size(); ++i) {
-    HashSlot& free = mSlots[mFreeItems[i]];
-    if (free.mChunkLength < size) continue;
-    if (free.mChunkLength == size) {
-      slotIndex = mFreeItems[i];
-      mFreeItems.erase(mFreeItems.begin() + long(i));
-      return true;
-    }
-    taken = free.mChunkOffset;
-    free.mChunkOffset += size;
-    free.mChunkLength -= size;
-    if (!WriteSlot(mFreeItems[i])) taken = 0;
-    break;
-  }
+bool HashArchive::FindUnusedSlot(_dword& slotIndex) {
   const _dword count = _dword(mSlots.size());
   for (_dword step = 0; step < count; ++step) {
     _dword index = mCursor;
     HashSlot& slot = mSlots[index];
     if (slot.mChunkOffset == 0 && !mIgnored[index]) {
       if (ZOLVA_ASSERT(slot.mMagicCode != _CHUNK_USE_CODE)) {
-        slot = HashSlot();
-        if (taken != 0) {
-          slot.mChunkOffset = taken;
-          slot.mChunkLength = size;
-        }
         slotIndex = index;
         return true;
       }
@@ -409,9 +455,46 @@ bool HashArchive::Allocate(_dword size, _dword& slotIndex) {
   return false;
 }
 
+bool HashArchive::Allocate(_dword size, _dword& slotIndex) {
+  if (!mWritableLoaded || mSlots.empty()) return false;
+  size_t split = mFreeItems.size();
+  for (size_t i = 0; i < mFreeItems.size(); ++i) {
+    const HashSlot& free = mSlots[mFreeItems[i]];
+    if (free.mChunkLength < size) continue;
+    if (free.mChunkLength == size) {
+      slotIndex = mFreeItems[i];
+      mFreeItems.erase(mFreeItems.begin() + long(i));
+      return true;
+    }
+    split = i;
+    break;
+  }
+  // The slot is found before a free chunk is cut, so a full table changes nothing (a cut
+  // made for a write that then fails would leave bytes that no slot describes).
+  _dword index = 0;
+  if (!FindUnusedSlot(index)) return false;
+  _dword taken = 0;
+  if (split < mFreeItems.size()) {
+    HashSlot& free = mSlots[mFreeItems[split]];
+    taken = free.mChunkOffset;
+    free.mChunkOffset += size;
+    free.mChunkLength -= size;
+    if (!WriteSlot(mFreeItems[split])) taken = 0;
+  }
+  HashSlot& slot = mSlots[index];
+  slot = HashSlot();
+  if (taken != 0) {
+    slot.mChunkOffset = taken;
+    slot.mChunkLength = size;
+  }
+  slotIndex = index;
+  return true;
+}
+
 bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, bool persist) {
   std::vector<_dword> changed;
   auto becomeUnused = [&](_dword index) {
+    if (index == kNoSlot) return;
     mSlots[index] = HashSlot();
     changed.push_back(index);
   };
@@ -438,6 +521,7 @@ bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, boo
       }
       placed = true;
     } else if (_qword(offset) + length < free.mChunkOffset) {
+      if (carrier == kNoSlot) return true;   // nothing can describe it: the bytes stay unused
       mSlots[carrier] = HashSlot();
       mSlots[carrier].mChunkOffset = offset;
       mSlots[carrier].mChunkLength = length;
@@ -446,6 +530,7 @@ bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, boo
       placed = true;
     }
   }
+  if (!placed && carrier == kNoSlot) return true;
   if (!placed) {
     mSlots[carrier] = HashSlot();
     mSlots[carrier].mChunkOffset = offset;
@@ -460,7 +545,9 @@ bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, boo
     HashSlot& lastitem = mSlots[lastIndex];
     _qword filelength = mFile.GetSize();
     ZOLVA_ASSERT(lastitem.mChunkOffset + lastitem.mChunkLength <= filelength);
-    if (_qword(lastitem.mChunkOffset) + lastitem.mChunkLength == filelength) {
+    if (_qword(lastitem.mChunkOffset) + lastitem.mChunkLength == filelength ||
+        (mUndescribedTail && NothingDescribedFrom(lastitem.mChunkOffset))) {
+      mUndescribedTail = false;
       truncate = true;
       truncateAt = lastitem.mChunkOffset;
       becomeUnused(lastIndex);
@@ -477,16 +564,17 @@ bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, boo
   return ok;
 }
 
-bool HashArchive::PlaceChunk(_dword index, _dword magic, const WString& normalized, const NameKey& key,
+bool HashArchive::PlaceChunk(const HashSlot& place, _dword magic, const WString& normalized, const NameKey& key,
                              const void* data, _dword length, const ResourceInfo& info, HashSlot& filled) {
   const bool keyName = IsKeyName(normalized);
   const _qword nameBytes = keyName ? 0 : 2 * _qword(normalized.Length());
   const _qword size = nameBytes + length + 16;
-  HashSlot slot = mSlots[index];
+  HashSlot slot = place;
   if (slot.mChunkOffset == 0) {
     _qword end = mFile.GetSize();
     if (end < SlotPosition(mHeaderOffset, _dword(mSlots.size()))) end = SlotPosition(mHeaderOffset, _dword(mSlots.size()));
     if (end + size > 0xFFFFFFFFull) return false;
+    mUndescribedTail = false;   // whatever lay at the end is now followed by a chunk
     slot.mChunkOffset = _dword(end);
     slot.mChunkLength = _dword(size);
   }
@@ -514,7 +602,7 @@ bool HashArchive::WriteNew(_dword magic, const WString& normalized, const NameKe
   if (size > 0xFFFFFFFFull) return false;
   if (!Allocate(_dword(size), slotIndex)) return false;
   HashSlot filled;
-  if (!PlaceChunk(slotIndex, magic, normalized, key, data, length, info, filled)) {
+  if (!PlaceChunk(mSlots[slotIndex], magic, normalized, key, data, length, info, filled)) {
     // The slot keeps whatever chunk it already described; nothing live was touched.
     if (mSlots[slotIndex].mChunkOffset != 0) ReleaseChunk(slotIndex, mSlots[slotIndex].mChunkOffset,
                                                            mSlots[slotIndex].mChunkLength, false);
@@ -522,6 +610,50 @@ bool HashArchive::WriteNew(_dword magic, const WString& normalized, const NameKe
   }
   mSlots[slotIndex] = filled;
   return WriteSlot(slotIndex);
+}
+
+bool HashArchive::ReplaceBesideFreeNeighbour(_dword target, _dword size, const WString& normalized,
+                                             const NameKey& key, const void* data, _dword length,
+                                             const ResourceInfo& info) {
+  // Without a spare slot the old chunk can only be freed by joining a free chunk it touches, so
+  // the new bytes are cut from the far side of such a neighbour: the rest of the neighbour still
+  // touches the old chunk when the switch is made. An interruption leaves the cut or the old
+  // bytes undescribed, next to free space, where the next open finds them again.
+  const HashSlot old = mSlots[target];
+  const _qword oldEnd = _qword(old.mChunkOffset) + old.mChunkLength;
+  for (_dword freeIndex : mFreeItems) {
+    HashSlot& free = mSlots[freeIndex];
+    const bool after = free.mChunkOffset == oldEnd;
+    const bool before = _qword(free.mChunkOffset) + free.mChunkLength == old.mChunkOffset;
+    if ((!after && !before) || free.mChunkLength <= size) continue;
+    const HashSlot freeBefore = free;
+    HashSlot place;
+    place.mChunkLength = size;
+    if (after) {
+      place.mChunkOffset = free.mChunkOffset + free.mChunkLength - size;
+    } else {
+      place.mChunkOffset = free.mChunkOffset;
+      free.mChunkOffset += size;
+    }
+    free.mChunkLength -= size;
+    if (!WriteSlot(freeIndex)) {
+      free = freeBefore;
+      return false;
+    }
+    HashSlot filled;
+    if (!PlaceChunk(place, _CHUNK_USE_CODE, normalized, key, data, length, info, filled)) {
+      free = freeBefore;
+      WriteSlot(freeIndex);
+      return false;
+    }
+    mSlots[target] = filled;
+    if (!WriteSlot(target)) {
+      mSlots[target] = old;
+      return false;
+    }
+    return ReleaseChunk(kNoSlot, old.mChunkOffset, old.mChunkLength, true);
+  }
+  return false;
 }
 
 bool HashArchive::ReleaseWritableEntry(_dword index) {
@@ -553,7 +685,7 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
       // New bytes into free space, then one slot write switches the resource to them; the old
       // chunk is freed last, through the spare slot.
       HashSlot filled;
-      if (!PlaceChunk(spare, _CHUNK_USE_CODE, normalized, key, data, length, info, filled)) {
+      if (!PlaceChunk(mSlots[spare], _CHUNK_USE_CODE, normalized, key, data, length, info, filled)) {
         if (mSlots[spare].mChunkOffset != 0)
           ReleaseChunk(spare, mSlots[spare].mChunkOffset, mSlots[spare].mChunkLength, false);
         return false;
@@ -565,17 +697,10 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
       }
       mSlots[spare] = HashSlot();
       if (!ReleaseChunk(spare, old.mChunkOffset, old.mChunkLength, true)) return false;
-    } else {
-      // A full table. Freeing the old chunk first (the plain replacement) is only safe when
-      // the new chunk is then certain to fit: same chunk size, or the old chunk ends the file
-      // (freeing it frees its slot). Otherwise the write fails and the old content stays.
-      const bool fits = size == old.mChunkLength || _qword(old.mChunkOffset) + old.mChunkLength == mFile.GetSize();
-      if (!fits) return false;
-      LookupRemove(key, *own);
-      if (!ReleaseWritableEntry(target)) return false;
-      _dword index = 0;
-      if (!WriteNew(_CHUNK_USE_CODE, normalized, key, data, length, info, index)) return false;
-      LookupInsert(key, SlotRef{0, index});
+    } else if (size > 0xFFFFFFFFull || !ReplaceBesideFreeNeighbour(target, _dword(size), normalized, key, data,
+                                                                   length, info)) {
+      // A full table and no free neighbour: the write fails and the old content stays.
+      return false;
     }
   } else {
     _dword index = 0;

@@ -114,15 +114,29 @@ private:
   // Finds a slot for a chunk of `size` bytes; the slot's chunk offset is 0 when the chunk must
   // be appended. false when the table is full.
   bool Allocate(_dword size, _dword& slotIndex);
+  bool FindUnusedSlot(_dword& slotIndex);
   // Gives the chunk (offset, length) to the free list, using slot `carrier` (which holds no
-  // live data) to describe it when needed, and writes every changed slot.
+  // live data) to describe it when needed, and writes every changed slot. With kNoSlot the
+  // chunk can only join a free neighbour; otherwise its bytes stay undescribed.
   bool ReleaseChunk(_dword carrier, _dword offset, _dword length, bool persist);
-  // Writes a new chunk and fills slot `index` for it (not yet written to the table).
-  bool PlaceChunk(_dword index, _dword magic, const WString& normalized, const NameKey& key, const void* data,
+  // Writes a new chunk where `place` says (chunk offset 0: at the end of the file) and fills a
+  // copy of `place` for it (not yet written to the table).
+  bool PlaceChunk(const HashSlot& place, _dword magic, const WString& normalized, const NameKey& key, const void* data,
                   _dword length, const ResourceInfo& info, HashSlot& filled);
   bool WriteNew(_dword magic, const WString& normalized, const NameKey& key, const void* data, _dword length,
                 const ResourceInfo& info, _dword& slotIndex);
   bool ReleaseWritableEntry(_dword index);
+  // The replacement of a full table: the new chunk is cut from a free chunk touching the old one.
+  bool ReplaceBesideFreeNeighbour(_dword target, _dword size, const WString& normalized, const NameKey& key,
+                                  const void* data, _dword length, const ResourceInfo& info);
+  // Lets free chunks of a file of its own grow over neighbouring bytes that no slot describes
+  // (left by an interrupted write); in memory only.
+  void ReclaimUndescribedBytes(const std::vector<HashSlot>& slots, _qword tableEnd, _qword fileLength);
+
+  // Whether no slot other than a free one describes bytes at or after `position`.
+  bool NothingDescribedFrom(_qword position) const;
+
+  static constexpr _dword kNoSlot = 0xFFFFFFFF;
 
   std::vector<HashSlot> mSlots;          // the writable table
   std::vector<_byte> mIgnored;           // writable slots refused at open: never reused or written
@@ -132,6 +146,7 @@ private:
   bool mWritableLoaded = false;
   _dword mReadOnlyHeaderOffset = 0;
   _dword mIgnoredCount = 0;
+  bool mUndescribedTail = false;         // the file ends in bytes no slot describes (an interrupted append)
   LookupList mLookupOrder;
   std::unordered_map<NameKey, std::vector<LookupList::iterator>, NameKeyHasher> mLookup;
 };

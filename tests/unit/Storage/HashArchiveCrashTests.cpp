@@ -1,6 +1,9 @@
 // Kills a process that is writing to a hashed pack at random moments and checks after each
 // kill that the pack opens and every resource holds either its content before the operation in
-// progress or after it, with a matching stored digest.
+// progress or after it, with a matching stored digest. The writer reports each operation's
+// result: a write refused by a full slot table must leave the old content, and the model only
+// takes the effects of operations that succeeded. ZOLVA_CRASH_KILLS raises the number of kills
+// for a longer soak run.
 #ifndef ZOLVA_WINDOWS
 #include "Storage/HashArchive.h"
 #include "Storage/DataStream.h"
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -81,27 +85,37 @@ std::pair<std::string, std::optional<std::string>> Effect(const Plan& plan, size
   return {};
 }
 
+// Shared between the test and its writer processes.
+struct Progress {
+  std::atomic<long> done;           // operations finished, their results stored
+  std::atomic<_byte>* results;      // per operation: 1 applied, 2 refused; follows in the mapping
+};
+constexpr _byte kApplied = 1, kRefused = 2;
+
 [[noreturn]] void RunWriter(const Plan& plan, const WString& packPath, const WString& sourcePath, size_t start,
-                            std::atomic<long>* done) {
+                            Progress* progress) {
   HashArchive pack(nullptr, u"");
   HashArchive source(nullptr, u"");
   if (!pack.Open(packPath, true, 0, 0) || !source.Open(sourcePath, false, 0, 0)) _exit(3);
   for (size_t i = start; i < plan.ops.size(); ++i) {
     const Op& op = plan.ops[i];
+    bool applied = false;
     if (op.kind == OpKind::Write) {
       std::string data = Content(op.target, int(i), op.size);
-      pack.Write(NameOf(op.target), data.data(), _dword(data.size()), DigestBuffer(data.data(), _dword(data.size())));
+      applied = pack.Write(NameOf(op.target), data.data(), _dword(data.size()),
+                           DigestBuffer(data.data(), _dword(data.size())));
     } else if (op.kind == OpKind::Delete) {
-      pack.Delete(NameOf(op.target));
+      applied = pack.Delete(NameOf(op.target));
     } else {
       // The merge step: read the source entry whole and write it with its info.
       IDataStream* stream = source.OpenStream(plan.sourceKeyNames[size_t(op.target)]);
       MemoryBlock block;
       if (stream && stream->ReadAll(block, true))
-        pack.Write(plan.sourceKeyNames[size_t(op.target)], block.Data(), block.Size(), stream->GetInfo());
+        applied = pack.Write(plan.sourceKeyNames[size_t(op.target)], block.Data(), block.Size(), stream->GetInfo());
       ReleaseStream(stream);
     }
-    done->store(long(i + 1));
+    progress->results[i].store(applied ? kApplied : kRefused);
+    progress->done.store(long(i + 1));
   }
   _exit(0);
 }
@@ -139,23 +153,26 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
   for (int i = 0; i < kNames; ++i) model[NormalizeResourceName(NameOf(i)).ToUtf8()] = std::nullopt;
   for (const WString& name : plan.sourceKeyNames) model[name.ToUtf8()] = std::nullopt;
 
-  auto* done = static_cast<std::atomic<long>*>(
-      mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(done, MAP_FAILED);
-  new (done) std::atomic<long>(0);
+  const size_t progressBytes = sizeof(Progress) + plan.ops.size() * sizeof(std::atomic<_byte>);
+  void* mapping = mmap(nullptr, progressBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  auto* progress = new (mapping) Progress{};
+  progress->results = new (static_cast<char*>(mapping) + sizeof(Progress)) std::atomic<_byte>[plan.ops.size()]();
+  const char* soak = std::getenv("ZOLVA_CRASH_KILLS");
+  const int wantedKills = soak ? std::max(220, std::atoi(soak)) : 220;
 
   // The ignored-slot lines of reopened packs are expected here; keep them out of the output.
   bool savedOutput = gOutputEnabled;
   gOutputEnabled = false;
   std::mt19937 timing(7);
   size_t start = 0;
-  int kills = 0, newSeen = 0, iterations = 0;
-  while (kills < 220 && start < plan.ops.size() && iterations < 2000) {
+  int kills = 0, newSeen = 0, iterations = 0, refused = 0;
+  while (kills < wantedKills && start < plan.ops.size() && iterations < wantedKills * 10) {
     ++iterations;
-    done->store(long(start));
+    progress->done.store(long(start));
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) RunWriter(plan, packPath, sourcePath, start, done);
+    if (child == 0) RunWriter(plan, packPath, sourcePath, start, progress);
     std::this_thread::sleep_for(std::chrono::microseconds(200 + timing() % 4000));
     kill(child, SIGKILL);
     int status = 0;
@@ -163,8 +180,12 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
     if (WIFSIGNALED(status)) ++kills;
     else ASSERT_EQ(WEXITSTATUS(status), 0) << "writer could not open the packs";
 
-    size_t finished = size_t(done->load());
+    size_t finished = size_t(progress->done.load());
     for (size_t i = start; i < finished; ++i) {
+      if (progress->results[i].load() != kApplied) {
+        if (plan.ops[i].kind != OpKind::Delete) ++refused;   // changes nothing, as the check below confirms
+        continue;
+      }
       auto effect = Effect(plan, i);
       model[effect.first] = effect.second;
     }
@@ -183,7 +204,8 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
       }
       if (actual == expected) continue;
       ASSERT_TRUE(pending && pending->first == name && actual == pending->second)
-          << name << " holds neither its old nor its new content after kill " << kills << " (op " << finished << ")";
+          << name << " holds neither its old nor its new content after kill " << kills << " (op " << finished << ", kind " << int(plan.ops[finished < plan.ops.size() ? finished : 0].kind)
+          << ", " << (actual ? std::to_string(actual->size()) + " bytes" : std::string("absent")) << ")";
       pendingApplied = true;
     }
     if (pendingApplied) {
@@ -195,12 +217,13 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
     start = finished;
   }
   gOutputEnabled = savedOutput;
-  munmap(done, sizeof(std::atomic<long>));
+  munmap(mapping, progressBytes);
   EXPECT_GE(kills, 200);
   RecordProperty("kills", kills);
   RecordProperty("operations", int(start));
   RecordProperty("caughtAfterTheSwitch", newSeen);
-  std::printf("[ crash ] %d kills over %zu operations; %d kills landed after the switching write\n", kills, start,
-              newSeen);
+  RecordProperty("refused", refused);
+  std::printf("[ crash ] %d kills over %zu operations (%d refused); %d kills landed after the switching write\n",
+              kills, start, refused, newSeen);
 }
 #endif

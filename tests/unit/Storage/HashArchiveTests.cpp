@@ -273,22 +273,62 @@ TEST_F(HashArchiveTest, ReplacementsKeepTheFileBounded) {
   EXPECT_EQ(ReadResource(*reopened, u"other"), std::string(10, 'o'));
 }
 
-TEST_F(HashArchiveTest, FullTableFailsWritesButStillReplaces) {
+TEST_F(HashArchiveTest, FullTableReplacesOnlyBesideAFreeNeighbour) {
+  // With no spare slot the old chunk cannot be freed first (an interruption would lose the
+  // resource), so a replacement works only when a free chunk touching the old one can take the
+  // new bytes; otherwise it fails and the old content stays.
   auto pack = CreatePack(64);
-  for (int i = 0; i < 64; ++i) ASSERT_TRUE(Put(*pack, WString::FromUtf8(std::to_string(i).c_str()), "x")) << i;
+  for (int i = 0; i < 64; ++i) {
+    std::string data = i == 8 ? std::string(200, '8') : "x";
+    ASSERT_TRUE(Put(*pack, WString::FromUtf8(std::to_string(i).c_str()), data)) << i;
+  }
+  _qword length = std::filesystem::file_size(folder.Path() / "a.zod");
+  ASSERT_TRUE(pack->Delete(u"8"));   // its slot now describes the free chunk: still no spare slot
   EXPECT_FALSE(Put(*pack, u"one-more", "y"));
-  // Without a spare slot only a same-size replacement can be made; a longer one fails and
-  // leaves the old content in place.
-  EXPECT_FALSE(Put(*pack, u"7", "replaced and longer"));
-  EXPECT_EQ(ReadResource(*pack, u"7"), "x");
-  ASSERT_TRUE(Put(*pack, u"7", "z"));
-  EXPECT_EQ(ReadResource(*pack, u"7"), "z");
-  ASSERT_TRUE(Put(*pack, u"63", "the last chunk may grow"));
-  EXPECT_EQ(ReadResource(*pack, u"63"), "the last chunk may grow");
+  EXPECT_FALSE(Put(*pack, u"20", "replaced and longer"));
+  EXPECT_EQ(ReadResource(*pack, u"20"), "x");
+  EXPECT_FALSE(Put(*pack, u"63", "the last chunk cannot grow either"));
+  EXPECT_EQ(ReadResource(*pack, u"63"), "x");
+  // The chunk of 7 touches the free chunk of 8 from below: the new bytes come from its far end.
+  ASSERT_TRUE(Put(*pack, u"7", std::string(120, 'n')));
+  EXPECT_EQ(ReadResource(*pack, u"7"), std::string(120, 'n'));
+  // Now the new chunk of 7 lies above the free chunk: the bytes come from its near start.
+  const std::string longer(60, 'm');
+  ASSERT_TRUE(Put(*pack, u"7", longer));
+  ASSERT_TRUE(Put(*pack, u"9", "z"));   // the freed chunk of 7 reached up to the chunk of 9
+  EXPECT_EQ(ReadResource(*pack, u"7"), longer);
+  EXPECT_EQ(ReadResource(*pack, u"9"), "z");
+  EXPECT_EQ(ReadResource(*pack, u"10"), "x");
+  EXPECT_EQ(std::filesystem::file_size(folder.Path() / "a.zod"), length);
   pack.reset();
   auto reopened = OpenPack(false);
-  EXPECT_EQ(reopened->Enumerate(nullptr, nullptr, nullptr), 64);
+  EXPECT_EQ(reopened->Enumerate(nullptr, nullptr, nullptr), 63);
   EXPECT_EQ(reopened->GetIgnoredCount(), 0u);
+  EXPECT_EQ(ReadResource(*reopened, u"7"), longer);
+  EXPECT_EQ(ReadResource(*reopened, u"9"), "z");
+  EXPECT_EQ(ReadResource(*reopened, u"6"), "x");
+}
+
+TEST_F(HashArchiveTest, BytesLeftByAnInterruptedWriteAreReused) {
+  // A chunk written without its slot (a process killed between the two writes) is described by
+  // nothing; a free chunk next to it takes it over on the next open.
+  std::string before;
+  {
+    auto pack = CreatePack();
+    ASSERT_TRUE(Put(*pack, u"a", std::string(100, 'a')));
+    ASSERT_TRUE(Put(*pack, u"gone", std::string(100, 'g')));
+    ASSERT_TRUE(Put(*pack, u"b", std::string(100, 'b')));
+    ASSERT_TRUE(pack->Delete(u"gone"));
+    before = ReadFileBytes(folder.Path() / "a.zod");
+  }
+  std::string file = before + std::string(300, '?');   // the orphan at the end of the file
+  WriteFileBytes(folder.Path() / "a.zod", file);
+  auto pack = OpenPack(true);
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(pack->GetIgnoredCount(), 0u);
+  ASSERT_TRUE(pack->Delete(u"b"));   // frees the last live chunk: the file ends after "a" again
+  EXPECT_EQ(ReadResource(*pack, u"a"), std::string(100, 'a'));
+  EXPECT_EQ(std::filesystem::file_size(folder.Path() / "a.zod"), 40u + 64 * 72 + 16 + 2 + 100);
 }
 
 TEST_F(HashArchiveTest, PasswordScramblesDataOnly) {
