@@ -306,9 +306,9 @@ WString ReadIniValue(const char16_t* file, const char16_t* section, const char16
   bool inSection = false;
   while (reader.ReadLine(line)) {
     line.Trim(u" \t");
-    if (line.IsEmpty() || line[0] == u';')
+    if (line.IsEmpty() || line[0u] == u';')
       continue;
-    if (line[0] == u'[') {
+    if (line[0u] == u'[') {
       const int close = line.FindChar(u']');
       WString name = line.Substring(1, close > 0 ? close - 1 : -1);
       name.Trim(u" \t");
@@ -324,7 +324,7 @@ WString ReadIniValue(const char16_t* file, const char16_t* section, const char16
       continue;
     WString value = line.Substring(_dword(equals + 1));
     value.Trim(u" \t");
-    if (value.Length() >= 2 && value[0] == u'"' && value[value.Length() - 1] == u'"')
+    if (value.Length() >= 2 && value[0u] == u'"' && value[value.Length() - 1] == u'"')
       value = value.Substring(1, int(value.Length()) - 2);
     return value;
   }

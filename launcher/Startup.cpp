@@ -104,7 +104,7 @@ bool RunStartupScripts(Shell& shell) {
   SetEnvInt(u"[ZOLVA-3D]", 0);
   // 7: the launcher frame and the hooks.
   InstallHooks(shell);
-  shell.state.launcherFrame = CreateFrame(shell, cLauncherFrame, launcher.title.CStr(), 0, 0, 800, 600, 1);
+  shell.state.launcherFrame = CreateFrame(shell, cLauncherFrame, launcher.title.CStr(), 0, 0, 800, 600, 0);
   // 8-9: the configuration script, then the launcher script.
   MemoryBlock block;
   if (FindScript(shell, u"config.lua", block))

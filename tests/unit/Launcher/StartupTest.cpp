@@ -70,6 +70,7 @@ TEST_F(StartupTest, MissingScriptsLeaveTheDefaults) {
   EXPECT_EQ(shell->launcher.exitText, u"是否确定退出微端？");
   ASSERT_NE(shell->launcher.Frame(0), nullptr) << "frame 0 exists before any script";
   EXPECT_EQ(shell->state.launcherFrame, shell->launcher.Frame(0));
+  EXPECT_EQ(shell->launcher.Frame(0)->windowType, 0) << "made as a per-pixel-alpha pop-up";
   EXPECT_EQ(shell->launcher.exeName, u"game.exe");
   EXPECT_EQ(shell->state.startDirectory, PathText(start));
   EXPECT_TRUE(LogHas(u"[KL] Lua ScriptManager Created"));
