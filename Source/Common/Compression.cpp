@@ -13,6 +13,7 @@ namespace {
 
 constexpr _dword kWindowSize = 64 * 1024;
 constexpr _dword kLzmaDictionarySize = 0x1000000;
+constexpr _dword kLzmaDictionaryLimit = 0x4000000;   // 64 MiB
 
 _dword ReadSize(const _byte* header) {
   return _dword(header[16]) | (_dword(header[17]) << 8) | (_dword(header[18]) << 16) |
@@ -43,30 +44,66 @@ void SetEncoderOptions(lzma_options_lzma& options) {
   options.ext_flags = 0;
 }
 
-// Decoder settings from the 5 properties bytes of a header. The stored size is known, so the
-// decoder accepts a stream with or without an end mark after exactly that many bytes. The
-// dictionary never needs to be larger than the output, which keeps a damaged header from
-// asking for gigabytes.
-bool SetDecoderOptions(lzma_options_lzma& options, const _byte* properties, _dword size) {
-  _dword bits = properties[0];
-  if (bits >= 9 * 5 * 5)
-    return false;
-  options = lzma_options_lzma{};
-  options.lc = bits % 9;
-  bits /= 9;
-  options.lp = bits % 5;
-  options.pb = bits / 5;
-  _dword dictionary = _dword(properties[1]) | (_dword(properties[2]) << 8) |
-                      (_dword(properties[3]) << 16) | (_dword(properties[4]) << 24);
-  const _dword needed = size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : size;
-  if (dictionary > needed)
-    dictionary = needed;
-  options.dict_size = dictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : dictionary;
-  options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  options.ext_size_low = size;
-  options.ext_size_high = 0;
-  return true;
-}
+// The LZMA decoder for one buffer. It runs with the stream's own end unknown and is never
+// given room for more than the bytes still missing of the stored size, so it stops there
+// whether or not an end mark follows; whatever comes after that point does not count.
+// (liblzma's known-size mode would check the end itself, but it loses track of an end mark
+// that arrives split across two inputs, so streamed buffers with an end mark would fail.)
+class LzmaExpander {
+public:
+  ~LzmaExpander() { lzma_end(&mStream); }
+
+  // Properties from the header. The dictionary never needs to be larger than the output, and
+  // our buffers use 16 MiB: a damaged header cannot make the decoder ask for gigabytes, and a
+  // stream that really reaches further back than the limit fails with a data error.
+  lzma_ret Start(const _byte* properties, _dword size) {
+    _dword bits = properties[0];
+    if (bits >= 9 * 5 * 5)
+      return LZMA_OPTIONS_ERROR;
+    lzma_options_lzma options = {};
+    options.lc = bits % 9;
+    bits /= 9;
+    options.lp = bits % 5;
+    options.pb = bits / 5;
+    _dword dictionary = _dword(properties[1]) | (_dword(properties[2]) << 8) |
+                        (_dword(properties[3]) << 16) | (_dword(properties[4]) << 24);
+    const _dword needed = size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : size;
+    if (dictionary > needed)
+      dictionary = needed;
+    if (dictionary > kLzmaDictionaryLimit)
+      dictionary = kLzmaDictionaryLimit;
+    options.dict_size = dictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : dictionary;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    mMissing = size;
+    return lzma_raw_decoder(&mStream, filters);
+  }
+
+  // Decodes from the input into at most room bytes of output; produced tells how many came.
+  // LZMA_OK with Done() true means complete.
+  lzma_ret Step(const _byte* input, _dword& inputLeft, _byte* output, _dword room, _dword& produced) {
+    const _dword limit = room < mMissing ? room : mMissing;
+    mStream.next_in = input;
+    mStream.avail_in = inputLeft;
+    mStream.next_out = output;
+    mStream.avail_out = limit;
+    lzma_ret code = lzma_code(&mStream, LZMA_RUN);
+    produced = limit - _dword(mStream.avail_out);
+    inputLeft = _dword(mStream.avail_in);
+    mMissing -= produced;
+    // Once every byte is out, what the decoder made of the input after them does not count:
+    // it may have started on the next symbol, and whether it got that far depends only on
+    // how the input happened to be split.
+    if (mMissing == 0)
+      return LZMA_OK;
+    return code == LZMA_STREAM_END ? LZMA_DATA_ERROR : code;   // an end mark came too early
+  }
+
+  bool Done() const { return mMissing == 0; }
+
+private:
+  lzma_stream mStream = LZMA_STREAM_INIT;
+  _dword mMissing = 0;
+};
 
 // Neither coder can produce more than a fixed number of bytes per input byte: deflate at best
 // 258 bytes per 2 bits (1032 per byte); LZMA at best 273 bytes per 14 binary decisions of at
@@ -122,51 +159,38 @@ bool WriteAll(StreamFunc writefunc, void* writedata, _byte* buffer, _dword count
 
 bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, void* readdata,
                       StreamFunc writefunc, void* writedata) {
-  lzma_options_lzma options;
-  if (!SetDecoderOptions(options, header + 8, size)) {
-    ReportLzmaDecodeFailure(LZMA_OPTIONS_ERROR);
+  LzmaExpander expander;
+  lzma_ret code = expander.Start(header + 8, size);
+  if (code != LZMA_OK) {
+    ReportLzmaDecodeFailure(code);
     return false;
   }
   Windows windows;
   if (!windows.Ready())
     return false;
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  lzma_stream stream = LZMA_STREAM_INIT;
-  lzma_ret code = lzma_raw_decoder(&stream, filters);
-  if (code != LZMA_OK) {
-    ReportLzmaDecodeFailure(code);
-    return false;
-  }
-  bool finished = false;
-  bool failed = false;
-  while (!finished && !failed) {
+  while (!expander.Done()) {
     _dword got;
-    if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got)) {
-      failed = true;
-      break;
+    if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
+      return false;
+    if (got == 0) {
+      ReportLzmaDecodeFailure(LZMA_BUF_ERROR);   // the input ended short of the stored size
+      return false;
     }
-    // At the end of the input the decoder must still reach the announced size.
-    const lzma_action action = got == 0 ? LZMA_FINISH : LZMA_RUN;
-    stream.next_in = windows.input;
-    stream.avail_in = got;
+    const _byte* input = windows.input;
+    _dword inputLeft = got;
+    // Decode this input completely (or up to the stored size), one output window at a time.
+    _dword produced;
     do {
-      stream.next_out = windows.output;
-      stream.avail_out = kWindowSize;
-      code = lzma_code(&stream, action);
-      if (!WriteAll(writefunc, writedata, windows.output, kWindowSize - _dword(stream.avail_out))) {
-        failed = true;
-      } else if (code == LZMA_STREAM_END) {
-        finished = true;
-      } else if (code != LZMA_OK) {
+      code = expander.Step(input + (got - inputLeft), inputLeft, windows.output, kWindowSize, produced);
+      if (code != LZMA_OK) {
         ReportLzmaDecodeFailure(code);
-        failed = true;
+        return false;
       }
-      // Finishing goes on until the decoder ends or reports that it cannot progress.
-    } while (!finished && !failed &&
-             (action == LZMA_FINISH || stream.avail_in > 0 || stream.avail_out == 0));
+      if (!WriteAll(writefunc, writedata, windows.output, produced))
+        return false;
+    } while (!expander.Done() && (inputLeft > 0 || produced == kWindowSize));
   }
-  lzma_end(&stream);
-  return finished && !failed;
+  return true;
 }
 
 bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFunc writefunc,
@@ -293,14 +317,14 @@ bool ExpandBlock(MemoryBlock& block) {
   if (output == _null)
     return false;
   if (lzma) {
-    lzma_options_lzma options;
-    lzma_ret code = LZMA_OPTIONS_ERROR;
-    if (SetDecoderOptions(options, data + 8, expanded)) {
-      lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-      size_t inPosition = 0;
-      size_t outPosition = 0;
-      code = lzma_raw_buffer_decode(filters, nullptr, packed, &inPosition, packedSize, output,
-                                    &outPosition, expanded);
+    LzmaExpander expander;
+    lzma_ret code = expander.Start(data + 8, expanded);
+    if (code == LZMA_OK) {
+      _dword inputLeft = packedSize;
+      _dword produced = 0;
+      code = expander.Step(packed, inputLeft, output, expanded, produced);
+      if (code == LZMA_OK && !expander.Done())
+        code = LZMA_DATA_ERROR;   // the data ends short of the stored size
     }
     if (code != LZMA_OK) {
       ReportLzmaDecodeFailure(code);

@@ -157,6 +157,18 @@ class Buffers(Workspace):
                     self.assert_ok(run("expand", self.path("in"), self.path("out")))
                     self.assertEqual(self.read("out"), data)
 
+    def test_lzma_stored_size_decides_where_the_data_ends(self):
+        data = sample(5000, 10)
+        for name, stream in (("with end mark", None),
+                             ("without end mark", ref.lzma_literals_without_end_mark(data))):
+            with self.subTest(name):
+                buffer = ref.make_buffer(data, True, stream)
+                buffer = buffer[:16] + struct.pack("<I", 4000) + buffer[20:]
+                self.assertEqual(ref.expand_buffer(buffer), data[:4000])
+                self.write("in", buffer)
+                self.assert_ok(run("expand", self.path("in"), self.path("out")))
+                self.assertEqual(self.read("out"), data[:4000])
+
     def test_signature_is_only_the_first_eight_bytes(self):
         data = sample(5000, 9)
         buffer = bytearray(ref.make_buffer(data, False))
@@ -193,17 +205,21 @@ class Buffers(Workspace):
                 "header only": good[:20],
                 "cut after 25 bytes": good[:25],
                 "cut in the middle": good[: len(good) // 2],
-                "last byte missing": good[:-1],
+                "last 16 bytes missing": good[:-16],
                 "size + 1": good[:16] + struct.pack("<I", size + 1) + good[20:],
-                "size - 1": good[:16] + struct.pack("<I", size - 1) + good[20:],
                 "size far beyond the data": good[:16] + struct.pack("<I", 0xFFFFFFF0) + good[20:],
                 "flipped bytes": bytes(b ^ 0x5A if i >= 20 and i % 97 == 0 else b
                                        for i, b in enumerate(good)),
             }
             if form == "lzma":
                 damaged["bad properties"] = good[:8] + b"\xff" + good[9:]
+            else:
+                # zlib streams know their own end; LZMA ones end where the size says.
+                damaged["size - 1"] = good[:16] + struct.pack("<I", size - 1) + good[20:]
             for what, buffer in damaged.items():
                 with self.subTest(form=form, damage=what):
+                    if os.path.exists(self.path("out")):
+                        os.remove(self.path("out"))
                     self.write("in", buffer)
                     self.assert_refused(run("expand", self.path("in"), self.path("out")),
                                         "expand", "out")

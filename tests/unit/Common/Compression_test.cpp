@@ -225,7 +225,8 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
   damaged.push_back({"size + 1", larger});
   Bytes smaller = good;
   SetStoredSize(smaller, StoredSize(good) - 1);
-  damaged.push_back({"size - 1", smaller});
+  if (!lzma)
+    damaged.push_back({"size - 1", smaller});   // zlib streams know their own end
   Bytes impossible = good;
   SetStoredSize(impossible, 0x7FFFFFF0);
   damaged.push_back({"size beyond what the data can hold", impossible});
@@ -234,6 +235,7 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
     flipped[i] ^= 0x5A;
   damaged.push_back({"flipped bytes", flipped});
 
+  LogCapture quiet;
   for (const auto& [what, buffer] : damaged) {
     MemoryBlock block;
     Load(block, buffer);
@@ -247,6 +249,21 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
 
 std::string FormName(const ::testing::TestParamInfo<bool>& form) {
   return form.param ? "Lzma" : "Zlib";
+}
+
+// An LZMA stream without end mark only ends where the stored size says; a smaller size gives
+// that many bytes, and whatever follows in the stream is not read.
+TEST(ExpandBlock, LzmaStoredSizeDecidesWhereTheDataEnds) {
+  const Bytes data = SampleData(5000, 8);
+  Bytes buffer = Compressed(data, true);
+  SetStoredSize(buffer, 4000);
+  MemoryBlock block;
+  Load(block, buffer);
+  ASSERT_TRUE(ExpandBlock(block));
+  EXPECT_EQ(Contents(block), Bytes(data.begin(), data.begin() + 4000));
+  Bytes streamed;
+  ASSERT_TRUE(ExpandThroughStream(buffer, streamed, 100));
+  EXPECT_EQ(streamed, Contents(block));
 }
 
 INSTANTIATE_TEST_SUITE_P(ZlibAndLzma, CompressionForms, ::testing::Values(false, true), FormName);
