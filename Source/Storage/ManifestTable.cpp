@@ -6,6 +6,7 @@
 #include "Common/StringFormatter.h"
 #include "Common/TextReader.h"
 #include "Platform/File.h"
+#include <algorithm>
 #include <string>
 
 namespace Zolva {
@@ -114,15 +115,17 @@ bool ManifestTable::LoadBinary(const MemoryBlock& block) {
   _dword count = ReadU32(data + 4);
   mVersion = ReadU32(data + 8);
   _qword at = 12;
+  // Every entry needs at least 32 bytes, which bounds what a damaged count can reserve.
+  mEntries.Reserve(size_t(std::min<_qword>(count, size / 32)));
   // Reads a length-prefixed UTF-16LE text, keeping at most 1023 units.
+  std::u16string text;   // reused: one allocation for the whole load
   auto readText = [&](WString& out) -> bool {
     if (size - at < 4) return false;
     _qword units = ReadU32(data + at);
     at += 4;
     if ((size - at) / 2 < units) return false;
-    std::u16string text;
+    text.clear();
     _qword keep = units < kMaxNameUnits ? units : kMaxNameUnits;
-    text.reserve(size_t(keep));
     for (_qword i = 0; i < keep; ++i) {
       char16_t unit = char16_t(data[at + 2 * i] | (data[at + 2 * i + 1] << 8));
       if (unit == 0) break;

@@ -46,6 +46,8 @@ public:
     return true;
   }
 
+  void Reserve(std::size_t count) { mIndex.reserve(count); }
+
   void Clear() {
     mIndex.clear();
     mOrder.clear();

@@ -7,8 +7,15 @@ namespace Zolva {
 
 WString NormalizeResourceName(const char16_t* name) {
   if (name == nullptr || name[0] == 0) return WString();
-  // Canonicalization never lengthens a name.
-  std::vector<char16_t> buffer(WideLength(name) + 8, 0);
+  // Canonicalization never lengthens a name. Most names fit the stack buffer: lookups by name
+  // are hot and should not allocate twice.
+  const size_t needed = WideLength(name) + 8;
+  char16_t small[512];
+  if (needed <= 512) {
+    small[0] = 0;
+    return WString(StringFormatter::CanonicalizeLower(small, name));
+  }
+  std::vector<char16_t> buffer(needed, 0);
   return WString(StringFormatter::CanonicalizeLower(buffer.data(), name));
 }
 

@@ -75,6 +75,14 @@ std::vector<Resource> MakeResources(size_t count, size_t minSize, size_t maxSize
   return resources;
 }
 
+// A shell word for a path (the bench folder holds no quotes).
+std::string Quoted(const fs::path& path) {
+  std::string word(1, '\'');
+  word.append(path.string());
+  word.push_back('\'');
+  return word;
+}
+
 bool Check(bool ok, const char* what) {
   if (!ok) std::fprintf(stderr, "bench_storage: %s failed\n", what);
   return ok;
@@ -240,17 +248,16 @@ int MergeBench(const fs::path& work, const fs::path& tools) {
       std::fwrite(block.data(), 1, std::min(block.size(), totalBytes - written), f);
     std::fclose(f);
   }
-  const std::string quiet = " >/dev/null 2>&1";
+  const std::string create = Quoted(zpack).append(" pack create ").append(Quoted(target)).append(" --slots 32768");
+  const std::string run = Quoted(zpack).append(" pack merge ").append(Quoted(source)).append(" ").append(Quoted(target));
+  const std::string copyRun = std::string("cp ").append(Quoted(plain)).append(" ").append(Quoted(copy));
   auto merge = [&] {
     fs::remove(target);
-    std::string create = "'" + zpack.string() + "' pack create '" + target.string() + "' --slots 32768" + quiet;
-    std::string run = "'" + zpack.string() + "' pack merge '" + source.string() + "' '" + target.string() + "'" + quiet;
     if (std::system(create.c_str()) != 0 || std::system(run.c_str()) != 0) std::printf("   merge failed\n");
   };
   auto cp = [&] {
     fs::remove(copy);
-    std::string run = "cp '" + plain.string() + "' '" + copy.string() + "'";
-    if (std::system(run.c_str()) != 0) std::printf("   cp failed\n");
+    if (std::system(copyRun.c_str()) != 0) std::printf("   cp failed\n");
   };
   merge();   // warm: the source is in the cache for every round
   cp();
