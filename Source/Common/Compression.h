@@ -18,7 +18,10 @@ inline constexpr _byte kLzmaHeaderProperties[8] = {0x5D, 0x00, 0x00, 0x00, 0x01,
 bool IsCompressed(const void* data, _dword size);
 
 // In place. Both leave a block they cannot handle unchanged and return false; a block that is
-// already compressed (Compress) or not compressed (Expand) is left alone with true.
+// already compressed (Compress) or not compressed (Expand) is left alone with true. Expansion
+// gives exactly the stored size or fails: a zlib stream must end there; an LZMA stream (end
+// mark or not) is decoded up to there and what follows is not examined. A size the data could
+// not possibly hold is refused before anything is allocated.
 bool CompressBlock(MemoryBlock& block, bool useLzma);
 bool ExpandBlock(MemoryBlock& block);
 
