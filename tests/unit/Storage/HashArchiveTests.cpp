@@ -175,10 +175,10 @@ TEST_F(HashArchiveTest, WrittenResourceHasTheExactLayout) {
   EXPECT_EQ(U32(file, chunk), 0x00455355u);
   EXPECT_EQ(U32(file, chunk + 4), U32(slot, 8));
   EXPECT_EQ(U32(file, chunk + 8), 0u);
-  EXPECT_EQ(U32(file, chunk + 12), 2 * name.size());
+  EXPECT_EQ(U32(file, chunk + 12), _dword(2 * name.size()));
   for (size_t i = 0; i < name.size(); ++i) {
     EXPECT_EQ(_byte(file[chunk + 16 + 2 * i]) ^ nameKey, _byte(name[i]));
-    EXPECT_EQ(_byte(file[chunk + 16 + 2 * i + 1]) ^ nameKey, 0);
+    EXPECT_EQ(_byte(file[chunk + 16 + 2 * i + 1]) ^ nameKey, _byte(0));
   }
   EXPECT_EQ(file.substr(chunk + 16 + 2 * name.size()), data);
   EXPECT_EQ(file.size(), chunk + U32(slot, 8));
@@ -480,6 +480,7 @@ TEST_F(HashArchiveTest, TruncatedFileLosesOnlyWhatIsGone) {
   ASSERT_NE(pack, nullptr);
   EXPECT_EQ(ReadResource(*pack, u"a"), std::string(100, 'a'));
   EXPECT_FALSE(pack->Exists(u"b"));
+  pack.reset();   // Windows refuses to rewrite a file that is still open
   WriteFileBytes(folder.Path() / "a.zod", file.substr(0, 40 + 72 * 10));
   EXPECT_EQ(OpenPack(true), nullptr);   // the table itself is cut
 }
