@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct RedirectEntry {
 };
 
 constexpr std::size_t kMaxRedirectTargets = 8;
+constexpr std::size_t kPieceSize = 1 << 20;
 
 struct WebHandleState {
   std::vector<RedirectEntry> redirects;
@@ -87,7 +89,9 @@ struct WebRequest {
   int rangeBegin = 0;
   int rangeEnd = -1;
   CURL* handle = nullptr;
-  std::vector<MemoryBlock> pieces;
+  // Received bytes in arrival order, gathered into buffers of at least kPieceSize so that a
+  // large body costs few allocations.
+  std::vector<std::vector<_byte>> pieces;
 
   // Per attempt: the handle in use, whether a range was asked for, and whether the reply's
   // bytes are the resource's (-1 until the first bytes arrive).
@@ -118,9 +122,15 @@ size_t SinkWriter(char* data, size_t size, size_t count, void* user) {
   if (request->keep < 0) request->keep = ReplyIsResource(request) ? 1 : 0;
   if (request->keep == 0 || length == 0) return length;
   if (request->sink != nullptr) {
-    MemoryBlock piece;
-    if (!piece.Assign(data, _dword(length), true)) return 0;   // out of memory: fail the attempt
-    request->pieces.push_back(std::move(piece));
+    try {
+      if (request->pieces.empty() || request->pieces.back().capacity() - request->pieces.back().size() < length) {
+        request->pieces.emplace_back();
+        request->pieces.back().reserve(std::max(kPieceSize, length));
+      }
+      request->pieces.back().insert(request->pieces.back().end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+      return 0;   // out of memory: fail the attempt
+    }
   } else if (request->dataCallback != nullptr) {
     request->dataCallback(data, _dword(length), request->delivered, request->context1, request->context2);
     request->delivered += _dword(length);
@@ -218,15 +228,15 @@ void JoinPieces(WebRequest* request) {
     return;
   }
   _qword total = 0;
-  for (const MemoryBlock& piece : request->pieces) total += piece.Size();
+  for (const std::vector<_byte>& piece : request->pieces) total += piece.size();
   MemoryBlock& sink = *request->sink;
   _dword base = sink.Size();
   if (total > 0 && total + base <= 0xFFFFFFFFull && sink.ResizeKeep(_dword(base + total))) {
     _byte* at = sink.Data() + base;
-    for (MemoryBlock& piece : request->pieces) {
-      std::copy(piece.Data(), piece.Data() + piece.Size(), at);
-      at += piece.Size();
-      piece.Reset();
+    for (std::vector<_byte>& piece : request->pieces) {
+      std::copy(piece.begin(), piece.end(), at);
+      at += piece.size();
+      std::vector<_byte>().swap(piece);   // give the memory back as the sink fills
     }
   }
   request->pieces.clear();

@@ -59,6 +59,9 @@ bool WebDownloader::Download(DownloadRequest& request) {
   if (!ZOLVA_ASSERT(request.end > request.begin)) return false;
   fetchUrlRange(mRoot, RangeData, this, &request, kWebNoTimeout, request.begin + mBaseOffset,
                 request.end + mBaseOffset, mHandle, request.cookie, nullptr);
+  // Nothing at all came back (an error status, a refused connection): the request is queued
+  // again, so wait before that instead of asking the server again at once.
+  if (request.received == 0) mWorker.Sleep(GetWebTimings().retryDelayMs);
   return true;
 }
 

@@ -15,6 +15,7 @@ NGINX=/usr/sbin/nginx
 T=$(mktemp -d)
 trap 'kill $(cat "$T/nginx.pid" 2>/dev/null) 2>/dev/null; rm -rf "$T"' EXIT
 mkdir -p "$T/www" "$T/temp"
+chmod 755 "$T"   # nginx workers run as another user and must read www/
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cat > "$T/nginx.conf" <<CONF
 daemon on; master_process on; worker_processes 2;

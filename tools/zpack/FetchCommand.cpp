@@ -123,7 +123,8 @@ int RunFetch(const Arguments& arguments) {
     if (attempts > 0) line += "  (retrying, " + std::to_string(attempts) + " failed)";
     shownAttempts = attempts;
     status.Show(line);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 10 && readWebProgress(&progress) != 1.0f && !Interrupted(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   worker->Stop();   // the sink may be read only after this
   worker.reset();
