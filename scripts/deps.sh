@@ -11,7 +11,7 @@ packages=(
 )
 if [[ ${1:-all} != linux ]]; then
   packages+=(
-    clang libclang-rt-14-dev libbenchmark-dev libssl-dev
+    clang libclang-rt-14-dev libbenchmark-dev libssl-dev libsqlite3-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     qemu-user-static gcc-multilib dpkg-dev
     wine64 xvfb xauth nginx-light
