@@ -1,5 +1,7 @@
 #include "launcher/FrameWindow.h"
 
+#include "launcher/window/FrameSkin.h"
+
 namespace Zolva {
 
 FrameWindow::~FrameWindow() {
@@ -122,49 +124,78 @@ void FrameWindow::Move(const Ui::Rect& rect) {
                          rect.left + companionX + companionW, rect.top + companionY + companionH});
 }
 
-int FrameWindow::HitButton(int x, int y) const {
-  for (size_t i = 0; i < buttons.size(); i++)
-    if (buttons[i].rect.Contains(x, y))
-      return int(i);
-  return -1;
+void FrameWindow::RepaintChanged(const std::vector<size_t>& changed) {
+  if (changed.empty())
+    return;
+  if (surfaces == _null) {
+    mUi.Invalidate(window);
+    return;
+  }
+  const Ui::Rect client = mUi.GetClientRect(window);
+  RepaintButtons(*surfaces, *this, {client.Width(), client.Height()}, changed);
 }
 
+// Buttons follow the skin's frame rules: strict insides, every button under the cursor
+// reacts, and a release fires wherever the press went down.
 bool FrameWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
-  if (messageHook && messageHook(*this, message))
-    return true;
-  const int x = short(message.lparam & 0xFFFF);
-  const int y = short((message.lparam >> 16) & 0xFFFF);
-  switch (message.message) {
-  case cWmMouseMove: {
-    const int hit = HitButton(x, y);
-    for (size_t i = 0; i < buttons.size(); i++)
-      if (buttons[i].state != 2 || int(i) != mPressed)
-        buttons[i].state = int(i) == hit ? 1 : 0;
-    if (hit >= 0)
-      mUi.SetCursor(buttons[size_t(hit)].cursor != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow);
+  if (messageHook && messageHook(*this, message)) {
     result = 0;
     return true;
   }
-  case cWmLButtonDown:
-    mPressed = HitButton(x, y);
-    if (mPressed >= 0)
-      buttons[size_t(mPressed)].state = 2;
-    result = 0;
+  const int x = short(message.lparam & 0xFFFF);
+  const int y = short((message.lparam >> 16) & 0xFFFF);
+  switch (message.message) {
+  case cWmNcHitTest: {
+    // Frames have no border: the window's corner is the client origin.
+    const Ui::Rect rect = mUi.GetWindowRect(window);
+    mCursorX = x - rect.left;
+    mCursorY = y - rect.top;
+    const FrameMouseOutcome hover = FrameHover(buttons, mCursorX, mCursorY);
+    RepaintChanged(hover.changed);
+    result = FrameHitCode(hover);
     return true;
+  }
+  case cWmSetCursor: {
+    const int cursor = FrameCursorAt(buttons, mCursorX, mCursorY);
+    if (cursor < 0)
+      return false;
+    mUi.SetCursor(cursor != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow);
+    result = 1;
+    return true;
+  }
+  case cWmMouseMove: {
+    // Backends without a hit test report motion only: the same hover rule and cursor.
+    mCursorX = x;
+    mCursorY = y;
+    const FrameMouseOutcome hover = FrameHover(buttons, x, y);
+    RepaintChanged(hover.changed);
+    const int cursor = FrameCursorAt(buttons, x, y);
+    if (cursor >= 0)
+      mUi.SetCursor(cursor != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow);
+    return false;
+  }
+  case cWmLButtonDown: {
+    mCursorX = x;
+    mCursorY = y;
+    RepaintChanged(FramePress(buttons, x, y).changed);
+    return false;
+  }
   case cWmLButtonUp: {
-    const int pressed = mPressed;
-    mPressed = -1;
-    if (pressed < 0)
-      return true;
-    buttons[size_t(pressed)].state = 0;
-    // A click counts only when the button is released over the button it started on.
-    if (HitButton(x, y) != pressed)
-      return true;
-    const FrameButton button = buttons[size_t(pressed)];
-    if (clickCallback)
-      clickCallback(button.kind, button.button, *this);
-    result = 0;
-    return true;
+    mCursorX = x;
+    mCursorY = y;
+    const FrameMouseOutcome up = FrameRelease(buttons, x, y);
+    RepaintChanged(up.changed);
+    // Taken before any handler runs: a handler may add buttons or close the frame.
+    std::vector<std::pair<int, ZolvaLauncherButton*>> clicks;
+    for (size_t index : up.fired)
+      clicks.emplace_back(buttons[index].kind, buttons[index].button);
+    const std::weak_ptr<bool> alive = mAlive;
+    for (const auto& [kind, button] : clicks) {
+      if (alive.expired() || !clickCallback)
+        break;
+      clickCallback(kind, button, *this);
+    }
+    return false;
   }
   default:
     return false;

@@ -5,11 +5,13 @@
 #include "launcher/ui/UiPort.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Zolva {
 
 class ZolvaLauncherButton;
+class IFrameSurfaces;
 
 inline constexpr int cFrameCount = 7;
 enum FrameIndex : int {
@@ -99,6 +101,9 @@ public:
   // consume a message by returning true).
   std::function<void(int kind, ZolvaLauncherButton* button, FrameWindow& frame)> clickCallback;
   std::function<bool(FrameWindow& frame, const Ui::Message& message)> messageHook;
+  // Where a button whose state changed is repainted at once; set by a backend that paints.
+  // Without it the window is only invalidated.
+  IFrameSurfaces* surfaces = _null;
 
   // Creates the window (not shown); false when the port refuses.
   bool Create(int width, int height, const char16_t* title, int x, int y, int style);
@@ -120,9 +125,12 @@ public:
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override;
 
 private:
-  int HitButton(int x, int y) const;
+  void RepaintChanged(const std::vector<size_t>& changed);
   Ui::IUiPort& mUi;
-  int mPressed = -1;
+  // The last cursor position seen (client coordinates): the cursor query has no point of its own.
+  int mCursorX = -1, mCursorY = -1;
+  // Expires with the frame, so a click handler that destroys it stops the remaining clicks.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 } // namespace Zolva

@@ -7,6 +7,8 @@ namespace Zolva {
 
 inline constexpr _dword cWmClose = 0x0010;
 inline constexpr _dword cWmQuit = 0x0012;
+inline constexpr _dword cWmSetCursor = 0x0020;
+inline constexpr _dword cWmNcHitTest = 0x0084;   // lparam: the cursor in screen coordinates
 inline constexpr _dword cWmKeyDown = 0x0100;
 inline constexpr _dword cWmCommand = 0x0111;
 inline constexpr _dword cWmTimer = 0x0113;

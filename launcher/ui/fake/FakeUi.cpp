@@ -97,11 +97,38 @@ void FakeUi::At(_dword at, std::function<void()> action) {
   mScheduled.push_back({at, std::move(action)});
 }
 
+namespace {
+
+std::intptr_t Point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
+
+// Every mouse event starts with a hit test and the cursor query, as on the desktop.
+void HitTestAndCursor(FakeUi& ui, WindowId window, int x, int y, _dword mouseMessage) {
+  const Rect rect = ui.GetWindowRect(window);
+  ui.lastHitCode = ui.Send(window, cWmNcHitTest, 0, Point(rect.left + x, rect.top + y));
+  ui.Send(window, cWmSetCursor, window, std::intptr_t(mouseMessage) << 16 | (ui.lastHitCode & 0xFFFF));
+}
+
+} // namespace
+
+void FakeUi::MouseMove(WindowId window, int x, int y) {
+  HitTestAndCursor(*this, window, x, y, cWmMouseMove);
+  Send(window, cWmMouseMove, 0, Point(x, y));
+}
+
+void FakeUi::MouseDown(WindowId window, int x, int y) {
+  HitTestAndCursor(*this, window, x, y, cWmLButtonDown);
+  Send(window, cWmLButtonDown, 1, Point(x, y));
+}
+
+void FakeUi::MouseUp(WindowId window, int x, int y) {
+  HitTestAndCursor(*this, window, x, y, cWmLButtonUp);
+  Send(window, cWmLButtonUp, 0, Point(x, y));
+}
+
 void FakeUi::Click(WindowId window, int x, int y) {
-  const std::intptr_t point = std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF));
-  Send(window, cWmMouseMove, 0, point);
-  Send(window, cWmLButtonDown, 1, point);
-  Send(window, cWmLButtonUp, 0, point);
+  MouseMove(window, x, y);
+  MouseDown(window, x, y);
+  MouseUp(window, x, y);
 }
 
 void FakeUi::QueueNavigation(FakeBrowserView* view, const std::u16string& url) {

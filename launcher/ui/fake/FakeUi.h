@@ -94,8 +94,14 @@ public:
   void AddPage(const std::u16string& url, FakePage page) { mPages[url] = std::move(page); }
   // Runs action once the clock reaches at (from the idle sleeps of the shell).
   void At(_dword at, std::function<void()> action);
-  // Presses and releases the left button at a point of the window's client area.
+  // The mouse at a point of the window's client area, as a desktop reports it: a hit test (in
+  // screen coordinates), the cursor query, then the move, press or release itself.
+  void MouseMove(WindowId window, int x, int y);
+  void MouseDown(WindowId window, int x, int y);
+  void MouseUp(WindowId window, int x, int y);
+  // Moves there, presses and releases the left button.
   void Click(WindowId window, int x, int y);
+  std::intptr_t lastHitCode = 0;   // the answer to the last hit test
 
   // ---- what the shell did ----
   std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
