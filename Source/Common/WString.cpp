@@ -107,7 +107,9 @@ WString& WString::Assign(const char16_t* text, int count) {
     mCapacity = 0;
     return *this;
   }
-  if (n + 1 > mCapacity) {
+  if (n >= 0x3FFFFFFF) return *this;  // would not fit any allocation
+  // The shared empty text has capacity 0, so it always takes this branch and is never written.
+  if (n >= mCapacity) {
     // Exact growth; the source may live in the old buffer, so copy before releasing it.
     auto* fresh = static_cast<char16_t*>(Allocate((n + 1) * sizeof(char16_t)));
     if (fresh == nullptr) return *this;

@@ -28,10 +28,15 @@ struct NameKeyHasher {
   }
 };
 
+// FNV-1a with the basis and prime of size_t's width (32-bit on i686).
 struct WStringHasher {
+  static constexpr bool kWide = sizeof(size_t) >= 8;
+  static constexpr size_t kBasis = kWide ? size_t(1469598103934665603ull) : size_t(2166136261u);
+  static constexpr size_t kPrime = kWide ? size_t(1099511628211ull) : size_t(16777619u);
+
   size_t operator()(const WString& text) const noexcept {
-    size_t h = 1469598103934665603ull;
-    for (const char16_t* p = text.CStr(); *p; ++p) h = (h ^ _word(*p)) * 1099511628211ull;
+    size_t h = kBasis;
+    for (const char16_t* p = text.CStr(); *p; ++p) h = (h ^ _word(*p)) * kPrime;
     return h;
   }
 };

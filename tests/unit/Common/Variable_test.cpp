@@ -72,7 +72,8 @@ TEST_F(VariableTest, ArrayOfMapsHasCountChildTemplateAndShapedElements) {
   ASSERT_EQ(list.GetChildCount(), 3u);
   for (_dword i = 0; i < 3; i++) {
     const Variable& element = list.GetChild(i);
-    EXPECT_EQ(Name(element), u"[" + std::u16string(1, char16_t(u'0' + i)) + u"]");
+    const char16_t expected[] = {u'[', char16_t(u'0' + i), u']', 0};
+    EXPECT_EQ(Name(element), std::u16string(expected));
     EXPECT_TRUE(element.IsMap());
     EXPECT_EQ(std::u16string(element.Find(u"name").GetString()), u"default");
   }
