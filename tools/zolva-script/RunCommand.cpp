@@ -197,62 +197,61 @@ Json FrameJson(FrameWindow* f, Ui::FakeUi& ui) {
           {"progressBars", bars}};
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: zolva-script run [--cmd \"ARGS\"] [--exe NAME.exe] [--screen WxH] [--home DIR]\n"
-               "                        [--no-embedded] [--click FRAME:INDEX]... [SCRIPT_DIR]\n");
-  return 2;
-}
-
 } // namespace
 
-int RunCommand(int argc, char** argv) {
-  std::string cmd, exe = "launcher.exe", home, scriptDir;
-  int screenW = 1920, screenH = 1080;
-  bool embedded = true;
-  std::vector<std::pair<int, int>> clicks;
-  for (int i = 0; i < argc; i++) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--cmd" && hasValue) {
-      cmd = argv[++i];
-    } else if (arg == "--exe" && hasValue) {
-      exe = argv[++i];
-    } else if (arg == "--screen" && hasValue) {
-      if (std::sscanf(argv[++i], "%dx%d", &screenW, &screenH) != 2)
-        return Usage();
-    } else if (arg == "--home" && hasValue) {
-      home = argv[++i];
-    } else if (arg == "--no-embedded") {
-      embedded = false;
-    } else if (arg == "--click" && hasValue) {
-      int frame = 0, index = 0;
-      if (std::sscanf(argv[++i], "%d:%d", &frame, &index) != 2)
-        return Usage();
-      clicks.emplace_back(frame, index);
-    } else if (!arg.empty() && arg[0] != '-' && scriptDir.empty()) {
-      scriptDir = arg;
-    } else {
-      return Usage();
-    }
-  }
+void PrintRunOptions() {
+  std::fprintf(stderr,
+               "run options: [--cmd \"ARGS\"] [--exe NAME.exe] [--screen WxH] [--home DIR]\n"
+               "             [--no-embedded] [--click FRAME:INDEX]... [SCRIPT_DIR]\n");
+}
 
+bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options) {
+  const std::string arg = argv[i];
+  const bool hasValue = i + 1 < argc;
+  if (arg == "--cmd" && hasValue) {
+    options.cmd = argv[++i];
+  } else if (arg == "--exe" && hasValue) {
+    options.exe = argv[++i];
+  } else if (arg == "--screen" && hasValue) {
+    return std::sscanf(argv[++i], "%dx%d", &options.screenW, &options.screenH) == 2;
+  } else if (arg == "--home" && hasValue) {
+    options.home = argv[++i];
+  } else if (arg == "--no-embedded") {
+    options.embedded = false;
+  } else if (arg == "--click" && hasValue) {
+    int frame = 0, index = 0;
+    if (std::sscanf(argv[++i], "%d:%d", &frame, &index) != 2)
+      return false;
+    options.clicks.emplace_back(frame, index);
+  } else if (!arg.empty() && arg[0] != '-' && options.scriptDir.empty()) {
+    options.scriptDir = arg;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+RunSession::RunSession(const RunOptions& options) : mOptions(options) {}
+
+bool RunSession::Start() {
   // Without --home the scripts' desktop shortcuts and data folder go to a scratch folder, so
   // checking a script never touches the operator's own profile.
-  std::filesystem::path scratch;
+  std::string home = mOptions.home;
   if (home.empty()) {
     std::error_code error;
-    scratch = std::filesystem::temp_directory_path(error) /
-              ("zolva-script-" + std::to_string(std::hash<std::string>{}(exe + cmd)) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(&scratch) & 0xFFFF));
-    std::filesystem::create_directories(scratch, error);
-    home = scratch.string();
+    mScratch = std::filesystem::temp_directory_path(error) /
+               ("zolva-script-" + std::to_string(std::hash<std::string>{}(mOptions.exe + mOptions.cmd)) + "-" +
+                std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
+    std::filesystem::create_directories(mScratch, error);
+    home = mScratch.string();
   }
-  const WString saved = GetCurrentDir();
-  if (!scriptDir.empty() && EnterDirectory(Utf8ToWideString(scriptDir.c_str()).CStr()).IsEmpty()) {
-    std::fprintf(stderr, "zolva-script: cannot enter %s\n", scriptDir.c_str());
-    return 1;
+  mSavedDirectory = GetCurrentDir();
+  if (!mOptions.scriptDir.empty() &&
+      EnterDirectory(Utf8ToWideString(mOptions.scriptDir.c_str()).CStr()).IsEmpty()) {
+    std::fprintf(stderr, "zolva-script: cannot enter %s\n", mOptions.scriptDir.c_str());
+    return false;
   }
+  mEntered = true;
 
   gOutputTimestamp = false;
   OutputSettings& settings = GetOutputSettings();
@@ -261,12 +260,11 @@ int RunCommand(int argc, char** argv) {
   settings.errorHook = CaptureLine;
   settings.errorUser = nullptr;
 
-  Ui::FakeUi ui;
-  ui.screen = {screenW, screenH};
-  Shell* shell = CreateShell(ui);
-  shell->options.commandLine = Utf8ToWideString(cmd.c_str());
-  shell->options.modulePath = JoinPathText(GetCurrentDir(), Utf8ToWideString(exe.c_str()).CStr());
-  shell->options.useEmbeddedScripts = embedded;
+  ui.screen = {mOptions.screenW, mOptions.screenH};
+  shell = CreateShell(ui);
+  shell->options.commandLine = Utf8ToWideString(mOptions.cmd.c_str());
+  shell->options.modulePath = JoinPathText(GetCurrentDir(), Utf8ToWideString(mOptions.exe.c_str()).CStr());
+  shell->options.useEmbeddedScripts = mOptions.embedded;
   shell->options.stopAfterScripts = true;
   shell->options.applyLogSink = false;
   shell->options.profileDirectory = Utf8ToWideString(home.c_str());
@@ -275,7 +273,7 @@ int RunCommand(int argc, char** argv) {
   shell->exitCode = ran ? 0 : 1;
 
   if (ran)
-    for (auto [frameId, index] : clicks) {
+    for (auto [frameId, index] : mOptions.clicks) {
       FrameWindow* frame = shell->launcher.Frame(_dword(frameId));
       if (frame == nullptr || index < 0 || size_t(index) >= frame->buttons.size()) {
         OutputTrace(u"zolva-script: no button %d on frame %d", index, frameId);
@@ -284,22 +282,48 @@ int RunCommand(int argc, char** argv) {
       const Ui::Rect& r = frame->buttons[size_t(index)].rect;
       ui.Click(frame->window, r.left + r.Width() / 2, r.top + r.Height() / 2);
     }
+  return ran;
+}
 
-  Json frames = Json::array();
-  for (int i = 0; i < cFrameCount; i++)
-    frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), ui));
-  Json out = {{"launcher", LauncherJson(shell->launcher)},
-              {"mainWindow", MainWindowJson(shell->mainWindow)},
-              {"frames", frames},
-              {"exitCode", shell->exitCode},
-              {"log", gLog}};
-  const int exitCode = shell->exitCode;
-  DestroyShell();
-  EnterDirectory(saved.CStr());
-  if (!scratch.empty()) {
+const std::vector<std::string>& RunSession::Log() const { return gLog; }
+
+RunSession::~RunSession() {
+  if (shell != nullptr)
+    DestroyShell();
+  if (mEntered)
+    EnterDirectory(mSavedDirectory.CStr());
+  if (!mScratch.empty()) {
     std::error_code error;
-    std::filesystem::remove_all(scratch, error);
+    std::filesystem::remove_all(mScratch, error);
   }
-  std::puts(out.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+}
+
+int RunCommand(int argc, char** argv) {
+  RunOptions options;
+  for (int i = 0; i < argc; i++)
+    if (!ParseRunOption(argc, argv, i, options)) {
+      std::fprintf(stderr, "usage: zolva-script run [run options]\n");
+      PrintRunOptions();
+      return 2;
+    }
+  std::string output;
+  int exitCode = 1;
+  {
+    RunSession session(options);
+    if (!session.Start() && session.shell == nullptr)
+      return 1;
+    Shell* shell = session.shell;
+    Json frames = Json::array();
+    for (int i = 0; i < cFrameCount; i++)
+      frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), session.ui));
+    Json out = {{"launcher", LauncherJson(shell->launcher)},
+                {"mainWindow", MainWindowJson(shell->mainWindow)},
+                {"frames", frames},
+                {"exitCode", shell->exitCode},
+                {"log", gLog}};
+    exitCode = shell->exitCode;
+    output = out.dump(2, ' ', false, Json::error_handler_t::replace);
+  }
+  std::puts(output.c_str());
   return exitCode;
 }

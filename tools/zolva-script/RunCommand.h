@@ -1,3 +1,48 @@
 #pragma once
+// zolva-script run: the shell's start-up on the in-memory window system. RunSession is that
+// start-up on its own, so other commands (render) run the scripts exactly as run does.
+#include "Common/WString.h"
+#include "launcher/Shell.h"
+#include "launcher/ui/fake/FakeUi.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 // zolva-script run [options] [SCRIPT_DIR]: argc/argv are the arguments after "run".
 int RunCommand(int argc, char** argv);
+
+struct RunOptions {
+  std::string cmd, exe = "launcher.exe", home, scriptDir;
+  int screenW = 1920, screenH = 1080;
+  bool embedded = true;
+  std::vector<std::pair<int, int>> clicks;   // frame, button index
+};
+
+// Takes the run option at argv[i] (moving i past its value); false when it is not one.
+bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options);
+void PrintRunOptions();
+
+// Start-up steps 1 to 10 with the options, then the --click presses. The log goes to Log();
+// the destructor destroys the shell, returns to the first folder and removes the scratch home.
+class RunSession {
+public:
+  explicit RunSession(const RunOptions& options);
+  ~RunSession();
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // False when the script folder cannot be entered (shell stays null) or the scripts failed.
+  bool Start();
+  const std::vector<std::string>& Log() const;
+
+  Zolva::Ui::FakeUi ui;
+  Zolva::Shell* shell = nullptr;
+
+private:
+  RunOptions mOptions;
+  std::filesystem::path mScratch;
+  Zolva::WString mSavedDirectory;
+  bool mEntered = false;
+};
