@@ -20,9 +20,9 @@ extern char** environ;
 namespace Zolva::Test {
 
 namespace {
+#ifndef _WIN32
 const char* kNginx = "/usr/sbin/nginx";
 
-#ifndef _WIN32
 bool CanConnect(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
