@@ -71,11 +71,11 @@ Bytes LzmaBufferWithEndMark(const Bytes& data) {
                                    &written, stream.size()),
             LZMA_OK);
   stream.resize(written);
-  Bytes buffer(kCompressedSignature, kCompressedSignature + 8);
-  buffer.insert(buffer.end(), kLzmaHeaderProperties, kLzmaHeaderProperties + 8);
-  buffer.resize(20);
+  Bytes buffer(20 + stream.size());
+  std::copy(kCompressedSignature, kCompressedSignature + 8, buffer.begin());
+  std::copy(kLzmaHeaderProperties, kLzmaHeaderProperties + 8, buffer.begin() + 8);
   SetStoredSize(buffer, _dword(data.size()));
-  buffer.insert(buffer.end(), stream.begin(), stream.end());
+  std::copy(stream.begin(), stream.end(), buffer.begin() + 20);
   return buffer;
 }
 

@@ -130,7 +130,7 @@ TEST(WString, SearchQueries) {
   EXPECT_TRUE(s.FirstCharIs(u'h', false));
   EXPECT_FALSE(s.FirstCharIs(u'h'));
   EXPECT_FALSE(WString().FirstCharIs(u'a'));
-  EXPECT_EQ(s[100], 0);
+  EXPECT_EQ(s[100u], 0);
 }
 
 TEST(WString, CompareAndEquality) {

@@ -2,6 +2,7 @@
 #include "Common/Compression.h"
 #include "Common/Digest.h"
 #include "Common/MemoryBlock.h"
+#include "unit/Platform/DirectoryLink.h"
 #include "unit/Platform/TempFolder.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -181,17 +182,16 @@ TEST(FileSystem, RemoveDirectoryTreeTakesEverythingBelow) {
   EXPECT_FALSE(RemoveDirectoryTree(u""));
 }
 
-#ifndef ZOLVA_WINDOWS
 TEST(FileSystem, RemoveDirectoryTreeDoesNotFollowLinks) {
   TempFolder temp;
   WriteBytes(temp / "outside" / "keep.txt", "keep");
   WriteBytes(temp / "tree" / "own.txt", "x");
-  fs::create_directory_symlink(temp / "outside", temp / "tree" / "link");
+  if (!ZolvaTest::MakeDirectoryLink(temp / "outside", temp / "tree" / "link"))
+    GTEST_SKIP() << "this system refuses to make a folder link";
   EXPECT_TRUE(RemoveDirectoryTree(temp.Text("tree")));
   EXPECT_FALSE(fs::exists(temp / "tree"));
   EXPECT_EQ(ReadBytes(temp / "outside" / "keep.txt"), "keep");
 }
-#endif
 
 TEST(FileSystem, GetFreeDiskSpaceLeavesNoFolderBehind) {
   TempFolder temp;

@@ -160,7 +160,6 @@ TEST(File, MovingHandsOverTheHandle) {
   EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
-#ifndef ZOLVA_WINDOWS
 TEST(File, NamesOutsideAsciiAndBackslashesReachTheDisk) {
   TempFolder temp;
   File file;
@@ -170,4 +169,3 @@ TEST(File, NamesOutsideAsciiAndBackslashesReachTheDisk) {
   file.Close();
   EXPECT_TRUE(std::filesystem::is_regular_file(temp.Path() / "dir" / u8"\u00e9t\u00e9-\U0001F600.txt"));
 }
-#endif
