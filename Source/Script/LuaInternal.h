@@ -24,6 +24,9 @@ struct LuaStateData {
   int payloadRef = LUA_NOREF;      // weak keys: object table -> light userdata object
   int linkRef = LUA_NOREF;         // weak keys: table -> its prototype link
   int sentinelMetaRef = LUA_NOREF; // metatable of the collection sentinel
+  int gettersRef = LUA_NOREF;      // weak keys: class record -> { name -> getter }, see below
+  int indexRef = LUA_NOREF;        // the class records' script-side "__index"
+  const void* indexFunction = _null; // the same, as the profiler sees it (kept out of dumps)
   std::unordered_set<ScriptObject*> bound;   // objects bound here, for collection checks
   bool closing = false;
   LuaScriptManager* manager = _null;
@@ -76,6 +79,10 @@ std::int64_t NumberToInt64(double value);
 // The collection sentinel and handler installers (LuaObjectModel.cpp).
 void InstallObjectModel(LuaStateData* state);
 void ArmCollectionSentinel(lua_State* vm, LuaStateData* state);
+
+// Keeps the script-side "__index" in step with a named getter stored in the class record on top
+// of the stack (the getter function just below it).
+void MirrorGetter(lua_State* vm, LuaStateData* state, const char* name);
 
 // Reads the payload object of the table at index (null for anything else).
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index);

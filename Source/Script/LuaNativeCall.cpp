@@ -10,6 +10,36 @@ namespace Zolva {
 namespace {
 constexpr _dword cTextUnits = 1024;    // pooled argument text buffers
 constexpr _dword cScratchBytes = 1024; // result text scratch
+
+// Most texts crossing a call are plain ASCII, where both encodings agree unit for unit: copied
+// directly, without the general converters. False (nothing written) for anything else.
+bool WidenAscii(const char* text, size_t length, char16_t* out) {
+  if (length >= cTextUnits)
+    return false;
+  for (size_t i = 0; i < length; i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80)
+      return false;
+    out[i] = c;
+  }
+  out[length] = 0;
+  return true;
+}
+
+bool NarrowAscii(const char16_t* text, char* out, _dword* length) {
+  for (_dword i = 0; i < cScratchBytes; i++) {
+    const char16_t c = text[i];
+    if (c == 0) {
+      out[i] = 0;
+      *length = i;
+      return true;
+    }
+    if (c >= 0x80)
+      return false;
+    out[i] = static_cast<char>(c);
+  }
+  return false;
+}
 } // namespace
 
 lua_State* LuaScriptManager::VMFor(const LuaStateData* state) const {
@@ -45,7 +75,7 @@ ScriptObject* LuaScriptManager::GetSelf(bool peek) {
       return _null;
     return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : _null;
   }
-  ScriptObject* self = lua_gettop(frame->vm) >= 1 ? PayloadAt(frame->vm, frame->state, 1) : _null;
+  ScriptObject* self = PayloadAt(frame->vm, frame->state, 1);   // none at 1 is no table
   if (!peek && self != _null) {
     frame->self = self;
     frame->hasSelf = true;
@@ -137,7 +167,10 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
   ZOLVA_ARG_OR(u"")
   size_t length = 0;
   int pushed = 0;
-  const char* text = ValueText(vm, at, &length, &pushed);
+  // A string argument is read in place (the stack slot keeps it alive); other values are
+  // turned into text on a copy.
+  const char* text = lua_type(vm, at) == LUA_TSTRING ? lua_tolstring(vm, at, &length)
+                                                     : ValueText(vm, at, &length, &pushed);
   char16_t* buffer;
   bool pooled = true;
   if (!mFreeTextBuffers.empty()) {
@@ -147,7 +180,7 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
     buffer = static_cast<char16_t*>(Allocate(cTextUnits * sizeof(char16_t)));
   }
   bool cut = false;
-  if (buffer != _null)
+  if (buffer != _null && !WidenAscii(text, length, buffer))
     StringEncoding::Utf8ToWide(text, int(length), buffer, cTextUnits, _null, &cut);
   if (buffer == _null || cut) {
     // Longer than the pooled buffer: a separate allocation holds the whole text.
@@ -283,7 +316,7 @@ int LuaScriptManager::ReturnString(const char16_t* value) {
   bool cut = false;
   const char* text = "";
   char* whole = _null;
-  if (mResultScratch != _null)
+  if (mResultScratch != _null && !NarrowAscii(value ? value : u"", mResultScratch, &length))
     StringEncoding::WideToUtf8(value ? value : u"", -1, mResultScratch, cScratchBytes, &length, &cut);
   if (mResultScratch != _null && !cut) {
     text = mResultScratch;

@@ -202,11 +202,17 @@ int NewWeakTable(lua_State* vm, const char* mode) {
 
 // Calls the registered thunk with the member bound at registration; the manager learns the
 // running thread this way, so calls made from coroutines read their own stack.
+// The three are one block (a single upvalue read per call).
+struct TrampolineTarget {
+  ScriptMember member;
+  ScriptThunk thunk;
+  LuaScriptManager* manager;
+};
+
 int Trampoline(lua_State* vm) {
-  auto* manager = static_cast<LuaScriptManager*>(lua_touserdata(vm, lua_upvalueindex(3)));
-  auto thunk = reinterpret_cast<ScriptThunk>(lua_touserdata(vm, lua_upvalueindex(2)));
-  manager->SetCallEntry(vm, lua_touserdata(vm, lua_upvalueindex(1)));
-  return thunk(vm);
+  const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, lua_upvalueindex(1)));
+  target->manager->SetCallEntry(vm, target->member);
+  return target->thunk(vm);
 }
 
 inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value on top
@@ -215,12 +221,74 @@ inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value 
   lua_rawset(vm, table < 0 ? table - 1 : table);
 }
 
+// The class records' "__index" runs in the VM: a method found in the links costs no native
+// call, and a named getter is one. The walk is PropertyRead's, in the same order (raw, link,
+// link's link, the class record's handlers); named getters are found through a mirror keyed by
+// the name, anything else (non-string keys, the default getter) goes to PropertyRead itself.
+// Link tables never carry metatables, so plain indexing on them is raw.
+constexpr char cIndexSource[] = R"(local link, getters, fallback = ...
+return function(t, k)
+  local l = link[t]
+  if l == nil then return end
+  local v = l[k]
+  if v ~= nil then return v end
+  local lookup = link[l]
+  if lookup ~= nil then
+    v = lookup[k]
+    if v ~= nil then return v end
+  else
+    lookup = l
+  end
+  local named = getters[lookup]
+  if named ~= nil then
+    local getter = named[k]
+    if getter ~= nil then return (getter(t)) end
+  end
+  return fallback(t, k)
+end)";
+
+void InstallIndexFunction(LuaStateData* state) {
+  lua_State* vm = state->vm;
+  state->gettersRef = NewWeakTable(vm, "k");
+  if (luaL_loadbuffer(vm, cIndexSource, sizeof(cIndexSource) - 1, "=(object index)") != 0) {
+    lua_pop(vm, 1);
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+    lua_pushcclosure(vm, PropertyRead, 1);   // same answers, only slower
+  } else {
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+    lua_pushcclosure(vm, PropertyRead, 1);
+    lua_call(vm, 3, 1);
+  }
+  state->indexFunction = lua_topointer(vm, -1);
+  state->indexRef = luaL_ref(vm, LUA_REGISTRYINDEX);
+}
+
 } // namespace
 
 std::int64_t NumberToInt64(double value) {
   if (!(value == value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
     return INT64_MIN;   // what the processor's conversion gives for values it cannot hold
   return static_cast<std::int64_t>(value);
+}
+
+void MirrorGetter(lua_State* vm, LuaStateData* state, const char* name) {
+  // Stack: ..., record, getter.
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
+  lua_pushvalue(vm, -3);
+  lua_rawget(vm, -2);
+  if (!lua_istable(vm, -1)) {
+    lua_pop(vm, 1);
+    lua_newtable(vm);
+    lua_pushvalue(vm, -4);
+    lua_pushvalue(vm, -2);
+    lua_rawset(vm, -4);
+  }
+  lua_pushstring(vm, name);
+  lua_pushvalue(vm, -4);
+  lua_rawset(vm, -3);
+  lua_pop(vm, 2);
 }
 
 void ArmCollectionSentinel(lua_State* vm, LuaStateData* state) {
@@ -257,6 +325,7 @@ void InstallObjectModel(LuaStateData* state) {
   lua_setfield(vm, -2, "__gc");
   state->sentinelMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
   ArmCollectionSentinel(vm, state);
+  InstallIndexFunction(state);
 }
 
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
@@ -276,10 +345,9 @@ ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
 // Class registration
 
 void LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk) {
-  lua_pushlightuserdata(vm, member);
-  lua_pushlightuserdata(vm, reinterpret_cast<void*>(thunk));
-  lua_pushlightuserdata(vm, this);
-  lua_pushcclosure(vm, Trampoline, 3);
+  auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
+  *target = TrampolineTarget{ member, thunk, this };
+  lua_pushcclosure(vm, Trampoline, 1);
 }
 
 void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor) {
@@ -303,8 +371,7 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
 
   luaL_newmetatable(vm, className);   // the class record
   const int record = lua_gettop(vm);
-  lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->linkRef);
-  lua_pushcclosure(vm, PropertyRead, 1);
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->indexRef);
   lua_setfield(vm, record, "__index");
   lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->linkRef);
   lua_pushcclosure(vm, PropertyWrite, 1);
@@ -395,6 +462,8 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
   const WString property = Utf8ToWideString(name);
   if (getterThunk != _null) {
     PushTrampoline(vm, getter, getterThunk);
+    if (name != _null && name[0] != 0)
+      MirrorGetter(vm, mCurrent, name);
     RawSetLight(vm, -2, key);
     RememberNative(getter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
                                                    property.CStr(), u"get"));
