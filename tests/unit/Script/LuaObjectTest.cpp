@@ -64,6 +64,26 @@ TEST_F(ScriptObjectTest, ClassAssignmentReachesExistingObjects) {
   EXPECT_DOUBLE_EQ(Number("return _Widget.twice(nil, 2)"), 4.0);
 }
 
+TEST_F(ScriptObjectTest, LookupOrderRawLinksThenHandlers) {
+  auto* stored = new TestWidget(true);
+  Variable object;
+  object.SetObject(stored);
+  manager->SetScriptValue(nullptr, "s", object);
+  Run("w = _Widget.new()");
+  // Named getter, default getter with any key type, for plain and own-storage objects.
+  EXPECT_EQ(Text("return w.kind"), u"widget");
+  EXPECT_EQ(Text("return s.kind"), u"widget");
+  EXPECT_EQ(Text("return w[5]"), u"dyn:5");
+  EXPECT_EQ(Text("return s.other"), u"dyn:other");
+  // Values in the class record and in the own storage come before any handler.
+  Run("_Widget.kind = 'class value'");
+  EXPECT_EQ(Text("return w.kind"), u"class value");
+  EXPECT_EQ(Text("s.extra = 'own' return s.extra"), u"own");
+  EXPECT_EQ(Text("return s.kind"), u"class value");
+  Run("rawset(w, 'kind', 'raw')");
+  EXPECT_EQ(Text("return w.kind"), u"raw");
+}
+
 TEST_F(ScriptObjectTest, TextOfObjects) {
   auto* widget = new TestWidget;
   Variable object;

@@ -69,6 +69,8 @@ TEST_F(ProfilerTest, DumpListsLuaAndNativeCallsAndResets) {
   }
   EXPECT_TRUE(sawLua);
   EXPECT_TRUE(sawNative);
+  for (const auto& line : totals)
+    EXPECT_EQ(line.find(u"__index"), std::u16string::npos) << "member lookups are no script calls";
   auto averages = Section(u"[LS] Order by avg call cost (ms)", u"");
   EXPECT_EQ(averages.size(), totals.size());
 
