@@ -41,6 +41,7 @@ struct RedirectEntry {
 
 constexpr std::size_t kMaxRedirectTargets = 8;
 constexpr std::size_t kPieceSize = 1 << 20;
+constexpr long kStreamBufferSize = 512 * 1024;
 
 struct WebHandleState {
   std::vector<RedirectEntry> redirects;
@@ -76,6 +77,7 @@ WebHandleState* StateOf(CURL* handle) {
 struct WebRequest {
   WString url;
   MemoryBlock* sink = nullptr;
+  WebStreamSink* stream = nullptr;
   WString cookie;
   WebDataCallback dataCallback = nullptr;
   void* context1 = nullptr;
@@ -84,13 +86,14 @@ struct WebRequest {
   _dword timeoutMs = 0;
   float* progress = nullptr;
   WebTransferStats* stats = nullptr;
-  _dword received = 0;
+  _int64 received = 0;   // bytes of the resource held (resume base)
   _dword delivered = 0;
   int rangeBegin = 0;
   int rangeEnd = -1;
   CURL* handle = nullptr;
   // Received bytes in arrival order, gathered into buffers of at least kPieceSize so that a
-  // large body costs few allocations.
+  // large body costs few allocations. A stream keeps only a redirect's body here, which is the
+  // resource only when the redirect is not followed.
   std::vector<std::vector<_byte>> pieces;
 
   // Per attempt: the handle in use, whether a range was asked for, and whether the reply's
@@ -106,13 +109,22 @@ void StoreProgress(float* progress, float value) {
 
 bool IsErrorCode(long code) { return code >= 400 && code <= 599; }
 
+bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303; }
+
+bool IsRedirectReply(WebRequest* request) {
+  long code = 0;
+  curl_easy_getinfo(request->active, CURLINFO_RESPONSE_CODE, &code);
+  return IsRedirectCode(code);
+}
+
 // Whether this attempt's reply carries the resource's bytes. A range asked for must come back
 // as 206: a server that ignores it sends the whole file, which must not land at the range's
 // place. Error pages never become resource bytes.
 bool ReplyIsResource(WebRequest* request) {
   long code = 0;
   curl_easy_getinfo(request->active, CURLINFO_RESPONSE_CODE, &code);
-  if (request->sink == nullptr) return code >= 200 && code <= 299 && (!request->rangeAsked || code == 206);
+  if (request->sink == nullptr && request->stream == nullptr)
+    return code >= 200 && code <= 299 && (!request->rangeAsked || code == 206);
   return !IsErrorCode(code) && (!request->rangeAsked || code != 200);
 }
 
@@ -121,7 +133,10 @@ size_t SinkWriter(char* data, size_t size, size_t count, void* user) {
   size_t length = size * count;
   if (request->keep < 0) request->keep = ReplyIsResource(request) ? 1 : 0;
   if (request->keep == 0 || length == 0) return length;
-  if (request->sink != nullptr) {
+  if (request->stream != nullptr && !IsRedirectReply(request)) {
+    if (!request->stream->Append(data, _dword(length))) return 0;   // fail the attempt
+    request->delivered += _dword(length);
+  } else if (request->sink != nullptr || request->stream != nullptr) {
     try {
       if (request->pieces.empty() || request->pieces.back().capacity() - request->pieces.back().size() < length) {
         request->pieces.emplace_back();
@@ -180,6 +195,9 @@ CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
   curl_easy_setopt(handle, CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, request);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, SinkWriter);
+  // A stream takes large bodies: bigger reads mean fewer writes to the sink.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE,
+                   request->stream != nullptr ? kStreamBufferSize : long(CURL_MAX_WRITE_SIZE));
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, GetWebTimings().lowSpeedSeconds);
   if (request->progress != nullptr || request->worker != nullptr || request->stats != nullptr) {
@@ -219,10 +237,15 @@ CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
   return result;
 }
 
-bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303; }
-
 // Appends this attempt's pieces to the sink, growing it once.
 void JoinPieces(WebRequest* request) {
+  if (request->stream != nullptr) {
+    for (std::vector<_byte>& piece : request->pieces)
+      if (!piece.empty() && !request->stream->Append(piece.data(), _dword(piece.size()))) break;
+    request->pieces.clear();
+    request->received = request->stream->Size();
+    return;
+  }
   if (request->sink == nullptr) {
     request->pieces.clear();
     return;
@@ -274,10 +297,11 @@ bool performWebRequest(WebRequest* request) {
     result = RunAttempt(request, handle, code);
   }
 
-  if (result == CURLE_RANGE_ERROR && request->sink != nullptr) {
+  if (result == CURLE_RANGE_ERROR && (request->sink != nullptr || request->stream != nullptr)) {
     // The server cannot resume: start over with the whole resource on the next attempt.
     request->pieces.clear();
-    request->sink->Reset();
+    if (request->sink != nullptr) request->sink->Reset();
+    if (request->stream != nullptr) request->stream->Restart();
     request->received = 0;
   } else {
     JoinPieces(request);
@@ -346,6 +370,20 @@ WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs,
   request->progress = progress;
   request->rangeBegin = rangeBegin;
   request->rangeEnd = rangeEnd;
+  request->handle = handle;
+  return Dispatch(request);
+}
+
+WorkerThread* fetchUrlStream(const char16_t* url, WebStreamSink* sink, _dword timeoutMs, WebHandle* handle,
+                             const char16_t* cookie, float* progress, WebTransferStats* stats) {
+  WebRequest* request = new WebRequest();
+  request->stats = stats;
+  request->url = url != nullptr ? url : u"";
+  request->stream = sink;
+  request->received = sink != nullptr ? sink->Size() : 0;
+  request->cookie = cookie != nullptr ? cookie : u"";
+  request->timeoutMs = timeoutMs;
+  request->progress = progress;
   request->handle = handle;
   return Dispatch(request);
 }

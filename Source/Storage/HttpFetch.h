@@ -43,6 +43,22 @@ struct WebTransferStats {
 WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
                        WebHandle* handle, const char16_t* cookie, float* progress,
                        WebTransferStats* stats = nullptr);
+// Receives a resource's bytes in arrival order as they come, for bodies too large to hold in
+// memory. Called on the transfer thread.
+class WebStreamSink {
+public:
+  virtual ~WebStreamSink() = default;
+  // False fails the attempt (it is retried like any other failure).
+  virtual bool Append(const void* data, _dword length) = 0;
+  // Bytes held; the next attempt resumes after them.
+  virtual _int64 Size() = 0;
+  // The server cannot resume: drop everything held so that the next attempt starts over.
+  virtual bool Restart() = 0;
+};
+
+// fetchUrl of the whole resource, with the bytes going to the sink instead of a memory block.
+WorkerThread* fetchUrlStream(const char16_t* url, WebStreamSink* sink, _dword timeoutMs, WebHandle* handle,
+                             const char16_t* cookie, float* progress, WebTransferStats* stats = nullptr);
 // The bytes reach dataCallback instead; only bytes of a successful (2xx; 206 when a range was
 // asked for) reply are delivered.
 WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,

@@ -1,11 +1,11 @@
-// zpack fetch: one asynchronous fetchUrl into a file, with a progress line on a terminal. The
-// worker retries failed attempts once a second (resuming); Ctrl-C stops it cleanly.
+// zpack fetch: one asynchronous fetchUrlStream into a file, with a progress line on a terminal.
+// The worker retries failed attempts once a second (resuming); Ctrl-C stops it cleanly.
 #include "NetCommands.h"
 #include "ToolSupport.h"
 
-#include "Common/MemoryBlock.h"
 #include "Storage/HttpFetch.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -54,6 +54,41 @@ bool IsWebUrl(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
+// The body goes straight into OUT's temporary file as it arrives, so a large file costs no
+// memory. A failed write sticks: no later attempt may resume after bytes that never reached the
+// disk, and the command gives up instead of retrying.
+class FileSink : public WebStreamSink {
+public:
+  explicit FileSink(const std::string& path) : mPath(path) {}
+
+  bool Open() { return mOutput.Create(mPath); }
+  bool Append(const void* data, _dword length) override {
+    if (mFailed.load() || !mOutput.Write(data, length)) {
+      mFailed.store(true);
+      return false;
+    }
+    mSize.fetch_add(length);
+    return true;
+  }
+  _int64 Size() override { return mSize.load(); }
+  bool Restart() override {
+    mSize.store(0);
+    if (mFailed.load() || !mOutput.Create(mPath)) {   // a fresh, empty temporary file
+      mFailed.store(true);
+      return false;
+    }
+    return true;
+  }
+  bool Failed() const { return mFailed.load(); }
+  bool Commit() { return !mFailed.load() && mOutput.Commit(); }
+
+private:
+  std::string mPath;
+  PendingOutput mOutput;
+  std::atomic<_int64> mSize{0};
+  std::atomic<bool> mFailed{false};
+};
+
 } // namespace
 
 const Command& FetchCommand() { return kCommands[0]; }
@@ -84,12 +119,16 @@ int RunFetch(const Arguments& arguments) {
   for (const auto& entry : options.values)
     if (entry.first == "--header") addWebHeader(handle, Wide(entry.second));
 
-  MemoryBlock sink;
+  FileSink sink(out);
+  if (!sink.Open()) {
+    releaseWebHandle(handle);
+    return Fail("fetch", out, "cannot write the file");
+  }
   float progress = 0.0f;
   WebTransferStats stats;
   auto start = std::chrono::steady_clock::now();
   std::unique_ptr<WorkerThread> worker(
-      fetchUrl(Wide(url), &sink, kWebAsync, 0, -1, handle, Wide(options.Last("--cookie")), &progress, &stats));
+      fetchUrlStream(Wide(url), &sink, kWebAsync, handle, Wide(options.Last("--cookie")), &progress, &stats));
   if (!worker) {
     releaseWebHandle(handle);
     return Fail("fetch", url, "cannot start the transfer thread");
@@ -103,6 +142,10 @@ int RunFetch(const Arguments& arguments) {
     int code = stats.status.load();
     if (stats.attempts.load() > 0 && code >= 400 && code <= 599) {
       failure = "the server answered HTTP " + std::to_string(code);
+      break;
+    }
+    if (sink.Failed()) {
+      failure = "cannot write the file";
       break;
     }
     if (Interrupted()) {
@@ -126,7 +169,7 @@ int RunFetch(const Arguments& arguments) {
     for (int i = 0; i < 10 && readWebProgress(&progress) != 1.0f && !Interrupted(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  worker->Stop();   // the sink may be read only after this
+  worker->Stop();   // the sink may be committed only after this
   worker.reset();
   releaseWebHandle(handle);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -138,11 +181,9 @@ int RunFetch(const Arguments& arguments) {
   (void)shownAttempts;
   if (!failure.empty()) {
     ClearEngineMessage();
-    return Fail("fetch", url, failure);
+    return Fail("fetch", sink.Failed() ? out : url, failure);
   }
-  PendingOutput output;
-  if (!output.Create(out) || !output.Write(sink.Data(), sink.Size()) || !output.Commit())
-    return Fail("fetch", out, "cannot write the file");
+  if (!sink.Commit()) return Fail("fetch", out, "cannot write the file");
   return kExitOk;
 }
 

@@ -1,4 +1,4 @@
-// fetchUrl / fetchUrlRange and web handles against nginx (whole files, ranges, keep-alive)
+// fetchUrl / fetchUrlStream / fetchUrlRange and web handles against nginx (whole files, ranges, keep-alive)
 // and against the fault-injecting server (drops, stalls, redirects, error codes, headers).
 #include "FaultServer.h"
 #include "NetTestSupport.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -147,6 +148,89 @@ TEST(FaultFetch, ServerThatCannotResumeMakesTheNextAttemptStartOver) {
   EXPECT_TRUE(WaitFor([&] { return readWebProgress(&progress) == 1.0f; }, 10));
   worker->Stop();
   EXPECT_TRUE(Bytes(sink) == body);   // never the first 20000 bytes twice
+}
+
+// A stream sink in memory that counts the starts-over the transfer asks for.
+class StringStream : public WebStreamSink {
+public:
+  bool Append(const void* data, _dword length) override {
+    text.append(static_cast<const char*>(data), length);
+    return true;
+  }
+  _int64 Size() override { return _int64(text.size()); }
+  bool Restart() override {
+    text.clear();
+    ++restarts;
+    return true;
+  }
+  std::string text;
+  int restarts = 0;
+};
+
+TEST(FaultFetch, StreamedFetchResumesRestartsAndKeepsOnlyTheResource) {
+  FastTimings timings;
+  std::string body = PatternBytes(200000);
+  struct Case {
+    const char* name;
+    std::function<FaultReply(const SeenRequest&, int)> handler;
+    std::string expected;
+    int restarts;
+    std::string secondRange;   // the Range header of the second request
+  };
+  const Case cases[] = {
+      {"dropped then resumed",
+       [&](const SeenRequest&, int index) {
+         FaultReply reply = FaultServer::Serve(body);
+         if (index == 0) reply.dropAfter = 100000;
+         return reply;
+       },
+       body, 0, "bytes=100000-"},
+      {"server that cannot resume",
+       [&](const SeenRequest&, int index) {
+         FaultReply reply = FaultServer::Serve(body);
+         reply.honourRange = false;
+         if (index == 0) reply.dropAfter = 20000;
+         return reply;
+       },
+       body, 1, "bytes=20000-"},
+      {"redirect body is not the resource",
+       [&](const SeenRequest& request, int) {
+         if (request.path == "/end") return FaultServer::Serve(body);
+         FaultReply reply = FaultServer::Serve("moved");
+         reply.status = 302;
+         reply.headers = {{"Location", "/end"}};
+         return reply;
+       },
+       body, 0, ""},
+  };
+  for (const Case& c : cases) {
+    FaultServer server;
+    ASSERT_TRUE(server.Start(c.handler));
+    StringStream stream;
+    float progress = 0.0f;
+    std::unique_ptr<WorkerThread> worker(fetchUrlStream(W(server.Url("/f")), &stream, kWebAsync, nullptr, u"", &progress));
+    EXPECT_TRUE(WaitFor([&] { return readWebProgress(&progress) == 1.0f; }, 10)) << c.name;
+    worker->Stop();
+    EXPECT_TRUE(stream.text == c.expected) << c.name << ": " << stream.text.size() << " bytes";
+    EXPECT_EQ(stream.restarts, c.restarts) << c.name;
+    std::vector<SeenRequest> seen = server.Requests();
+    ASSERT_GE(seen.size(), 2u) << c.name;
+    EXPECT_EQ(seen[1].Header("range"), c.secondRange) << c.name;
+  }
+}
+
+TEST(FaultFetch, StreamedFetchOfAnErrorPageDeliversNothing) {
+  FaultServer server;
+  ASSERT_TRUE(server.Start([](const SeenRequest&, int) {
+    FaultReply reply = FaultServer::Serve("<html>error</html>");
+    reply.status = 404;
+    return reply;
+  }));
+  StringStream stream;
+  float progress = 0.5f;
+  fetchUrlStream(W(server.Url("/x")), &stream, kWebNoTimeout, nullptr, u"", &progress);
+  EXPECT_EQ(progress, 0.0f);
+  EXPECT_EQ(stream.text, "");
 }
 
 TEST(FaultFetch, ErrorCodesReportZeroAndAsynchronousFetchRetriesUntilStopped) {

@@ -106,6 +106,25 @@ TEST_F(ZpackNet, DownloadSurvivesDroppedRepliesAndACorruptedResource) {
   EXPECT_NE(output.find("1 refetched after a bad checksum"), std::string::npos) << output;
 }
 
+TEST_F(ZpackNet, FetchResumesAfterADroppedConnectionIntoTheSameFile) {
+  std::string body = PatternBytes(300000);
+  FaultServer server;
+  ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
+    FaultReply reply = FaultServer::Serve(body);
+    if (index == 0) reply.dropAfter = 120000;
+    return reply;
+  }));
+  std::filesystem::path out = mFolder.Path() / "resumed.bin";
+  std::string output;
+  EXPECT_EQ(Run("fetch " + server.Url("/big") + " " + out.string(), &output), 0) << output;
+  EXPECT_TRUE(ReadFileBytes(out) == body);
+  std::vector<SeenRequest> seen = server.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Header("range"), "bytes=120000-");
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(ZpackNet, InterruptedFetchStopsCleanly) {
   FaultServer server;
   ASSERT_TRUE(server.Start([](const SeenRequest&, int) {
