@@ -158,8 +158,9 @@ fetch_source() {
 # Runs a command with its output in $log; on failure shows the end of the log.
 quiet() {
   if ! "$@" >>"$log" 2>&1; then
-    echo "---- last lines of $log" >&2
-    tail -n 40 "$log" >&2
+    # One write, so that the two triplets' reports do not interleave.
+    printf '[thirdparty] %s: failed: %s\n---- last lines of %s\n%s\n----\n' \
+      "$triplet" "$*" "$log" "$(tail -n 40 "$log")" >&2
     return 1
   fi
 }
@@ -241,7 +242,8 @@ build_triplet() {
     say "$triplet: $p ${version[$p]}: building (log: $log)"
     rm -rf "$bdir"
     mkdir -p "$bdir"
-    (cd "$bdir" && "${recipe[$p]}")
+    # A plain statement, so that errexit holds inside the recipe and a failed step stops it.
+    (cd "$bdir"; "${recipe[$p]}")
     rm -rf "$bdir"
     rm -f "$prefix/.stamps/${p}_"*
     touch "$(stamp_for "$p")"
@@ -258,7 +260,6 @@ mkdir -p "$root"
 exec 9>"$root/.lock"
 flock 9
 
-check_tools
 lookup_versions
 
 todo=()
@@ -269,6 +270,7 @@ for triplet in "${triplets[@]}"; do
 done
 
 if ((${#todo[@]})); then
+  check_tools
   for p in $(printf '%s\n' "${todo[@]}" | sort -u); do fetch_source "$p"; done
   pids=()
   for triplet in "${triplets[@]}"; do
@@ -278,6 +280,8 @@ if ((${#todo[@]})); then
   failed=0
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   ((failed == 0)) || die "third-party build failed (logs in $root/logs)"
+  # The installed prefixes are all that is needed from now on.
+  rm -rf "$root/src" "$root/build"
   say "all libraries built in $root"
 else
   for triplet in "${triplets[@]}"; do build_triplet "$triplet"; done
