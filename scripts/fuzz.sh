@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 cmake --preset linux-fuzz >/dev/null
-cmake --build --preset linux-fuzz -j "$(nproc)"
+# Only the fuzz programs (and the libraries they link), not the tools and tests.
+targets=()
+for src in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build --preset linux-fuzz -j "$(nproc)" --target "${targets[@]}"
 corpus_root=build/linux-fuzz/corpus
 failed=0
 for bin in build/linux-fuzz/bin/fuzz_*; do
