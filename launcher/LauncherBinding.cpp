@@ -479,6 +479,11 @@ void RegisterControlMethods(IScriptManager& m) {
         if (f == _null)
           return _null;
         auto* button = new ZolvaLauncherButton;
+        // The frame keeps this button (and reaches its click handler through the button's
+        // table) for the life of the scripts: a reference to the table keeps the collector from
+        // destroying the button when the script drops what this call returns.
+        if (IScriptManager* scripts = GetScriptManager())
+          scripts->RetainObject(button);
         f->AddButton(RectOf(x, y, w, h), cButtonUser, button, normal, hover, pressed, int(cursor));
         return button;
       });

@@ -68,6 +68,16 @@ TEST_F(BindingTest, OnClickKeepsOnlyTheLastFunction) {
   ui.Click(frame->window, 5, 5);   // outside every button
 }
 
+TEST_F(BindingTest, ButtonsTheScriptDroppedSurviveCollection) {
+  Run("_launcher:addUserButton(0, 0, 10, 10, '', '', '', 0).onClick ="
+      " function() clicks = (clicks or 0) + 1 end"
+      " collectgarbage('collect') collectgarbage('collect')");
+  ui.Click(shell->state.launcherFrame->window, 5, 5);
+  Run("collectgarbage('collect')");
+  ui.Click(shell->state.launcherFrame->window, 5, 5);
+  EXPECT_EQ(Run("return clicks").AsInt(), 2) << "the frame's button and its handler stay";
+}
+
 TEST_F(BindingTest, HandlerErrorsStayInTheScriptManager) {
   Run("b = _launcher:addUserButton(0, 0, 10, 10, '', '', '', 0) b.onClick = function() error('boom') end");
   ui.Click(shell->state.launcherFrame->window, 5, 5);

@@ -64,7 +64,8 @@ void ShellTest::TearDown() {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   for (const auto& line : log)
-    EXPECT_EQ(line.find(u"Assertion Failed"), std::u16string::npos) << "an internal check failed";
+    EXPECT_EQ(line.find(u"Assertion Failed"), std::u16string::npos)
+        << "an internal check failed: " << WideToUtf8String(line.c_str());
 }
 
 void ShellTest::WriteStartFile(const std::string& name, const std::string& text) {
