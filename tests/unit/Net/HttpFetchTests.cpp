@@ -394,8 +394,9 @@ TEST(FaultFetch, HandleRemembersRedirectsForLaterRequests) {
 TEST(FaultFetch, RedirectsToOtherSchemesAreRefused) {
   std::filesystem::path secret = std::filesystem::temp_directory_path() / "zolva-net-secret.txt";
   std::ofstream(secret) << "LOCAL-SECRET";
-  std::string fileUrl = "file://" + std::filesystem::absolute(secret).generic_string();
-  if (fileUrl.compare(0, 8, "file:///") != 0) fileUrl.insert(7, "/");
+  // A file URL has three slashes before a POSIX path and before a drive letter alike.
+  std::string path = std::filesystem::absolute(secret).generic_string();
+  std::string fileUrl = path.starts_with("/") ? "file://" + path : "file:///" + path;
   for (const std::string& target : {fileUrl, std::string("ftp://127.0.0.1/x"), std::string("gopher://127.0.0.1/x")}) {
     FaultServer server;
     ASSERT_TRUE(server.Start([&](const SeenRequest&, int) {
