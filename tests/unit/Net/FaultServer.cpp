@@ -35,8 +35,13 @@ void NetworkInit() {
 }
 
 bool SendAll(SocketHandle s, const char* data, std::size_t length) {
+#ifdef MSG_NOSIGNAL
+  const int flags = MSG_NOSIGNAL;  // a client that hung up must fail the send, not kill the test
+#else
+  const int flags = 0;
+#endif
   while (length > 0) {
-    int sent = send(s, data, int(std::min<std::size_t>(length, 65536)), 0);
+    int sent = send(s, data, int(std::min<std::size_t>(length, 65536)), flags);
     if (sent <= 0) return false;
     data += sent;
     length -= std::size_t(sent);
