@@ -1,6 +1,7 @@
 #include "launcher/FrameWindow.h"
 
 #include "launcher/window/FrameSkin.h"
+#include "launcher/window/RegionData.h"
 
 namespace Zolva {
 
@@ -124,6 +125,30 @@ void FrameWindow::Move(const Ui::Rect& rect) {
                          rect.left + companionX + companionW, rect.top + companionY + companionH});
 }
 
+void FrameWindow::PlaceCompanion() {
+  if (companion == Ui::cNoWindow)
+    return;
+  const Ui::Rect rect = mUi.GetWindowRect(window);
+  mUi.Move(companion, CompanionRect(rect, companionX, companionY, companionW, companionH));
+}
+
+bool FrameWindow::SetupRegion(const void* data, size_t size) {
+  std::vector<Ui::Rect> rects;
+  if (!ParseRegionData(data, size, rects))
+    return false;
+  mUi.SetRegion(window, rects.data(), int(rects.size()));
+  windowType = 1;
+  mUi.Invalidate(window);
+  return true;
+}
+
+void FrameWindow::Paint() {
+  if (surfaces == _null)
+    return;
+  const Ui::Rect client = mUi.GetClientRect(window);
+  PaintFrame(*surfaces, *this, {client.Width(), client.Height()});
+}
+
 void FrameWindow::RepaintChanged(const std::vector<size_t>& changed) {
   if (changed.empty())
     return;
@@ -145,6 +170,30 @@ bool FrameWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intpt
   const int x = short(message.lparam & 0xFFFF);
   const int y = short((message.lparam >> 16) & 0xFFFF);
   switch (message.message) {
+  case cWmClose:
+    mUi.PostQuit(0);
+    return false;
+  case cWmNcPaint:
+    result = 0;
+    return true;
+  case cWmEraseBackground:
+    result = 1;
+    return true;
+  case cWmPaint:
+    if (surfaces == _null)
+      return false;
+    Paint();
+    result = 0;
+    return true;
+  case cWmActivate:
+    if (message.wparam == 0)
+      return false;
+    [[fallthrough]];
+  case cWmMove:
+  case cWmMouseActivate:
+    if (followCompanion)
+      PlaceCompanion();
+    return false;
   case cWmNcHitTest: {
     // Frames have no border: the window's corner is the client origin.
     const Ui::Rect rect = mUi.GetWindowRect(window);

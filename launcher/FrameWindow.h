@@ -121,6 +121,13 @@ public:
   bool SetProgress(double fraction);
   // Moves the frame (screen coordinates) and its companion when it follows.
   void Move(const Ui::Rect& rect);
+  // Puts the companion at its offset from the frame's corner, with its own size.
+  void PlaceCompanion();
+  // Clips the window to region data (the rectangle-list form); from then on the frame paints
+  // opaquely. False, and nothing changes, when the data is not a valid rectangle list.
+  bool SetupRegion(const void* data, size_t size);
+  // A whole paint by window type (what the paint message does); needs surfaces.
+  void Paint();
 
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override;
 

@@ -1,11 +1,13 @@
 #include "launcher/LauncherBinding.h"
 
+#include "Common/MemoryBlock.h"
 #include "Common/Output.h"
 #include "Common/StringFormatter.h"
 #include "Common/Variable.h"
 #include "Platform/Environment.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Process.h"
+#include "Platform/Resources.h"
 #include "Platform/Shell.h"
 #include "Platform/SystemInfo.h"
 #include "launcher/InstallLayout.h"
@@ -335,12 +337,15 @@ void RegisterFrameMethods(IScriptManager& m) {
   });
   Method<L, void, Text, uint>(m, "setupRegion", +[](Shell& s, L&, Text resource, uint frame) {
     FrameWindow* f = s.launcher.Frame(frame);
-    if (f == _null || !SkinResourceExists(resource))
+    MemoryBlock bytes;
+    if (f == _null || !LoadResourceBlock(_null, resource, bytes))
       return;
-    // The region itself is built by the window backend from these bytes; the frame is then
-    // painted opaquely.
+    // Region data is a resource file's bytes: a damaged one leaves the frame as it was.
+    if (!f->SetupRegion(bytes.Data(), bytes.Size())) {
+      OutputError(u"[KL] Region data %ls of frame %u is not a rectangle list", resource, frame);
+      return;
+    }
     f->regionResource = resource;
-    f->windowType = 1;
   });
 }
 

@@ -6,6 +6,8 @@
 #include "Platform/Shell.h"
 #include "launcher/LauncherBinding.h"
 #include "launcher/Shell.h"
+#include "launcher/window/FrameSkin.h"
+#include "launcher/window/TitleBar.h"
 
 namespace Zolva {
 
@@ -49,6 +51,58 @@ void DefaultFrameCommand(Shell& shell, FrameWindow& frame, int kind) {
     return;
   }
   shell.ui.Show(frame.window, Ui::ShowMode::Hide);
+}
+
+void ShowFrame(Shell& shell, int index, int x, int y, bool force, const char16_t* line1,
+               const char16_t* line2, int promptKind) {
+  FrameWindow* frame = shell.launcher.Frame(_dword(index));
+  if (frame == _null)
+    return;
+  Ui::IUiPort& ui = shell.ui;
+  if (ui.IsVisible(frame->window) && !force) {
+    ui.Show(frame->window, Ui::ShowMode::Hide);
+    return;
+  }
+  const Ui::Rect client = ui.GetClientRect(frame->window);
+  const bool hasMain = shell.mainWindow.window != Ui::cNoWindow && ui.WindowExists(shell.mainWindow.window);
+  const Ui::Rect main = hasMain ? ui.GetWindowRect(shell.mainWindow.window) : Ui::Rect{};
+  frame->Move(FramePlacement(x, y, {client.Width(), client.Height()}, hasMain ? &main : _null));
+  if (index == cPromptFrame) {
+    // A prompt of another kind replaces the one showing rather than refilling it in place.
+    if (promptKind != shell.launcher.pendingPrompt)
+      ui.Show(frame->window, Ui::ShowMode::Hide);
+    shell.launcher.pendingPrompt = promptKind;
+    frame->SetLabelText(0, line1 != _null ? line1 : u"");
+    frame->SetLabelText(1, line2 != _null ? line2 : u"");
+  } else if (index == cBossKeyFrame) {
+    frame->SetCheck(shell.launcher.bossKeyEnabled);
+    // Ctrl alone: what the box shows before any boss key was set.
+    frame->SetHotkey(shell.launcher.bossKey != 0 ? shell.launcher.bossKey : 512);
+  }
+  ui.Show(frame->window, Ui::ShowMode::Show);
+  ui.Update(frame->window);
+  ui.Focus(frame->window);
+}
+
+void ToggleServerList(Shell& shell) {
+  FrameWindow* list = shell.launcher.Frame(cServerListFrame);
+  const MainWindow& main = shell.mainWindow;
+  Ui::IUiPort& ui = shell.ui;
+  if (list == _null || main.window == Ui::cNoWindow)
+    return;
+  const Ui::Rect mainRect = ui.GetWindowRect(main.window);
+  Ui::Rect item;
+  if (!ItemScreenRect(main, cCmdDropDown, mainRect.left, mainRect.top, item))
+    return;
+  if (ui.IsVisible(list->window)) {
+    ui.Show(list->window, Ui::ShowMode::Hide);
+    return;
+  }
+  const Ui::Rect client = ui.GetClientRect(list->window);
+  list->Move(ServerListRect(item, list->createdWidth, {client.Width(), client.Height()}, mainRect));
+  ui.Show(list->window, Ui::ShowMode::Show);
+  ui.Update(list->window);
+  ui.Focus(list->window);
 }
 
 void RequestQuit(Shell& shell, int quitState) {

@@ -2,6 +2,7 @@
 #include "Common/Output.h"
 #include "launcher/Shell.h"
 #include "launcher/ShellActions.h"
+#include "launcher/window/MainWindowProc.h"
 
 namespace Zolva {
 
@@ -9,31 +10,13 @@ namespace {
 
 constexpr int cProgramIcon = 101;
 
-// The main window's procedure in model terms: its hooks first.
-class MainWindowHandler final : public Ui::IWindowHandler {
-public:
-  explicit MainWindowHandler(Shell& shell) : mShell(shell) {}
-  bool OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) override {
-    MainWindow& main = mShell.mainWindow;
-    if (main.messageHook && main.messageHook(message.message, message.wparam, message.lparam)) {
-      result = 0;
-      return true;
-    }
-    if (message.message == cWmClose) {
-      RequestQuit(mShell, 1);
-      result = 0;
-      return true;
-    }
-    return false;
-  }
-
-private:
-  Shell& mShell;
-};
-
+// The main window's procedure: the custom title bar, then the hooks; a close ends the stage.
 Ui::IWindowHandler* HandlerFor(Shell& shell) {
-  if (!shell.mainWindowHandler)
-    shell.mainWindowHandler = std::make_unique<MainWindowHandler>(shell);
+  if (!shell.mainWindowHandler) {
+    auto procedure = std::make_unique<MainWindowProcedure>(shell.ui, shell.mainWindow, shell.launcher.title);
+    procedure->onClose = [&shell] { RequestQuit(shell, 1); };
+    shell.mainWindowHandler = std::move(procedure);
+  }
   return shell.mainWindowHandler.get();
 }
 

@@ -16,6 +16,10 @@ class MemoryBlock;
 using SkinBytesSource = std::function<bool(const WString& name, MemoryBlock& bytes)>;
 SkinBytesSource EmbeddedSkinBytes();
 
+// The natural size of a PNG skin image, read from its header without decoding (geometry that
+// is needed outside a paint pass); 0 x 0 when there is no such image or it is not a PNG.
+Ui::Size SkinImageNaturalSize(const SkinImage& image, const SkinBytesSource& source = EmbeddedSkinBytes());
+
 class SkinPainter {
 public:
   explicit SkinPainter(Ui::ICanvas& canvas, SkinBytesSource source = EmbeddedSkinBytes());

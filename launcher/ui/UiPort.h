@@ -64,6 +64,23 @@ struct Message {
   std::intptr_t lparam = 0;
 };
 
+// What the window system puts around a captioned window (sizing frame for resizable windows,
+// dialog frame otherwise). A backend without a system frame answers zeros.
+struct SystemFrame {
+  int sizingX = 0, sizingY = 0;
+  int dialogX = 0, dialogY = 0;
+  int captionHeight = 0;
+  bool titleBarEmpty = true;   // the window has no system title bar to measure
+};
+
+// Messages whose lparam points at a record: backends translate their own structures to these.
+struct NcCalcSize {   // cWmNcCalcSize: the proposed window rectangle, changed in place
+  Rect proposed;
+};
+struct MinMaxInfo {   // cWmGetMinMaxInfo: the smallest size the user may drag the window to
+  Size minTrack;
+};
+
 // A window procedure in model terms. Returns true when it handled the message (result set).
 class IWindowHandler {
 public:
@@ -150,6 +167,10 @@ public:
   virtual void Invalidate(WindowId window) = 0;
   virtual void Focus(WindowId window) = 0;
   virtual WindowId GetForeground() = 0;
+  // Clips the window to the union of the rectangles (window coordinates); the window is painted
+  // opaquely from then on. No rectangles removes the clip.
+  virtual void SetRegion(WindowId window, const Rect* rects, int count) = 0;
+  virtual SystemFrame FrameMetrics(WindowId window) = 0;
 
   // ---- messages and time ----
   virtual bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
@@ -160,6 +181,8 @@ public:
   virtual bool TakeMessage(Message& message) = 0;
   // Translates and dispatches a taken message to its window's handler.
   virtual void Dispatch(const Message& message) = 0;
+  // The window system's own answer to a message (a handler that adjusts it, e.g. a hit test).
+  virtual std::intptr_t CallDefault(const Message& message) = 0;
   virtual void Sleep(_dword milliseconds) = 0;   // alertable
   virtual _dword Tick() = 0;                     // milliseconds since the system started
   virtual bool SetTimer(WindowId window, _dword id, _dword milliseconds) = 0;

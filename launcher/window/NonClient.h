@@ -6,13 +6,8 @@
 
 namespace Zolva {
 
-// The system's frame metrics (sizing frame for resizable windows, dialog frame otherwise) and
-// caption height. A backend without a system frame passes zeros.
-struct SystemFrame {
-  int sizingX = 0, sizingY = 0;
-  int dialogX = 0, dialogY = 0;
-  int captionHeight = 0;
-};
+// The system's frame metrics come from the port.
+using SystemFrame = Ui::SystemFrame;
 
 struct NonClientInput {
   int borderWidth = 0;

@@ -271,13 +271,27 @@ bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::i
   return true;
 }
 
+void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
+  FakeWindow* record = Find(window);
+  if (record == _null)
+    return;
+  record->region.assign(rects, rects + (count > 0 ? count : 0));
+  record->hasRegion = count > 0;
+  if (record->hasRegion)
+    record->layered = false;
+  Record(u"region " + Number(window) + u" " + Number(WindowId(count > 0 ? count : 0)));
+}
+
 std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam,
                            std::intptr_t lparam) {
   FakeWindow* w = Find(window);
   if (w == _null || w->handler == _null)
     return 0;
   std::intptr_t result = 0;
-  w->handler->OnMessage(window, {window, message, wparam, lparam}, result);
+  const Message sent{window, message, wparam, lparam};
+  // What the handler leaves gets the window system's own answer, as a real procedure would.
+  if (!w->handler->OnMessage(window, sent, result))
+    result = CallDefault(sent);
   return result;
 }
 

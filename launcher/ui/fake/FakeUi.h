@@ -40,6 +40,8 @@ struct FakeWindow {
   int updates = 0;
   IWindowHandler* handler = _null;
   std::unique_ptr<FakeControl> control;
+  bool hasRegion = false;
+  std::vector<Rect> region;
 };
 
 // What a scripted page does when it is loaded.
@@ -102,6 +104,9 @@ public:
   // Moves there, presses and releases the left button.
   void Click(WindowId window, int x, int y);
   std::intptr_t lastHitCode = 0;   // the answer to the last hit test
+  SystemFrame systemFrame;          // what FrameMetrics answers
+  // The window system's own procedure (CallDefault); answers 0 when unset.
+  std::function<std::intptr_t(const Message&)> defaultProcedure;
 
   // ---- what the shell did ----
   std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
@@ -136,6 +141,8 @@ public:
   void Invalidate(WindowId) override {}
   void Focus(WindowId window) override { mFocus = window; }
   WindowId GetForeground() override { return mFocus; }
+  void SetRegion(WindowId window, const Rect* rects, int count) override;
+  SystemFrame FrameMetrics(WindowId) override { return systemFrame; }
 
   bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) override;
   std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam,
@@ -143,6 +150,9 @@ public:
   void PostQuit(int exitCode) override;
   bool TakeMessage(Message& message) override;
   void Dispatch(const Message& message) override;
+  std::intptr_t CallDefault(const Message& message) override {
+    return defaultProcedure ? defaultProcedure(message) : 0;
+  }
   void Sleep(_dword milliseconds) override;
   _dword Tick() override { return clock; }
   bool SetTimer(WindowId window, _dword id, _dword milliseconds) override;
