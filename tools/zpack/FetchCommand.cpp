@@ -1,6 +1,7 @@
 // zpack fetch: one asynchronous fetchUrlStream into a file, with a progress line on a terminal.
 // The worker retries failed attempts once a second (resuming); Ctrl-C stops it cleanly.
 #include "NetCommands.h"
+#include "DirectOutput.h"
 #include "ToolSupport.h"
 
 #include "Storage/HttpFetch.h"
@@ -21,7 +22,9 @@ const Command kCommands[] = {
     {"fetch", "URL OUT [--header \"Name: value\"]... [--cookie TEXT]", "download one URL (http or https) into a file",
      "  --header \"Name: value\"   an extra request header (repeatable)\n"
      "  --cookie TEXT            sent as the Cookie header; never printed\n"
-     "\nFailed attempts are retried once a second, resuming after the bytes already received;\n"
+     "\nOUT appears only once the body is complete; a device or pipe (such as /dev/null) is\n"
+     "written as it stands.\n"
+     "Failed attempts are retried once a second, resuming after the bytes already received;\n"
      "an HTTP error status (400-599) ends the command. Ctrl-C stops the transfer.\n"
      "Exit status 0 only when the whole body arrived with a status outside 400-599.\n",
      RunFetch},
@@ -54,16 +57,18 @@ bool IsWebUrl(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
-// The body goes straight into OUT's temporary file as it arrives, so a large file costs no
-// memory. A failed write sticks: no later attempt may resume after bytes that never reached the
-// disk, and the command gives up instead of retrying.
+// The body goes straight into OUT as it arrives, so a large file costs no memory. A regular
+// file is written under a temporary name and renamed into place only when complete, so a
+// failure never leaves a partial OUT; anything else (a device, a FIFO) is written in place. A
+// failed write sticks: no later attempt may resume after bytes that never arrived, and the
+// command gives up instead of retrying.
 class FileSink : public WebStreamSink {
 public:
-  explicit FileSink(const std::string& path) : mPath(path) {}
+  explicit FileSink(const std::string& path) : mPath(path), mDirect(IsStreamTarget(path)) {}
 
-  bool Open() { return mOutput.Create(mPath); }
+  bool Open() { return mDirect ? mStream.Open(mPath) : mOutput.Create(mPath); }
   bool Append(const void* data, _dword length) override {
-    if (mFailed.load() || !mOutput.Write(data, length)) {
+    if (mFailed.load() || !(mDirect ? mStream.Write(data, length) : mOutput.Write(data, length))) {
       mFailed.store(true);
       return false;
     }
@@ -72,21 +77,28 @@ public:
   }
   _int64 Size() override { return mSize.load(); }
   bool Restart() override {
+    // Bytes already passed to a device or pipe cannot be taken back.
+    if (mDirect && mSize.load() > 0) mRewindFailed.store(true);
     mSize.store(0);
-    if (mFailed.load() || !mOutput.Create(mPath)) {   // a fresh, empty temporary file
+    if (mFailed.load() || mRewindFailed.load() || (!mDirect && !mOutput.Create(mPath))) {
       mFailed.store(true);
       return false;
     }
     return true;
   }
   bool Failed() const { return mFailed.load(); }
-  bool Commit() { return !mFailed.load() && mOutput.Commit(); }
+  // The server could not resume after a drop, and OUT cannot start over.
+  bool RewindFailed() const { return mRewindFailed.load(); }
+  bool Commit() { return !mFailed.load() && (mDirect ? mStream.Close() : mOutput.Commit()); }
 
 private:
   std::string mPath;
+  bool mDirect;
   PendingOutput mOutput;
+  DirectOutput mStream;
   std::atomic<_int64> mSize{0};
   std::atomic<bool> mFailed{false};
+  std::atomic<bool> mRewindFailed{false};
 };
 
 } // namespace
@@ -113,17 +125,15 @@ int RunFetch(const Arguments& arguments) {
       return UsageError(command, "a header is \"Name: value\"");
 
   QuietEngineOutput();
+  // Opened before Ctrl-C is caught: a FIFO waits here for its reader, and Ctrl-C must still end
+  // that wait (nothing has been written yet).
+  FileSink sink(out);
+  if (!sink.Open()) return Fail("fetch", out, "cannot write the file");
   InstallInterruptFlag();
   WebHandle* handle = createWebHandle();
   if (handle == nullptr) return Fail("fetch", url, "the transfer library is not available");
   for (const auto& entry : options.values)
     if (entry.first == "--header") addWebHeader(handle, Wide(entry.second));
-
-  FileSink sink(out);
-  if (!sink.Open()) {
-    releaseWebHandle(handle);
-    return Fail("fetch", out, "cannot write the file");
-  }
   float progress = 0.0f;
   WebTransferStats stats;
   auto start = std::chrono::steady_clock::now();
@@ -142,6 +152,10 @@ int RunFetch(const Arguments& arguments) {
     int code = stats.status.load();
     if (stats.attempts.load() > 0 && code >= 400 && code <= 599) {
       failure = "the server answered HTTP " + std::to_string(code);
+      break;
+    }
+    if (sink.RewindFailed()) {
+      failure = "the server cannot resume and the output cannot start over";
       break;
     }
     if (sink.Failed()) {
@@ -181,7 +195,7 @@ int RunFetch(const Arguments& arguments) {
   (void)shownAttempts;
   if (!failure.empty()) {
     ClearEngineMessage();
-    return Fail("fetch", sink.Failed() ? out : url, failure);
+    return Fail("fetch", sink.Failed() && !sink.RewindFailed() ? out : url, failure);
   }
   if (!sink.Commit()) return Fail("fetch", out, "cannot write the file");
   return kExitOk;

@@ -6,9 +6,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #else
 #define WIFEXITED(status) true
 #define WEXITSTATUS(status) (status)
@@ -124,6 +129,79 @@ TEST_F(ZpackNet, FetchResumesAfterADroppedConnectionIntoTheSameFile) {
   for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
+
+TEST_F(ZpackNet, FetchKeepsAnExistingFileWhenTheFetchFails) {
+  std::filesystem::path out = mFolder.Path() / "kept.bin";
+  WriteFileBytes(out, "old contents");
+  EXPECT_EQ(Run("fetch " + mNginx.Url("/missing.bin") + " " + out.string()), 1);
+  EXPECT_EQ(ReadFileBytes(out), "old contents");
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+#ifndef _WIN32
+TEST_F(ZpackNet, FetchWritesADeviceInPlace) {
+  std::string body = PatternBytes(3 << 20);
+  mNginx.Put("big.bin", body);
+  std::string output;
+  EXPECT_EQ(Run("fetch " + mNginx.Url("/big.bin") + " /dev/null", &output), 0) << output;
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null was replaced";
+  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    EXPECT_EQ(entry.path().filename().string().find("null.zpack-"), std::string::npos) << entry.path();
+}
+
+// A FIFO gets the body as it arrives, with its reader on the other end; resuming after a drop
+// appends in place, but a server that cannot resume fails the command: bytes already written
+// to a pipe cannot be taken back.
+TEST_F(ZpackNet, FetchStreamsIntoAFifo) {
+  struct Case {
+    const char* what;
+    long long dropFirstAfter;   // -1: no drop
+    bool resumable;
+    int status;
+    std::size_t readerBytes;
+  };
+  const std::size_t size = 300000;
+  for (const Case& c : {Case{"whole", -1, true, 0, size}, Case{"resumed", 120000, true, 0, size},
+                        Case{"not resumable", 120000, false, 1, 120000}}) {
+    std::string body = PatternBytes(size, 5);
+    FaultServer server;
+    ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
+      FaultReply reply = FaultServer::Serve(body);
+      if (index == 0) reply.dropAfter = c.dropFirstAfter;
+      reply.honourRange = c.resumable;
+      return reply;
+    }));
+    std::filesystem::path fifo = mFolder.Path() / "pipe";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+      std::ifstream in(fifo, std::ios::binary);   // waits for the writer
+      received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    std::string output;
+    int status = Run("fetch " + server.Url("/big") + " " + fifo.string(), &output);
+    // A reader still waiting (zpack never opened the FIFO) is let go.
+    int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+    EXPECT_EQ(status, c.status) << c.what << ": " << output;
+    EXPECT_EQ(received.size(), c.readerBytes) << c.what;
+    EXPECT_TRUE(received == body.substr(0, c.readerBytes)) << c.what;
+    if (c.status != 0) {
+      EXPECT_NE(output.find("cannot resume"), std::string::npos) << output;
+    }
+    struct stat info;
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.what << ": the FIFO was replaced";
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+#endif
 
 TEST_F(ZpackNet, InterruptedFetchStopsCleanly) {
   FaultServer server;
