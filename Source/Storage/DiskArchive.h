@@ -4,6 +4,7 @@
 // hashed names back into file names.
 #include "Storage/DataArchive.h"
 #include "Storage/ManifestTable.h"
+#include "Storage/OrderedTable.h"
 #include "Platform/File.h"
 
 namespace Zolva {

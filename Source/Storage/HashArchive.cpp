@@ -104,35 +104,53 @@ HashArchive::~HashArchive() {
 // ---- lookup table ---------------------------------------------------------------------------
 
 void HashArchive::LookupInsert(const NameKey& key, SlotRef ref) {
-  mLookupOrder.push_back(LookupEntry{key, ref});
-  mLookup[key].push_back(std::prev(mLookupOrder.end()));
+  const _dword position = _dword(mLookupOrder.size());
+  mLookupOrder.push_back(LookupEntry{key, ref, KeyIndex::kNone, position, true});
+  ++mLookupLive;
+  const _dword first = mLookup.Find(key);
+  if (first == KeyIndex::kNone) {
+    mLookup.Set(key, position);
+    return;
+  }
+  mLookupOrder[mLookupOrder[first].mLast].mNext = position;
+  mLookupOrder[first].mLast = position;
 }
 
 const HashArchive::LookupEntry* HashArchive::LookupFirst(const NameKey& key) const {
-  auto found = mLookup.find(key);
-  if (found == mLookup.end() || found->second.empty()) return nullptr;
-  return &*found->second.front();
+  _dword at = mLookup.Find(key);
+  return at == KeyIndex::kNone ? nullptr : &mLookupOrder[at];
 }
 
 std::vector<HashArchive::SlotRef> HashArchive::LookupAll(const NameKey& key) const {
   std::vector<SlotRef> refs;
-  auto found = mLookup.find(key);
-  if (found != mLookup.end())
-    for (auto it : found->second) refs.push_back(it->mRef);
+  for (_dword at = mLookup.Find(key); at != KeyIndex::kNone; at = mLookupOrder[at].mNext)
+    refs.push_back(mLookupOrder[at].mRef);
   return refs;
 }
 
 bool HashArchive::LookupRemove(const NameKey& key, const SlotRef& ref) {
-  auto found = mLookup.find(key);
-  if (found == mLookup.end()) return false;
-  auto& list = found->second;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->mRef.mSource == ref.mSource && list[i]->mRef.mIndex == ref.mIndex) {
-      mLookupOrder.erase(list[i]);
-      list.erase(list.begin() + long(i));
-      if (list.empty()) mLookup.erase(found);
-      return true;
+  const _dword first = mLookup.Find(key);
+  _dword previous = KeyIndex::kNone;
+  for (_dword at = first; at != KeyIndex::kNone; previous = at, at = mLookupOrder[at].mNext) {
+    LookupEntry& entry = mLookupOrder[at];
+    if (entry.mRef.mSource != ref.mSource || entry.mRef.mIndex != ref.mIndex) continue;
+    if (previous == KeyIndex::kNone) {
+      // The key's first entry: the next one (if any) takes over the chain.
+      if (entry.mNext == KeyIndex::kNone) {
+        mLookup.Remove(key);
+      } else {
+        mLookupOrder[entry.mNext].mLast = entry.mLast;
+        mLookup.Set(key, entry.mNext);
+      }
+    } else {
+      mLookupOrder[previous].mNext = entry.mNext;
+      if (mLookupOrder[first].mLast == at) mLookupOrder[first].mLast = previous;
     }
+    entry.mLive = false;
+    entry.mNext = KeyIndex::kNone;
+    --mLookupLive;
+    if (mLookupOrder.size() - mLookupLive > mLookupLive) LookupCompact();
+    return true;
   }
   return false;
 }
@@ -142,6 +160,16 @@ bool HashArchive::LookupRemoveFirst(const NameKey& key) {
   if (first == nullptr) return false;
   SlotRef ref = first->mRef;
   return LookupRemove(key, ref);
+}
+
+void HashArchive::LookupCompact() {
+  std::vector<LookupEntry> entries;
+  entries.swap(mLookupOrder);
+  mLookup.Clear();
+  mLookupLive = 0;
+  mLookupOrder.reserve(entries.size() / 2 + 1);
+  for (const LookupEntry& entry : entries)
+    if (entry.mLive) LookupInsert(entry.mKey, entry.mRef);
 }
 
 // ---- create and open ------------------------------------------------------------------------
@@ -744,13 +772,13 @@ bool HashArchive::Delete(const char16_t* name) {
 }
 
 const HashSlot* HashArchive::FindSlot(const char16_t* name) const {
-  const LookupEntry* entry = LookupFirst(ComputeNameKey(NormalizeResourceName(name)));
+  const LookupEntry* entry = LookupFirst(ResourceKeyOf(name));
   return entry ? &SlotOf(entry->mRef) : nullptr;
 }
 
 IDataStream* HashArchive::OpenStream(const char16_t* name) {
   LockScope scope(mLock);
-  const LookupEntry* entry = LookupFirst(ComputeNameKey(NormalizeResourceName(name)));
+  const LookupEntry* entry = LookupFirst(ResourceKeyOf(name));
   if (entry == nullptr) return nullptr;
   WarnMainThreadLoad(name);
   const HashSlot& slot = SlotOf(entry->mRef);
@@ -776,8 +804,9 @@ int HashArchive::Enumerate(EnumerateResourceCallback callback, void* user1, void
   LockScope scope(mLock);
   // Names are gathered first so a callback may change the archive.
   std::vector<WString> names;
-  names.reserve(mLookupOrder.size());
+  names.reserve(mLookupLive);
   for (const LookupEntry& entry : mLookupOrder) {
+    if (!entry.mLive) continue;
     WString name(u"<");
     name.Append(NameKeyToText(entry.mKey));
     names.push_back(std::move(name));

@@ -9,9 +9,8 @@
 // single slot write switches to them. Slots whose chunk lies outside the file or overlaps a
 // chunk already accepted are ignored (and logged) when a file is opened, so a damaged table can
 // never make a write land on live data.
+#include "Storage/KeyIndex.h"
 #include "Storage/PackArchive.h"
-#include <list>
-#include <unordered_map>
 #include <vector>
 
 namespace Zolva {
@@ -86,8 +85,10 @@ private:
   struct LookupEntry {
     NameKey mKey;
     SlotRef mRef;
+    _dword mNext;   // position of the next entry with this key, in insertion order (or kNone)
+    _dword mLast;   // on a key's first entry: position of the key's last entry
+    bool mLive;
   };
-  using LookupList = std::list<LookupEntry>;
 
   bool OpenFile(const char16_t* path, bool writable, _dword headerOffset, _dword length);
   bool ReadTable(File& file, _dword headerOffset, const char16_t* path, bool writable,
@@ -101,12 +102,15 @@ private:
   }
   File& FileOf(_dword source) { return source == 0 ? mFile : mReadOnlyFile; }
 
-  // Lookup table: insertion order plus an index by key; the first entry of a key wins.
+  // Lookup table: entries in insertion order, each key's entries chained from its first, and a
+  // flat index from key to that first entry (the one a lookup returns).
   void LookupInsert(const NameKey& key, SlotRef ref);
   const LookupEntry* LookupFirst(const NameKey& key) const;
   bool LookupRemove(const NameKey& key, const SlotRef& ref);
   bool LookupRemoveFirst(const NameKey& key);
   std::vector<SlotRef> LookupAll(const NameKey& key) const;
+  // Drops removed entries once they outnumber the live ones.
+  void LookupCompact();
 
   bool WriteSlot(_dword index);
   bool WriteChunk(_dword chunkOffset, _dword chunkLength, const WString& normalized, _dword nameKey,
@@ -147,8 +151,9 @@ private:
   _dword mReadOnlyHeaderOffset = 0;
   _dword mIgnoredCount = 0;
   bool mUndescribedTail = false;         // the file ends in bytes no slot describes (an interrupted append)
-  LookupList mLookupOrder;
-  std::unordered_map<NameKey, std::vector<LookupList::iterator>, NameKeyHasher> mLookup;
+  std::vector<LookupEntry> mLookupOrder;   // removed entries stay as holes until compacted
+  _dword mLookupLive = 0;
+  KeyIndex mLookup;                        // key → position of its first entry
 };
 
 } // namespace Zolva

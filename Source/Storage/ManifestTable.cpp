@@ -7,6 +7,7 @@
 #include "Common/TextReader.h"
 #include "Platform/File.h"
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace Zolva {
@@ -25,8 +26,8 @@ void PutU32(std::string& out, _dword v) {
   out.append(bytes, 4);
 }
 
-void PutUnits(std::string& out, const WString& text) {
-  for (_dword i = 0; i < text.Length(); ++i) {
+void PutUnits(std::string& out, const char16_t* text, _dword length) {
+  for (_dword i = 0; i < length; ++i) {
     out.push_back(char(_byte(text[i])));
     out.push_back(char(_byte(_word(text[i]) >> 8)));
   }
@@ -55,51 +56,157 @@ WString FilePartOf(const WString& name) {
   return slash < 0 ? name : name.Substring(_dword(slash + 1));
 }
 
+bool SameText(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+  return aLength == bLength && std::equal(a, a + aLength, b);
+}
+
 } // namespace
+
+// ---- text store -----------------------------------------------------------------------------
+
+const char16_t* TextStore::Add(const char16_t* text, size_t length) {
+  if (length + 1 > kBlockUnits / 4) {
+    // Long texts get a block of their own, placed before the block being filled.
+    auto own = std::make_unique<char16_t[]>(length + 1);
+    std::copy(text, text + length, own.get());
+    own[length] = 0;
+    const char16_t* stored = own.get();
+    mBlocks.insert(mBlocks.empty() ? mBlocks.end() : mBlocks.end() - 1, std::move(own));
+    return stored;
+  }
+  if (mUsed + length + 1 > kBlockUnits) {
+    mBlocks.push_back(std::make_unique<char16_t[]>(kBlockUnits));
+    mUsed = 0;
+  }
+  char16_t* stored = mBlocks.back().get() + mUsed;
+  std::copy(text, text + length, stored);
+  stored[length] = 0;
+  mUsed += length + 1;
+  return stored;
+}
+
+void TextStore::Clear() {
+  mBlocks.clear();
+  mUsed = kBlockUnits;
+}
+
+// ---- table ----------------------------------------------------------------------------------
 
 void ManifestTable::Clear() {
   mVersion = 0;
   mTotalSize = 0;
   mBase = WString();
-  mEntries.Clear();
+  mEntries.clear();
+  mIndex.Clear();
+  mNames.Clear();
+  mLive = 0;
+  mGroupIndex.clear();
   mGroups.clear();
+  mLastGroup = KeyIndex::kNone;
+}
+
+_dword ManifestTable::GroupIndex(const char16_t* group, size_t length) {
+  if (group == nullptr) group = u"";
+  std::u16string_view view(group, length);
+  if (mLastGroup != KeyIndex::kNone) {
+    const WString& last = mGroups[mLastGroup];
+    if (std::u16string_view(last.CStr(), last.Length()) == view) return mLastGroup;
+  }
+  auto found = mGroupIndex.find(view);
+  if (found != mGroupIndex.end()) return mLastGroup = found->second;
+  mGroups.emplace_back(group, int(length));
+  const WString& added = mGroups.back();
+  // WString moves keep their buffers, so the view stays valid as the list grows.
+  mGroupIndex.emplace(std::u16string_view(added.CStr(), added.Length()), _dword(mGroups.size() - 1));
+  return mLastGroup = _dword(mGroups.size() - 1);
 }
 
 bool ManifestTable::HasGroup(const char16_t* group) const {
-  for (const WString& known : mGroups)
-    if (known.Equals(group)) return true;
-  return false;
+  if (group == nullptr) group = u"";
+  return mGroupIndex.count(std::u16string_view(group, WideLength(group))) != 0;
 }
 
-void ManifestTable::AddGroup(const char16_t* group) {
-  if (!HasGroup(group)) mGroups.emplace_back(group);
-}
+void ManifestTable::AddGroup(const char16_t* group) { GroupIndex(group, WideLength(group)); }
 
 void ManifestTable::Set(const char16_t* name, int length, int offset, const ResourceInfo& info,
                         const char16_t* group) {
-  ManifestEntry entry;
-  entry.mName = NormalizeResourceName(name);
-  entry.mKey = ComputeNameKey(entry.mName);
-  entry.mLength = length;
-  entry.mOffset = offset;
-  entry.mInfo = info;
-  entry.mGroup = group ? group : u"";
-  AddGroup(entry.mGroup);
+  if (name == nullptr) name = u"";
+  const size_t units = WideLength(name);
+  char16_t small[1040];
+  std::vector<char16_t> large;
+  char16_t* buffer = small;
+  if (units + 8 > std::size(small)) {
+    large.assign(units + 8, 0);
+    buffer = large.data();
+  }
+  buffer[0] = 0;
+  const char16_t* normalized = StringFormatter::CanonicalizeLower(buffer, name);
+  SetNormalized(normalized, WideLength(normalized), ComputeNameKey(normalized), length, offset, info, group,
+                WideLength(group));
+}
+
+void ManifestTable::SetNormalized(const char16_t* name, size_t nameLength, const NameKey& key, int length,
+                                  int offset, const ResourceInfo& info, const char16_t* group,
+                                  size_t groupLength) {
+  const _dword groupIndex = GroupIndex(group, groupLength);
   if (length != -1 && offset != -1) {
     _qword end = _qword(_dword(offset)) + _dword(length);
     if (end > 0xFFFFFFFFull) end = 0xFFFFFFFFull;
     if (end > mTotalSize) mTotalSize = _dword(end);
   }
-  NameKey key = entry.mKey;
-  mEntries.Set(key, std::move(entry));
+  const _dword position = mIndex.Find(key);
+  ManifestEntry* entry = nullptr;
+  if (position != KeyIndex::kNone) {
+    // The entry of that key is updated in place and keeps its position.
+    entry = &mEntries[position];
+    if (!SameText(entry->mName, entry->mNameLength, name, nameLength)) {
+      entry->mName = mNames.Add(name, nameLength);
+      entry->mNameLength = _dword(nameLength);
+    }
+  } else {
+    mIndex.Set(key, _dword(mEntries.size()));
+    entry = &mEntries.emplace_back();
+    entry->mName = mNames.Add(name, nameLength);
+    entry->mNameLength = _dword(nameLength);
+    ++mLive;
+  }
+  entry->mKey = key;
+  entry->mLength = length;
+  entry->mOffset = offset;
+  entry->mInfo = info;
+  entry->mGroup = groupIndex;
 }
 
 const ManifestEntry* ManifestTable::Find(const char16_t* name) const {
-  return mEntries.Find(ComputeNameKey(NormalizeResourceName(name)));
+  _dword position = mIndex.Find(ResourceKeyOf(name));
+  return position == KeyIndex::kNone ? nullptr : &mEntries[position];
 }
 
 bool ManifestTable::Remove(const char16_t* name) {
-  return mEntries.Remove(ComputeNameKey(NormalizeResourceName(name)));
+  NameKey key = ResourceKeyOf(name);
+  _dword position = mIndex.Find(key);
+  if (position == KeyIndex::kNone) return false;
+  mIndex.Remove(key);
+  mEntries[position].mName = nullptr;
+  --mLive;
+  if (mEntries.size() - mLive > mLive) Compact();
+  return true;
+}
+
+void ManifestTable::Compact() {
+  std::vector<ManifestEntry> live;
+  live.reserve(mLive);
+  TextStore names;
+  mIndex.Clear();
+  mIndex.Reserve(mLive);
+  for (const ManifestEntry& entry : mEntries) {
+    if (entry.mName == nullptr) continue;
+    ManifestEntry& kept = live.emplace_back(entry);
+    kept.mName = names.Add(entry.mName, entry.mNameLength);
+    mIndex.Set(kept.mKey, _dword(live.size() - 1));
+  }
+  mEntries.swap(live);
+  mNames = std::move(names);
 }
 
 bool ManifestTable::HasBinaryMagic(const MemoryBlock& block) {
@@ -116,40 +223,46 @@ bool ManifestTable::LoadBinary(const MemoryBlock& block) {
   mVersion = ReadU32(data + 8);
   _qword at = 12;
   // Every entry needs at least 32 bytes, which bounds what a damaged count can reserve.
-  mEntries.Reserve(size_t(std::min<_qword>(count, size / 32)));
-  // Reads a length-prefixed UTF-16LE text, keeping at most 1023 units.
-  std::u16string text;   // reused: one allocation for the whole load
-  auto readText = [&](WString& out) -> bool {
+  const size_t expected = size_t(std::min<_qword>(count, size / 32));
+  mEntries.reserve(expected);
+  mIndex.Reserve(expected);
+  // Reads a length-prefixed UTF-16LE text into `out`, keeping at most 1023 units (up to a 0).
+  auto readText = [&](char16_t* out, size_t& kept) -> bool {
     if (size - at < 4) return false;
     _qword units = ReadU32(data + at);
     at += 4;
     if ((size - at) / 2 < units) return false;
-    text.clear();
-    _qword keep = units < kMaxNameUnits ? units : kMaxNameUnits;
-    for (_qword i = 0; i < keep; ++i) {
-      char16_t unit = char16_t(data[at + 2 * i] | (data[at + 2 * i + 1] << 8));
+    const _qword keep = units < kMaxNameUnits ? units : kMaxNameUnits;
+    const _byte* from = data + at;
+    kept = 0;
+    for (; kept < keep; ++kept) {
+      char16_t unit = char16_t(from[2 * kept] | (from[2 * kept + 1] << 8));
       if (unit == 0) break;
-      text.push_back(unit);
+      out[kept] = unit;
     }
+    out[kept] = 0;
     at += 2 * units;
-    out = WString(text.c_str());
     return true;
   };
+  char16_t name[kMaxNameUnits + 1], group[kMaxNameUnits + 1], normalizedBuffer[kMaxNameUnits + 9];
   for (_dword i = 0; i < count; ++i) {
     if (size - at < 4) break;
     if (ReadU32(data + at) == 0) break;   // a zero name length ends the list early
-    WString name, group;
-    if (!readText(name)) break;
+    size_t nameUnits = 0, groupUnits = 0;
+    if (!readText(name, nameUnits)) break;
     if (size - at < 24) break;
     ResourceInfo info;
     for (int w = 0; w < 4; ++w) info.words[w] = ReadU32(data + at + 4 * w);
     int length = int(ReadU32(data + at + 16));
     int offset = int(ReadU32(data + at + 20));
     at += 24;
-    if (!readText(group)) break;
-    Set(name, length, offset, info, group);
+    if (!readText(group, groupUnits)) break;
+    normalizedBuffer[0] = 0;
+    const char16_t* normalized = StringFormatter::CanonicalizeLower(normalizedBuffer, name);
+    SetNormalized(normalized, WideLength(normalized), ComputeNameKey(normalized), length, offset, info, group,
+                  groupUnits);
   }
-  return mEntries.Count() > 0;
+  return mLive > 0;
 }
 
 bool ManifestTable::LoadText(const MemoryBlock& block) {
@@ -198,7 +311,7 @@ bool ManifestTable::LoadText(const MemoryBlock& block) {
       Set(name, length, offset, info, group);
     }
   }
-  return mEntries.Count() > 0;
+  return mLive > 0;
 }
 
 bool ManifestTable::Load(const MemoryBlock& source) {
@@ -218,15 +331,16 @@ bool ManifestTable::SaveText(const char16_t* path) const {
   if (mVersion != 0) line(StringFormatter::Format(u"v%d|#\r\n", int(mVersion)));
   bool first = true;
   WString previousFolder;
-  for (const auto& pair : mEntries) {
-    const ManifestEntry& entry = pair.second;
-    WString entryFolder = FolderOf(entry.mName);
+  for (const ManifestEntry& entry : mEntries) {
+    if (entry.mName == nullptr) continue;
+    const WString name(entry.mName, int(entry.mNameLength));
+    WString entryFolder = FolderOf(name);
     if (first || !entryFolder.Equals(previousFolder)) {
       line(StringFormatter::Format(u"%ls|[]\r\n", entryFolder.IsEmpty() ? u"*" : entryFolder.CStr()));
       previousFolder = entryFolder;
       first = false;
     }
-    line(FilePartOf(entry.mName));
+    line(FilePartOf(name));
     line(u"|");
     NameKey infoKey;
     for (int w = 0; w < 4; ++w) infoKey.mWords[w] = entry.mInfo.words[w];
@@ -234,7 +348,7 @@ bool ManifestTable::SaveText(const char16_t* path) const {
     line(u"|");
     if (entry.mOffset != -1) line(StringFormatter::Format(u"#%d|", entry.mOffset));
     line(StringFormatter::Format(u"%d|", entry.mLength));
-    line(entry.mGroup);
+    line(mGroups[entry.mGroup]);
     line(u"\r\n");
   }
   std::string bytes = WideToAnsiString(out.c_str(), int(out.size()));
@@ -246,17 +360,18 @@ bool ManifestTable::SaveText(const char16_t* path) const {
 bool ManifestTable::SaveBinary(MemoryBlock& block) const {
   std::string out;
   PutU32(out, kBinaryMagic);
-  PutU32(out, _dword(mEntries.Count()));
+  PutU32(out, mLive);
   PutU32(out, mVersion);
-  for (const auto& pair : mEntries) {
-    const ManifestEntry& entry = pair.second;
-    PutU32(out, entry.mName.Length());
-    PutUnits(out, entry.mName);
+  for (const ManifestEntry& entry : mEntries) {
+    if (entry.mName == nullptr) continue;
+    PutU32(out, entry.mNameLength);
+    PutUnits(out, entry.mName, entry.mNameLength);
     for (int w = 0; w < 4; ++w) PutU32(out, entry.mInfo.words[w]);
     PutU32(out, _dword(entry.mLength));
     PutU32(out, _dword(entry.mOffset));
-    PutU32(out, entry.mGroup.Length());
-    PutUnits(out, entry.mGroup);
+    const WString& group = mGroups[entry.mGroup];
+    PutU32(out, group.Length());
+    PutUnits(out, group, group.Length());
   }
   return block.Assign(out.data(), _dword(out.size()), true);
 }

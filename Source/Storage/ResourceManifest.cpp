@@ -60,7 +60,7 @@ bool ResourceManifest::Find(const char16_t* name, int& length, int& offset, Reso
   length = entry->mLength;
   offset = entry->mOffset;
   info = entry->mInfo;
-  group = entry->mGroup;
+  group = mTable.GroupOf(*entry);
   return true;
 }
 
@@ -72,11 +72,15 @@ bool ResourceManifest::GetLength(const char16_t* name, int& length) {
 }
 
 _dword ResourceManifest::Enumerate(ManifestCallback callback, void* user1, void* user2) {
-  if (callback == nullptr) return _dword(mTable.mEntries.Count());
+  if (callback == nullptr) return mTable.Count();
   _dword count = 0;
-  for (const auto& pair : mTable.mEntries) {
-    const ManifestEntry& entry = pair.second;
-    callback(entry.mName, entry.mLength, entry.mOffset, entry.mInfo, entry.mGroup, user1, user2);
+  // By position, with the entry copied first: a callback that changes the manifest cannot
+  // leave the walk holding a moved entry.
+  for (_dword position = 0; position < mTable.Positions(); ++position) {
+    const ManifestEntry* found = mTable.AtPosition(position);
+    if (found == nullptr) continue;
+    const ManifestEntry entry = *found;
+    callback(entry.mName, entry.mLength, entry.mOffset, entry.mInfo, mTable.GroupOf(entry), user1, user2);
     ++count;
   }
   return count;

@@ -32,9 +32,9 @@ public:
   }
   bool Remove(const char16_t* name) override { return mTable.Remove(name); }
   void Clear() override;
-  _dword GetEntryCount() override { return _dword(mTable.mEntries.Count()); }
-  _dword GetGroupCount() override { return _dword(mTable.mGroups.size()); }
-  WString GetGroup(_dword index) override { return index < mTable.mGroups.size() ? mTable.mGroups[index] : WString(); }
+  _dword GetEntryCount() override { return mTable.Count(); }
+  _dword GetGroupCount() override { return mTable.GroupCount(); }
+  WString GetGroup(_dword index) override { return mTable.GetGroup(index); }
   bool HasGroup(const char16_t* text) override { return mTable.HasGroup(text); }
   _dword Enumerate(ManifestCallback callback, void* user1, void* user2) override;
 

@@ -1,5 +1,4 @@
 #include "Storage/ResourceNames.h"
-#include "Common/NameHash.h"
 #include "Common/StringFormatter.h"
 #include <vector>
 
@@ -47,6 +46,31 @@ _dword ParseHexGroup(const char16_t* text, _dword count) {
   return value;
 }
 
+// The three name hashes of NameHash.h, fed one unit at a time so they share one pass.
+class NameKeyBuilder {
+public:
+  void Add(char16_t unit) {
+    const _dword c = (unit >= u'a' && unit <= u'z') ? _dword(unit - 32) : _dword(unit);
+    mSeeded = (mSeeded + mSeed2) ^ c;
+    mSeed2 = c + mSeeded + mSeed2 + (mSeed2 << 5) + 3;
+    mTimes31 = mTimes31 * 31 + c;
+    mLanes[mCount++ & 3] += c & 0xFF;
+  }
+  NameKey Key() const {
+    NameKey key;
+    key.mWords[0] = mSeeded;
+    key.mWords[1] = mTimes31;
+    key.mWords[2] = mLanes[0] | (mLanes[1] << 8) | (mLanes[2] << 16) | (mLanes[3] << 24);
+    return key;
+  }
+
+private:
+  _dword mSeeded = 0x7FED7FED, mSeed2 = 0xEEEEEEEE;
+  _dword mTimes31 = 0;
+  _dword mLanes[4] = {0, 0, 0, 0};
+  _dword mCount = 0;
+};
+
 } // namespace
 
 NameKey NameKeyFromText(const char16_t* digits) {
@@ -62,12 +86,54 @@ NameKey NameKeyFromText(const char16_t* digits) {
 
 NameKey ComputeNameKey(const char16_t* normalizedName) {
   if (IsKeyName(normalizedName)) return NameKeyFromText(normalizedName + 1);
-  NameKey key;
-  key.mWords[0] = HashNameSeeded(normalizedName);
-  key.mWords[1] = HashName31(normalizedName);
-  key.mWords[2] = HashNameLanes(normalizedName);
-  key.mWords[3] = 0;
-  return key;
+  NameKeyBuilder builder;
+  if (normalizedName != nullptr)
+    for (const char16_t* p = normalizedName; *p; ++p) builder.Add(*p);
+  return builder.Key();
+}
+
+namespace {
+
+// Canonicalization resolves a "." that starts a segment; it also counts its own "?" marks as
+// segment starts.
+bool StartsSegment(char16_t before) { return before == u'\\' || before == u'/' || before == u'?'; }
+
+// "http://" after ASCII lowering: such names are flattened by canonicalization.
+bool StartsLikeUrl(const char16_t* name) {
+  static const char16_t kHttp[] = u"http://";
+  for (int i = 0; i < 7; ++i) {
+    char16_t c = name[i];
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    if (c != kHttp[i]) return false;
+  }
+  return true;
+}
+
+NameKey FullResourceKey(const char16_t* name) { return ComputeNameKey(NormalizeResourceName(name)); }
+
+} // namespace
+
+NameKey ResourceKeyOf(const char16_t* name) {
+  if (name == nullptr || name[0] == 0) return FullResourceKey(name);
+  if (name[0] == u'<') {
+    // A key text made of digits only reads the same after lowering.
+    for (const char16_t* p = name + 1; *p; ++p)
+      if (HexValue(*p) == 0xFFFFFFFF) return FullResourceKey(name);
+    return NameKeyFromText(name + 1);
+  }
+  if (name[0] == u'.' || StartsLikeUrl(name)) return FullResourceKey(name);
+  // Otherwise canonicalization only lowers ASCII letters (which the hashes fold anyway) and
+  // turns slashes into backslashes, unless a segment starts with "." (a "?" before it counts).
+  NameKeyBuilder builder;
+  for (const char16_t* p = name; *p; ++p) {
+    if (*p == u'/') {
+      builder.Add(u'\\');
+    } else {
+      if (*p == u'.' && StartsSegment(p[-1])) return FullResourceKey(name);
+      builder.Add(*p);
+    }
+  }
+  return builder.Key();
 }
 
 WString NameKeyToText(const NameKey& key) {

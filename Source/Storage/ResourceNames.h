@@ -14,6 +14,11 @@ WString NormalizeArchiveRoot(const char16_t* root);
 
 // The key of a normalized name; a name that begins with "<" is read as a key text.
 NameKey ComputeNameKey(const char16_t* normalizedName);
+// ComputeNameKey(NormalizeResourceName(name)) without building the normalized text: lookups
+// by name are hot. Common names are hashed in one pass; names whose canonical form differs
+// by more than case and slashes ("." segments, URLs, key texts with other units) take the
+// full path.
+NameKey ResourceKeyOf(const char16_t* name);
 // "%.8x%.8x%.8x%.8x" of words 3, 2, 1, 0.
 WString NameKeyToText(const NameKey& key);
 // Digits read from the right, eight per word, starting with word 0.

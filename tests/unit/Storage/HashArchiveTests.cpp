@@ -484,3 +484,41 @@ TEST_F(HashArchiveTest, TruncatedFileLosesOnlyWhatIsGone) {
   WriteFileBytes(folder.Path() / "a.zod", file.substr(0, 40 + 72 * 10));
   EXPECT_EQ(OpenPack(true), nullptr);   // the table itself is cut
 }
+
+TEST_F(HashArchiveTest, SlotsSharingAKeyAnswerInTableOrder) {
+  {
+    auto pack = CreatePack();
+    ASSERT_TRUE(Put(*pack, u"first", "AAAA"));
+    ASSERT_TRUE(Put(*pack, u"second", "BBBB"));
+    ASSERT_TRUE(Put(*pack, u"third", "CCCC"));
+    ASSERT_TRUE(Put(*pack, u"marker", "DDDD"));
+  }
+  // Slots 1 to 3 take the key of "first"; slot 3 becomes a deletion marker, which hides the
+  // first live slot of its key when the file is opened.
+  std::string file = ReadFileBytes(folder.Path() / "a.zod");
+  const _byte* table = reinterpret_cast<const _byte*>(file.data()) + 40;
+  HashSlot first = DecodeHashSlot(table, 0);
+  for (_dword index = 1; index <= 3; ++index) {
+    HashSlot slot = DecodeHashSlot(table + index * 72, index);
+    std::copy(first.mKey, first.mKey + 3, slot.mKey);
+    if (index == 3) slot.mMagicCode = _CHUNK_DEL_CODE;
+    StoreSlot(file, index, slot);
+  }
+  WriteFileBytes(folder.Path() / "a.zod", file);
+
+  auto pack = OpenPack(true);
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(ReadResource(*pack, u"first"), "BBBB");   // slot 0 hidden, slot 1 is next
+  EXPECT_EQ(pack->Enumerate(nullptr, nullptr, nullptr), 2);
+  ASSERT_TRUE(Put(*pack, u"first", "EEEE"));           // replaces the slot a lookup finds
+  EXPECT_EQ(ReadResource(*pack, u"first"), "EEEE");
+  ASSERT_TRUE(pack->Delete(u"FIRST"));                 // every entry of the key goes
+  EXPECT_FALSE(pack->Exists(u"first"));
+  EXPECT_EQ(pack->Enumerate(nullptr, nullptr, nullptr), 0);
+  ASSERT_TRUE(Put(*pack, u"first", "FFFF"));
+  pack.reset();
+  pack = OpenPack(false);
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(ReadResource(*pack, u"first"), "FFFF");
+  EXPECT_EQ(pack->Enumerate(nullptr, nullptr, nullptr), 1);
+}

@@ -4,6 +4,9 @@
 #include "Common/MemoryBlock.h"
 #include "StorageTestSupport.h"
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace Zolva;
 using namespace Zolva::Test;
@@ -111,4 +114,114 @@ TEST(ResourceCache, FindsBareNamesThroughSearchPaths) {
   EXPECT_TRUE(cache.Remove(3, u"textures\\wall.png"));
   EXPECT_EQ(cache.GetCount(), 0u);
   manager->Release();
+}
+
+namespace {
+struct Listed {
+  std::string name;
+  int length;
+  int offset;
+  ResourceInfo info;
+  std::string group;
+  bool operator==(const Listed& other) const {
+    return name == other.name && length == other.length && offset == other.offset && info == other.info &&
+           group == other.group;
+  }
+};
+
+std::vector<Listed> List(ResourceManifest& manifest) {
+  std::vector<Listed> listed;
+  manifest.Enumerate(
+      [](const char16_t* name, int length, int offset, const ResourceInfo& info, const char16_t* group, void* user,
+         void*) {
+        static_cast<std::vector<Listed>*>(user)->push_back(
+            {WString(name).ToUtf8(), length, offset, info, WString(group).ToUtf8()});
+        return true;
+      },
+      &listed, nullptr);
+  return listed;
+}
+} // namespace
+
+TEST(Manifest, EntriesKeepInsertionOrderThroughUpdatesAndRemovals) {
+  ResourceManifest manifest;
+  for (int i = 0; i < 300; ++i)
+    manifest.Set(WString::FromUtf8(("Dir" + std::to_string(i % 4) + "/f" + std::to_string(i)).c_str()), i, -1,
+                 ResourceInfo(), u"g");
+  manifest.Set(u"dir1/F1", 1000, 5, ResourceInfo(), u"h");   // same key: updated where it stands
+  for (int i = 0; i < 300; ++i) {
+    if (i % 10 == 1) continue;
+    EXPECT_TRUE(manifest.Remove(WString::FromUtf8(("dir" + std::to_string(i % 4) + "\\f" + std::to_string(i)).c_str())));
+  }
+  EXPECT_FALSE(manifest.Remove(u"dir0/f0"));
+  manifest.Set(u"late", 1, 1, ResourceInfo(), u"g");
+  std::vector<Listed> listed = List(manifest);
+  ASSERT_EQ(listed.size(), 31u);
+  EXPECT_EQ(listed[0], (Listed{"dir1\\f1", 1000, 5, ResourceInfo(), "h"}));
+  for (size_t i = 1; i < 30; ++i) EXPECT_EQ(listed[i].name, "dir" + std::to_string((10 * i + 1) % 4) + "\\f" + std::to_string(10 * i + 1));
+  EXPECT_EQ(listed.back().name, "late");
+  int length = 0;
+  EXPECT_TRUE(manifest.GetLength(u"DIR3/F291", length));
+  EXPECT_EQ(length, 291);
+  EXPECT_FALSE(manifest.Contains(u"dir2/f2"));
+  EXPECT_EQ(manifest.GetTotalSize(), 1005u);
+}
+
+TEST(Manifest, GroupsAreKeptOnceInFirstSeenOrder) {
+  ResourceManifest manifest;
+  const char16_t* groups[] = {u"ui", u"UI", u"", u"ui", u"maps", u"", u"maps"};
+  int i = 0;
+  for (const char16_t* group : groups) manifest.Set(WString::FromUtf8(("n" + std::to_string(i++)).c_str()), 1, -1, ResourceInfo(), group);
+  ASSERT_EQ(manifest.GetGroupCount(), 4u);
+  EXPECT_EQ(manifest.GetGroup(0), u"ui");
+  EXPECT_EQ(manifest.GetGroup(1), u"UI");
+  EXPECT_EQ(manifest.GetGroup(2), u"");
+  EXPECT_EQ(manifest.GetGroup(3), u"maps");
+  EXPECT_TRUE(manifest.HasGroup(u"UI"));
+  EXPECT_FALSE(manifest.HasGroup(u"Maps"));
+  int length = 0, offset = 0;
+  ResourceInfo info;
+  WString group;
+  ASSERT_TRUE(manifest.Find(u"n6", length, offset, info, group));
+  EXPECT_EQ(group, u"maps");
+}
+
+TEST(Manifest, ManyEntriesRoundTripThroughBothForms) {
+  ResourceManifest original;
+  std::mt19937 random(3);
+  for (int i = 0; i < 5000; ++i) {
+    // Names of every length up to the binary form's limit, so texts cross storage blocks.
+    std::string name = "set" + std::to_string(i % 37) + "/" + std::string(random() % 1000, char('a' + i % 26)) +
+                       std::to_string(i);
+    ResourceInfo info;
+    for (_dword& word : info.words) word = _dword(random());
+    original.Set(WString::FromUtf8(name.c_str()), int(random() % 100000), i % 3 ? int(i * 7) : -1, info,
+                 WString::FromUtf8(("group" + std::to_string(i % 11)).c_str()));
+  }
+  MemoryBlock binary;
+  ASSERT_TRUE(original.SaveBinary(binary));
+  ResourceManifest fromBinary;
+  ASSERT_TRUE(fromBinary.LoadBinary(binary));
+  TempFolder folder;
+  ASSERT_TRUE(original.SaveText(folder.Text("m.txt")));
+  ResourceManifest fromText;
+  ASSERT_TRUE(fromText.Load(Block(ReadFileBytes(folder.Path() / "m.txt"))));
+  std::vector<Listed> expected = List(original);
+  ASSERT_EQ(expected.size(), 5000u);
+  EXPECT_TRUE(List(fromBinary) == expected);
+  EXPECT_TRUE(List(fromText) == expected);
+  EXPECT_EQ(fromBinary.GetTotalSize(), original.GetTotalSize());
+  EXPECT_EQ(fromText.GetGroupCount(), 11u);
+}
+
+TEST(Manifest, LongNamesSetDirectlyAreKeptWhole) {
+  ResourceManifest manifest;
+  std::string longName(20000, 'q');
+  manifest.Set(u"short", 1, -1, ResourceInfo(), u"g");
+  manifest.Set(WString::FromUtf8(("Dir/" + longName).c_str()), 2, -1, ResourceInfo(), u"g");
+  manifest.Set(u"after", 3, -1, ResourceInfo(), u"g");
+  std::vector<Listed> listed = List(manifest);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[1].name, "dir\\" + longName);
+  EXPECT_EQ(listed[2].name, "after");
 }
