@@ -52,6 +52,9 @@ struct DownloadRes {
   IDataStream* mStream = nullptr;
   ResourceDownloader* mOwner;
   bool mFinishing = false;   // a reset inside Finish must not finish again
+  // Ids of the downloaders that cannot fetch this resource by name (they read one pack file):
+  // each is asked once, so it reports the resource once, and is not asked again.
+  std::vector<int> mRefusedBy;
 };
 
 class IDownloadTask {

@@ -2,6 +2,7 @@
 
 #include "Common/MemoryBlock.h"
 #include "Platform/FileSystem.h"
+#include "Storage/HttpFetch.h"
 #include "Storage/LockScope.h"
 
 #include <cstdlib>
@@ -77,8 +78,13 @@ bool Downloader::Serve() {
     bool served = Download(*request);
     bool whole = !request->name.IsEmpty();
     if (!served && whole && mDataCallback != nullptr && !mWorker.IsStopping()) {
-      LockScope scope(mLock);
-      mDataCallback(this, request->userValue, nullptr, 0, -1);
+      {
+        LockScope scope(mLock);
+        mDataCallback(this, request->userValue, nullptr, 0, -1);
+      }
+      // The owner asks for the same file again on the next idle round: without a pause a
+      // missing file or a failing server would be asked without end, as fast as it answers.
+      if (ServesNames()) mWorker.Sleep(GetWebTimings().retryDelayMs);
     }
     if (!served || whole || _int64(request->received) == _int64(request->end) - request->begin) {
       delete request;

@@ -57,6 +57,9 @@ public:
   virtual void OnData(DownloadRequest& request, const void* data, _dword length, int offset);
   // False: the request cannot be served.
   virtual bool Download(DownloadRequest& request) = 0;
+  // Whether whole-file requests (by name) can be served at all. A downloader that reads one
+  // pack file refuses every one of them, every time.
+  virtual bool ServesNames() const { return true; }
 
   int GetId() const { return mId; }
   bool IsPaused() const { return mPaused; }
@@ -92,6 +95,7 @@ public:
   ~CopyDownloader() override;
 
   bool Download(DownloadRequest& request) override;
+  bool ServesNames() const override { return !mPackFile.IsOpen(); }
   int GetBaseOffset() const { return mBaseOffset; }
 
 private:

@@ -341,6 +341,8 @@ void ResourceDownloader::IdleCallback(IDownloader* downloader) {
 
 bool ResourceDownloader::Pick(Downloader* downloader, DownloadTask* task, DownloadRes* res, int& first, int& second) {
   if (res->mLength == -1) {
+    if (std::find(res->mRefusedBy.begin(), res->mRefusedBy.end(), downloader->GetId()) != res->mRefusedBy.end())
+      return false;
     ++res->mRefCount;
     downloader->RequestFile(std::intptr_t(res), res->mIsUrl ? res->mSource : res->mName, task->GetName());
     return true;
@@ -410,9 +412,10 @@ void ResourceDownloader::RequestChunk(Downloader* downloader, int index) {
 
 // ---- arriving bytes ---------------------------------------------------------------------
 
-void ResourceDownloader::DataCallback(IDownloader*, std::intptr_t userValue, const void* data, _dword length,
-                                      int offset) {
-  if (ResourceDownloader* self = GetCurrentResourceDownloader()) self->OnData(userValue, data, length, offset);
+void ResourceDownloader::DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data,
+                                      _dword length, int offset) {
+  if (ResourceDownloader* self = GetCurrentResourceDownloader())
+    self->OnData(static_cast<Downloader*>(downloader), userValue, data, length, offset);
 }
 
 void ResourceDownloader::RollSpeed() {
@@ -428,11 +431,16 @@ void ResourceDownloader::RollSpeed() {
   }
 }
 
-void ResourceDownloader::OnData(std::intptr_t userValue, const void* data, _dword length, int offset) {
+void ResourceDownloader::OnData(Downloader* downloader, std::intptr_t userValue, const void* data, _dword length,
+                                int offset) {
   LockScope scope(&mLock);
   if (offset == -1 && data == nullptr) {
-    // A whole-file request that could not be served: the record is asked for again later.
-    if (userValue != 0) ReleaseResource(reinterpret_cast<DownloadRes*>(userValue));
+    // A whole-file request that could not be served: the record is asked for again later,
+    // but not from a downloader that can never serve it.
+    if (userValue == 0) return;
+    DownloadRes* res = reinterpret_cast<DownloadRes*>(userValue);
+    if (downloader != nullptr && !downloader->ServesNames()) res->mRefusedBy.push_back(downloader->GetId());
+    ReleaseResource(res);
     return;
   }
   RollSpeed();

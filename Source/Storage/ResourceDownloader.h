@@ -115,7 +115,7 @@ private:
   static void DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data, _dword length,
                            int offset);
   void OnIdle(Downloader* downloader);
-  void OnData(std::intptr_t userValue, const void* data, _dword length, int offset);
+  void OnData(Downloader* downloader, std::intptr_t userValue, const void* data, _dword length, int offset);
   bool Pick(Downloader* downloader, DownloadTask* task, DownloadRes* res, int& first, int& second);
   void RequestChunk(Downloader* downloader, int chunk);
   void PackData(const _byte* data, _dword length, _dword offset);

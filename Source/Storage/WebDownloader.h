@@ -14,6 +14,7 @@ public:
   ~WebDownloader() override;
 
   bool Download(DownloadRequest& request) override;
+  bool ServesNames() const override { return mBaseOffset == -1; }
   int GetBaseOffset() const { return mBaseOffset; }
   WebHandle* GetHandle() const { return mHandle; }
 
