@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace ZPack {
 
@@ -62,40 +63,76 @@ bool IsWebUrl(const std::string& url) {
 // failure never leaves a partial OUT; anything else (a device, a FIFO) is written in place. A
 // failed write sticks: no later attempt may resume after bytes that never arrived, and the
 // command gives up instead of retrying.
+//
+// The transfer hands over at most 16 KiB at a time; the bytes are gathered into batches of
+// 1 MiB so that the system is called once per batch instead of once per piece. A slow body is
+// still passed on at least every 200 ms, so a reader on a pipe is not kept waiting.
 class FileSink : public WebStreamSink {
 public:
-  explicit FileSink(const std::string& path) : mPath(path), mDirect(IsStreamTarget(path)) {}
+  explicit FileSink(const std::string& path) : mPath(path), mDirect(IsStreamTarget(path)) {
+    mBatch.reserve(kBatchBytes);
+  }
 
   bool Open() { return mDirect ? mStream.Open(mPath) : mOutput.Create(mPath); }
   bool Append(const void* data, _dword length) override {
-    if (mFailed.load() || !(mDirect ? mStream.Write(data, length) : mOutput.Write(data, length))) {
-      mFailed.store(true);
-      return false;
+    if (mFailed.load()) return false;
+    const _byte* bytes = static_cast<const _byte*>(data);
+    if (mBatch.size() + length > kBatchBytes && !Flush()) return false;
+    if (length >= kBatchBytes) {
+      if (!Put(bytes, length)) return false;
+    } else {
+      mBatch.insert(mBatch.end(), bytes, bytes + length);
     }
     mSize.fetch_add(length);
+    if (mBatch.size() >= kBatchBytes || std::chrono::steady_clock::now() - mFlushed >= kBatchAge) return Flush();
     return true;
   }
   _int64 Size() override { return mSize.load(); }
   bool Restart() override {
-    // Bytes already passed to a device or pipe cannot be taken back.
-    if (mDirect && mSize.load() > 0) mRewindFailed.store(true);
+    mBatch.clear();
     mSize.store(0);
+    // Bytes already passed to a device or pipe cannot be taken back.
+    if (mDirect && mPassedOn > 0) mRewindFailed.store(true);
     if (mFailed.load() || mRewindFailed.load() || (!mDirect && !mOutput.Create(mPath))) {
       mFailed.store(true);
       return false;
     }
+    mPassedOn = 0;
     return true;
   }
   bool Failed() const { return mFailed.load(); }
   // The server could not resume after a drop, and OUT cannot start over.
   bool RewindFailed() const { return mRewindFailed.load(); }
-  bool Commit() { return !mFailed.load() && (mDirect ? mStream.Close() : mOutput.Commit()); }
+  // Only once the transfer thread has stopped.
+  bool Commit() { return !mFailed.load() && Flush() && (mDirect ? mStream.Close() : mOutput.Commit()); }
 
 private:
+  static constexpr std::size_t kBatchBytes = 1 << 20;
+  static constexpr std::chrono::milliseconds kBatchAge{200};
+
+  bool Put(const _byte* data, _dword length) {
+    if (!(mDirect ? mStream.Write(data, length) : mOutput.Write(data, length))) {
+      mFailed.store(true);
+      return false;
+    }
+    mPassedOn += length;
+    return true;
+  }
+  bool Flush() {
+    mFlushed = std::chrono::steady_clock::now();
+    if (mBatch.empty()) return !mFailed.load();
+    bool written = Put(mBatch.data(), _dword(mBatch.size()));
+    mBatch.clear();
+    return written;
+  }
+
   std::string mPath;
   bool mDirect;
   PendingOutput mOutput;
   DirectOutput mStream;
+  std::vector<_byte> mBatch;
+  _int64 mPassedOn = 0;   // bytes handed to OUT
+  std::chrono::steady_clock::time_point mFlushed = std::chrono::steady_clock::now();
   std::atomic<_int64> mSize{0};
   std::atomic<bool> mFailed{false};
   std::atomic<bool> mRewindFailed{false};

@@ -153,19 +153,19 @@ TEST_F(ZpackNet, FetchWritesADeviceInPlace) {
 }
 
 // A FIFO gets the body as it arrives, with its reader on the other end; resuming after a drop
-// appends in place, but a server that cannot resume fails the command: bytes already written
-// to a pipe cannot be taken back.
+// appends in place, but a server that cannot resume fails the command once bytes have been
+// written to the pipe: they cannot be taken back.
 TEST_F(ZpackNet, FetchStreamsIntoAFifo) {
   struct Case {
     const char* what;
     long long dropFirstAfter;   // -1: no drop
     bool resumable;
     int status;
-    std::size_t readerBytes;
+    std::size_t minReaderBytes, maxReaderBytes;   // what the reader gets: a prefix of the body
   };
-  const std::size_t size = 300000;
-  for (const Case& c : {Case{"whole", -1, true, 0, size}, Case{"resumed", 120000, true, 0, size},
-                        Case{"not resumable", 120000, false, 1, 120000}}) {
+  const std::size_t size = 3 << 20, drop = 3 << 19;
+  for (const Case& c : {Case{"whole", -1, true, 0, size, size}, Case{"resumed", drop, true, 0, size, size},
+                        Case{"not resumable", drop, false, 1, drop - (1 << 20), drop}}) {
     std::string body = PatternBytes(size, 5);
     FaultServer server;
     ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
@@ -189,8 +189,9 @@ TEST_F(ZpackNet, FetchStreamsIntoAFifo) {
     if (unblock >= 0) ::close(unblock);
     reader.join();
     EXPECT_EQ(status, c.status) << c.what << ": " << output;
-    EXPECT_EQ(received.size(), c.readerBytes) << c.what;
-    EXPECT_TRUE(received == body.substr(0, c.readerBytes)) << c.what;
+    EXPECT_GE(received.size(), c.minReaderBytes) << c.what;
+    EXPECT_LE(received.size(), c.maxReaderBytes) << c.what;
+    EXPECT_TRUE(received == body.substr(0, received.size())) << c.what;
     if (c.status != 0) {
       EXPECT_NE(output.find("cannot resume"), std::string::npos) << output;
     }
