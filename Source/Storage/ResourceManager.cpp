@@ -31,6 +31,13 @@ bool IsAbsoluteName(const WString& name) {
   return false;
 }
 
+// The text after the last "." of a name, pointing into it ("" without a dot): every routed
+// operation needs it, so it is not copied.
+const char16_t* ExtensionIn(const WString& name) {
+  int dot = name.FindLastChar(u'.');
+  return dot < 0 ? u"" : name.CStr() + dot + 1;
+}
+
 const char16_t* kRule = u"----------------------------------------------------------------------------";
 
 } // namespace
@@ -384,11 +391,11 @@ bool ResourceManager::Try(IDataArchive* archive, Request& request, const WString
 
 bool ResourceManager::Dispatch(Request& request, const WString& name) {
   if (!mArchives.empty() && !IsAbsoluteName(name)) {
-    WString extension = NameExtension(name);
-    if (!extension.IsEmpty() && request.operation != Operation::WritePlain) {
+    const char16_t* extension = ExtensionIn(name);
+    if (extension[0] != 0 && request.operation != Operation::WritePlain) {
       for (IDataArchive* archive : mArchives) {
         if (!archive->GetName().Equals(extension, false)) continue;
-        if (extension == u"info") return Try(archive, request, name);
+        if (WideCompare(extension, u"info") == 0) return Try(archive, request, name);
         if (Try(archive, request, name)) return true;
       }
     }
