@@ -1,15 +1,22 @@
 #!/bin/sh
-# Transfer benchmarks on loopback, both sides in one run, median of several runs:
-#   1. zpack fetch of a large file vs curl -s -o /dev/null of the same URL
+# Transfer benchmarks on loopback, both sides in one run (runs alternate between the two sides),
+# median of several runs:
+#   1. zpack fetch of a large file vs curl of the same URL, both into /dev/null (the headline
+#      ratio), then both into a file on disk
 #   2. zpack download of a pack (a few thousand resources of mixed sizes) with 1, 2 and 4
-#      connections vs aria2c fetching the same pack file with as many connections (when
-#      aria2c is installed), plus the peak memory of zpack download.
+#      connections vs aria2c fetching the same pack file with as many connections, plus the
+#      peak memory of zpack download
+# aria2c comes from Debian's aria2 package, installed here when missing.
 # usage: tests/bench/net_bench.sh ZPACK [FETCH_MIB] [PACK_MIB] [RUNS]
 set -eu
 ZPACK=${1:?usage: net_bench.sh ZPACK [FETCH_MIB] [PACK_MIB] [RUNS]}
 FETCH_MIB=${2:-512}
 PACK_MIB=${3:-256}
-RUNS=${4:-3}
+RUNS=${4:-5}
+if ! command -v aria2c >/dev/null; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends aria2 >/dev/null
+fi
 NGINX=/usr/sbin/nginx
 [ -x "$NGINX" ] || { echo "nginx is not installed"; exit 1; }
 T=$(mktemp -d)
@@ -33,10 +40,22 @@ URL=http://127.0.0.1:$PORT
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 seconds() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
 
+ratio() { echo "$1 $2" | awk '{printf "%.2f", $1/$2}'; }
+
 head -c $((FETCH_MIB * 1048576)) /dev/urandom > "$T/www/big.bin"
-ours=$(for i in $(seq "$RUNS"); do seconds "$ZPACK" fetch "$URL/big.bin" "$T/out.bin" | cut -d' ' -f1; rm -f "$T/out.bin"; done | median)
-theirs=$(for i in $(seq "$RUNS"); do seconds curl -s -o /dev/null "$URL/big.bin" | cut -d' ' -f1; done | median)
-echo "fetch ${FETCH_MIB} MiB: zpack ${ours} s, curl ${theirs} s, ratio (curl time / zpack time) $(echo "$theirs $ours" | awk '{printf "%.2f", $1/$2}')"
+: > "$T/f.ours"; : > "$T/f.theirs"; : > "$T/d.ours"; : > "$T/d.theirs"
+for i in $(seq "$RUNS"); do
+  seconds "$ZPACK" fetch "$URL/big.bin" /dev/null | cut -d' ' -f1 >> "$T/f.ours"
+  seconds curl -s -o /dev/null "$URL/big.bin" | cut -d' ' -f1 >> "$T/f.theirs"
+  seconds "$ZPACK" fetch "$URL/big.bin" "$T/out.bin" | cut -d' ' -f1 >> "$T/d.ours"
+  rm -f "$T/out.bin"
+  seconds curl -s -o "$T/curl.bin" "$URL/big.bin" | cut -d' ' -f1 >> "$T/d.theirs"
+  rm -f "$T/curl.bin"
+done
+ours=$(median < "$T/f.ours"); theirs=$(median < "$T/f.theirs")
+echo "fetch ${FETCH_MIB} MiB to /dev/null: zpack ${ours} s, curl ${theirs} s, ratio (curl time / zpack time) $(ratio "$theirs" "$ours")"
+ours=$(median < "$T/d.ours"); theirs=$(median < "$T/d.theirs")
+echo "fetch ${FETCH_MIB} MiB to a file:    zpack ${ours} s, curl ${theirs} s, ratio $(ratio "$theirs" "$ours")"
 rm -f "$T/www/big.bin"
 
 # The pack: resources of mixed sizes (mostly small, some large) laid end to end, and its
@@ -46,7 +65,7 @@ python3 - "$T" "$PACK_MIB" <<'PY'
 import hashlib, os, random, sys
 root, mib = sys.argv[1], int(sys.argv[2])
 random.seed(7)
-total, offset, count = mib * 1048576, 0, 0
+total, offset, count, largest = mib * 1048576, 0, 0, 0
 with open(os.path.join(root, "www", "pack.zod"), "wb") as pack, open(os.path.join(root, "pack.txt"), "w") as text:
     text.write("res|[]\r\n")
     while offset < total:
@@ -58,23 +77,25 @@ with open(os.path.join(root, "www", "pack.zod"), "wb") as pack, open(os.path.joi
         d = hashlib.md5(data).digest()
         key = "".join("%08x" % int.from_bytes(d[4 * w:4 * w + 4], "little") for w in (3, 2, 1, 0))
         text.write(f"{count:05d}.bin|{key}|#{offset}|{size}|all\r\n")
-        offset += size; count += 1
+        offset += size; count += 1; largest = max(largest, size)
+open(os.path.join(root, "largest"), "w").write(str(largest))
 print(f"pack: {count} resources, {offset / 1048576:.1f} MiB")
 PY
+largest=$(cat "$T/largest")
+echo "largest resource: $((largest / 1024)) KiB"
 for n in 1 2 4; do
-  runs=""
+  : > "$T/ours"; : > "$T/theirs"
   for i in $(seq "$RUNS"); do
     rm -rf "$T/into"
-    runs="$runs$(seconds "$ZPACK" download --manifest "$T/pack.txt" --pack "$URL/pack.zod" --into "$T/into" --connections $n)
-"
+    seconds "$ZPACK" download --manifest "$T/pack.txt" --pack "$URL/pack.zod" --into "$T/into" --connections $n >> "$T/ours"
+    rm -f "$T/a.zod"
+    # No pre-allocation: it would write the file twice, which zpack does not do either.
+    seconds aria2c -q -x $n -s $n -k 1M --file-allocation=none --allow-overwrite=true -d "$T" -o a.zod "$URL/pack.zod" \
+      | cut -d' ' -f1 >> "$T/theirs"
   done
-  ours=$(printf '%s' "$runs" | cut -d' ' -f1 | median)
-  peak=$(printf '%s' "$runs" | cut -d' ' -f2 | sort -n | tail -1)
-  if command -v aria2c >/dev/null; then
-    theirs=$(for i in $(seq "$RUNS"); do rm -f "$T/a.zod"; seconds aria2c -q -x $n -s $n -k 1M -d "$T" -o a.zod "$URL/pack.zod" | cut -d' ' -f1; done | median)
-    ratio=$(echo "$theirs $ours" | awk '{printf "%.2f", $1/$2}')
-    echo "download ${PACK_MIB} MiB, $n connection(s): zpack ${ours} s (peak ${peak} KiB), aria2c ${theirs} s, ratio $ratio"
-  else
-    echo "download ${PACK_MIB} MiB, $n connection(s): zpack ${ours} s (peak ${peak} KiB); aria2c not installed"
-  fi
+  cmp -s "$T/a.zod" "$T/www/pack.zod" || { echo "aria2c fetched a different pack"; exit 1; }
+  ours=$(cut -d' ' -f1 "$T/ours" | median)
+  peak=$(cut -d' ' -f2 "$T/ours" | sort -n | tail -1)
+  theirs=$(median < "$T/theirs")
+  echo "download ${PACK_MIB} MiB, $n connection(s): zpack ${ours} s, aria2c ${theirs} s, ratio (aria2c time / zpack time) $(ratio "$theirs" "$ours"); zpack peak $((peak / 1024)) MiB ($(((peak - largest / 1024) / 1024)) MiB above the largest resource)"
 done
