@@ -10,8 +10,50 @@ extern "C" {
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace Zolva {
+
+// Bound object tables by address, so a native call finds its object without asking the VM.
+// The VM never moves a table, and the state's allocator reports every table it frees (a new
+// table at a freed address is then not mistaken for the old one). Open addressing, linear
+// probing, deletion by shifting back.
+class BoundTableIndex {
+public:
+  ScriptObject* Find(const void* table) const {
+    if (table == _null || mCount == 0)
+      return _null;
+    for (size_t i = Slot(table);; i = (i + 1) & mMask) {
+      if (mSlots[i].table == table)
+        return mSlots[i].object;
+      if (mSlots[i].table == _null)
+        return _null;
+    }
+  }
+  void Insert(const void* table, ScriptObject* object);
+  // Removes the entry of table (only when it belongs to object, if one is given).
+  void Erase(const void* table, const ScriptObject* object = _null);
+  // A cheap first test for the allocator hook: could this address be a bound table?
+  bool MayHold(const void* address) const {
+    return mCount != 0 && address >= mLowest && address <= mHighest;
+  }
+  void Clear();
+
+private:
+  struct Entry {
+    const void* table;
+    ScriptObject* object;
+  };
+  size_t Slot(const void* table) const {
+    return size_t((reinterpret_cast<std::uintptr_t>(table) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mMask;
+  }
+  void Grow();
+  std::vector<Entry> mSlots = std::vector<Entry>(16, Entry{ _null, _null });
+  size_t mMask = 15;
+  size_t mCount = 0;
+  const void* mLowest = _null;
+  const void* mHighest = _null;
+};
 
 // One VM state the manager knows: the three registry tables the object model needs, plus the
 // side tables and bookkeeping that stand in for what a stock VM lacks.
@@ -25,9 +67,16 @@ struct LuaStateData {
   int linkRef = LUA_NOREF;         // weak keys: table -> its prototype link
   int sentinelMetaRef = LUA_NOREF; // metatable of the collection sentinel
   int gettersRef = LUA_NOREF;      // weak keys: class record -> { name -> getter }, see below
-  int indexRef = LUA_NOREF;        // the class records' script-side "__index"
-  const void* indexFunction = _null; // the same, as the profiler sees it (kept out of dumps)
+  int directIndexRef = LUA_NOREF;  // make a class record's script-side "__index": for classes
+  int generalIndexRef = LUA_NOREF; // without private storage, and for any class
+  // Those "__index" functions as the profiler sees them (kept out of dumps); true: general.
+  std::unordered_map<const void*, bool> indexFunctions;
+  // Class records that some object with private storage links through.
+  std::unordered_set<const void*> sharedRecords;
   std::unordered_set<ScriptObject*> bound;   // objects bound here, for collection checks
+  BoundTableIndex tables;                    // their tables (while bound and not freed)
+  lua_Alloc watchedAlloc = _null;            // the allocator the free watcher forwards to
+  void* watchedAllocData = _null;
   bool closing = false;
   LuaScriptManager* manager = _null;
 };
@@ -40,6 +89,7 @@ struct BindingRecord {
   bool collected = false;          // the table is gone; notified once already
   std::deque<int> references;      // registry references of RetainObject, oldest first
   LuaStateData* state = _null;
+  const void* table = _null;       // the object table's address, for the state's index
 };
 
 struct ProfileRecord {
@@ -78,6 +128,8 @@ std::int64_t NumberToInt64(double value);
 
 // The collection sentinel and handler installers (LuaObjectModel.cpp).
 void InstallObjectModel(LuaStateData* state);
+// Stops watching the state's frees (before it closes or is handed back).
+void UnwatchFrees(LuaStateData* state);
 void ArmCollectionSentinel(lua_State* vm, LuaStateData* state);
 
 // Keeps the script-side "__index" in step with a named getter stored in the class record on top

@@ -5,6 +5,12 @@
 #include "Common/Memory.h"
 #include "Common/StringEncoding.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zolva {
 
 namespace {
@@ -12,17 +18,46 @@ constexpr _dword cTextUnits = 1024;    // pooled argument text buffers
 constexpr _dword cScratchBytes = 1024; // result text scratch
 
 // Most texts crossing a call are plain ASCII, where both encodings agree unit for unit: copied
-// directly, without the general converters. False (nothing written) for anything else.
-bool WidenAscii(const char* text, size_t length, char16_t* out) {
+// directly, eight bytes at a time, without the general converters. False (nothing usable
+// written) for anything else; plain tells whether the text is also free of NUL bytes.
+bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
   if (length >= cTextUnits)
     return false;
-  for (size_t i = 0; i < length; i++) {
+  constexpr std::uint64_t cHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t cOnes = 0x0101010101010101ull;
+  bool noZero = true;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (_mm_movemask_epi8(bytes) != 0)
+      return false;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0)
+      noZero = false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if ((word & cHigh) != 0)
+      return false;
+    if (((word - cOnes) & ~word & cHigh) != 0)
+      noZero = false;
+    for (size_t j = 0; j < 8; j++)
+      out[i + j] = static_cast<unsigned char>(text[i + j]);
+  }
+  for (; i < length; i++) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80)
       return false;
+    noZero = noZero && c != 0;
     out[i] = c;
   }
   out[length] = 0;
+  *plain = noZero;
   return true;
 }
 
@@ -51,21 +86,35 @@ lua_State* LuaScriptManager::VMFor(const LuaStateData* state) const {
 lua_State* LuaScriptManager::ActiveVM() const { return VMFor(mCurrent); }
 
 ScriptMember LuaScriptManager::EnterNativeCall(void* function) {
-  lua_State* vm = mEntryVM ? mEntryVM : mLuaState;
+  // A call that came through a trampoline knows its object and its arguments already.
+  const bool resolved = mEntryVM != _null;
+  lua_State* vm = resolved ? mEntryVM : mLuaState;
+  const int top = resolved ? mEntryTop : lua_gettop(vm);
+  CallFrame& frame = mFrames.push();
+  frame.self = _null;
+  frame.vm = vm;
+  frame.state = mCurrent;
+  frame.entrySelf = mEntrySelf;
+  frame.bindEpoch = resolved ? mEntryEpoch : mBindEpoch;
+  frame.top = top;
+  frame.hasSelf = false;
+  frame.entryResolved = resolved;
   ScriptMember member = function ? function : mEntryMember;
   mEntryVM = _null;
   mEntryMember = _null;
-  mFrames.push_back(CallFrame{ _null, false, vm, mCurrent });
+  mFrames.Spare();
   return member;
+}
+
+void LuaScriptManager::FrameStack::Grow() {
+  mCapacity = mCapacity == 0 ? 16 : mCapacity * 2;
+  mData.resize(mCapacity);
+  mTop = mCount > 0 ? mData.data() + mCount - 1 : _null;
 }
 
 bool LuaScriptManager::HasFrame() const {
   const size_t mLength = mFrames.size();
   return ZOLVA_ASSERT(mLength > 0);
-}
-
-int LuaScriptManager::StackIndex(const CallFrame* frame, int index) const {
-  return index + 1 + (frame->hasSelf ? 1 : 0);
 }
 
 ScriptObject* LuaScriptManager::GetSelf(bool peek) {
@@ -75,7 +124,9 @@ ScriptObject* LuaScriptManager::GetSelf(bool peek) {
       return _null;
     return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : _null;
   }
-  ScriptObject* self = PayloadAt(frame->vm, frame->state, 1);   // none at 1 is no table
+  ScriptObject* self = frame->entryResolved && frame->bindEpoch == mBindEpoch
+                           ? frame->entrySelf
+                           : PayloadAt(frame->vm, frame->state, 1);   // none at 1 is no table
   if (!peek && self != _null) {
     frame->self = self;
     frame->hasSelf = true;
@@ -93,12 +144,16 @@ int LuaScriptManager::GetArgCount() {
 
 // ---- readers: a missing argument reads as false, 0, 0.0, "" or null ----
 
+// The arguments are those the call was entered with (values a native function pushes while it
+// runs are not arguments).
 #define ZOLVA_ARG_OR(fallback)                                   \
-  CallFrame* frame = TopFrame();                                 \
-  if (!HasFrame() || index < 0)            \
+  if (mFrames.empty()) {                                         \
+    HasFrame();                                                  \
     return fallback;                                             \
-  const int at = StackIndex(frame, index);                       \
-  if (at > lua_gettop(frame->vm))                                \
+  }                                                              \
+  const CallFrame* frame = &mFrames.back();                      \
+  const int at = index + (frame->hasSelf ? 2 : 1);               \
+  if (index < 0 || index >= frame->top || at > frame->top)       \
     return fallback;                                             \
   lua_State* vm = frame->vm;
 
@@ -169,8 +224,8 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
   int pushed = 0;
   // A string argument is read in place (the stack slot keeps it alive); other values are
   // turned into text on a copy.
-  const char* text = lua_type(vm, at) == LUA_TSTRING ? lua_tolstring(vm, at, &length)
-                                                     : ValueText(vm, at, &length, &pushed);
+  const bool isString = lua_type(vm, at) == LUA_TSTRING;
+  const char* text = isString ? lua_tolstring(vm, at, &length) : ValueText(vm, at, &length, &pushed);
   char16_t* buffer;
   bool pooled = true;
   if (!mFreeTextBuffers.empty()) {
@@ -180,7 +235,8 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
     buffer = static_cast<char16_t*>(Allocate(cTextUnits * sizeof(char16_t)));
   }
   bool cut = false;
-  if (buffer != _null && !WidenAscii(text, length, buffer))
+  bool plain = false;
+  if (buffer != _null && !WidenAscii(text, length, buffer, &plain))
     StringEncoding::Utf8ToWide(text, int(length), buffer, cTextUnits, _null, &cut);
   if (buffer == _null || cut) {
     // Longer than the pooled buffer: a separate allocation holds the whole text.
@@ -188,11 +244,14 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
       mFreeTextBuffers.push_back(buffer);
     buffer = StringEncoding::Utf8ToWide(text, int(length), _null, 0);
     pooled = false;
+    plain = false;
   }
   lua_pop(vm, pushed);
   if (buffer == _null)
     return u"";
-  mTempTexts.push_back(TempText{ buffer, mFrames.size(), pooled });
+  const bool same = plain && isString;
+  mTempTexts.push_back(TempText{ buffer, mFrames.size(), pooled, same ? at : 0,
+                                 same ? text : _null, length });
   return buffer;
 }
 
@@ -232,24 +291,31 @@ void LuaScriptManager::TrimFrames(size_t depth) {
 }
 
 // Returns false when there is no frame. Raises the pending error (does not return then).
-bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
-  ReleaseTempTexts(mFrames.size());
-  if (!HasFrame())
+inline bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
+  const size_t depth = mFrames.size();
+  if (!mTempTexts.empty() && mTempTexts.back().depth >= depth)
+    ReleaseTempTexts(depth);
+  if (depth == 0) {
+    HasFrame();
     return false;
+  }
   closed = mFrames.back();
   mFrames.pop_back();
   vm = closed.vm;
-  if (!mPendingError.IsEmpty()) {
-    // Nothing with a destructor may stay alive across lua_error: the VM may unwind by jump.
-    char* message = StringEncoding::WideToUtf8(mPendingError.CStr(), -1, _null, 0);
-    mPendingError = WString();
-    Free(mFreeOnError);
-    mFreeOnError = _null;
-    lua_pushstring(vm, message ? message : "");
-    Free(message);
-    lua_error(vm);
-  }
+  if (!mPendingError.IsEmpty())
+    RaisePendingError(vm);
   return true;
+}
+
+void LuaScriptManager::RaisePendingError(lua_State* vm) {
+  // Nothing with a destructor may stay alive across lua_error: the VM may unwind by jump.
+  char* message = StringEncoding::WideToUtf8(mPendingError.CStr(), -1, _null, 0);
+  mPendingError = WString();
+  Free(mFreeOnError);
+  mFreeOnError = _null;
+  lua_pushstring(vm, message ? message : "");
+  Free(message);
+  lua_error(vm);
 }
 
 int LuaScriptManager::ReturnNothing() {
@@ -307,7 +373,36 @@ int LuaScriptManager::ReturnUInt64(std::uint64_t value) {
   return ReturnInteger32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
+// The stack slot whose string value is exactly the text of value: one of this frame's plain
+// ASCII argument texts, its argument still in place. 0 for anything else.
+int LuaScriptManager::SameTextSlot(const char16_t* value) {
+  const CallFrame* frame = TopFrame();
+  if (frame == _null || value == _null)
+    return 0;
+  for (size_t i = mTempTexts.size(); i-- > 0 && mTempTexts[i].depth == mFrames.size();) {
+    const TempText& temp = mTempTexts[i];
+    if (temp.text != value)
+      continue;
+    if (temp.slot == 0 || temp.slot > frame->top)
+      return 0;
+    // The same string object: a string is never moved, and the slot keeps it alive.
+    size_t length = 0;
+    const char* text = lua_tolstring(frame->vm, temp.slot, &length);
+    return text == temp.source && length == temp.sourceLength ? temp.slot : 0;
+  }
+  return 0;
+}
+
 int LuaScriptManager::ReturnString(const char16_t* value) {
+  if (const int slot = SameTextSlot(value)) {
+    // The argument's own string: converting it back would give the same bytes.
+    lua_State* vm;
+    CallFrame frame;
+    if (!CloseFrame(vm, frame))
+      return 0;
+    lua_pushvalue(vm, slot);
+    return 1;
+  }
   // Converted before the frame closes: the text may be one of this frame's argument texts,
   // which closing the frame releases.
   if (mResultScratch == _null)
@@ -379,7 +474,7 @@ int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argInd
   if (frame == _null || object == _null || argIndex < 0)
     return 0;
   lua_State* vm = frame->vm;
-  const int at = StackIndex(frame, argIndex);
+  const int at = argIndex + (frame->hasSelf ? 2 : 1);
   if (at > lua_gettop(vm) || !lua_isfunction(vm, at))
     return 0;
   if (!PushObjectTable(vm, object)) {
@@ -397,7 +492,7 @@ int LuaScriptManager::RefFunctionArg(int argIndex) {
   CallFrame* frame = TopFrame();
   if (frame == _null || argIndex < 0)
     return 0;
-  const int at = StackIndex(frame, argIndex);
+  const int at = argIndex + (frame->hasSelf ? 2 : 1);
   if (at > lua_gettop(frame->vm) || !lua_isfunction(frame->vm, at))
     return 0;
   lua_pushvalue(frame->vm, at);

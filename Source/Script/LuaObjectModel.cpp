@@ -5,9 +5,26 @@
 #include "Common/StringEncoding.h"
 #include "Common/StringFormatter.h"
 
+#include <algorithm>
+
 namespace Zolva {
 
 namespace {
+
+struct TrampolineTarget {
+  ScriptMember member;
+  ScriptThunk thunk;
+  LuaScriptManager* manager;
+  LuaStateData* state;
+};
+
+// The state's allocator, seen first by the bound-table index: a freed table leaves it.
+void* WatchFrees(void* data, void* pointer, size_t oldSize, size_t newSize) {
+  auto* state = static_cast<LuaStateData*>(data);
+  if (newSize == 0 && state->tables.MayHold(pointer))
+    state->tables.Erase(pointer);
+  return state->watchedAlloc(state->watchedAllocData, pointer, oldSize, newSize);
+}
 
 // Every handler carries the state's link table as upvalue 1.
 inline void PushLink(lua_State* vm, int index) {
@@ -200,19 +217,25 @@ int NewWeakTable(lua_State* vm, const char* mode) {
   return luaL_ref(vm, LUA_REGISTRYINDEX);
 }
 
-// Calls the registered thunk with the member bound at registration; the manager learns the
-// running thread this way, so calls made from coroutines read their own stack.
-// The three are one block (a single upvalue read per call).
-struct TrampolineTarget {
-  ScriptMember member;
-  ScriptThunk thunk;
-  LuaScriptManager* manager;
-};
+// Enters a native function for its target: the thunk with the member bound at registration;
+// the manager learns the running thread this way, so calls made from coroutines read their own
+// stack. The object in argument 1 is found here once, by its table's address, so the thunk's
+// GetSelf costs no further VM work. Only a bound table's address is in the index (no light
+// userdata a script can reach is one: their values are object, string and class record
+// addresses, or small numbers); a missing argument gives null.
+int EnterTarget(lua_State* vm, const TrampolineTarget* target, int top) {
+  ScriptObject* self = target->state->tables.Find(lua_topointer(vm, 1));
+  target->manager->SetCallEntry(vm, target->member, self, top);
+  const int results = target->thunk(vm);
+  target->manager->ClearCallEntry();   // a thunk that never entered leaves nothing behind
+  return results;
+}
 
+// Every registered native function is this closure over its target (one block: a single
+// upvalue read per call).
 int Trampoline(lua_State* vm) {
   const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, lua_upvalueindex(1)));
-  target->manager->SetCallEntry(vm, target->member);
-  return target->thunk(vm);
+  return EnterTarget(vm, target, lua_gettop(vm));
 }
 
 inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value on top
@@ -221,51 +244,192 @@ inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value 
   lua_rawset(vm, table < 0 ? table - 1 : table);
 }
 
-// The class records' "__index" runs in the VM: a method found in the links costs no native
+// Each class record's "__index" runs in the VM: a method found in the links costs no native
 // call, and a named getter is one. The walk is PropertyRead's, in the same order (raw, link,
 // link's link, the class record's handlers); named getters are found through a mirror keyed by
 // the name, anything else (non-string keys, the default getter) goes to PropertyRead itself.
 // Link tables never carry metatables, so plain indexing on them is raw.
-constexpr char cIndexSource[] = R"(local link, getters, fallback = ...
-return function(t, k)
-  local l = link[t]
-  if l == nil then return end
-  local v = l[k]
-  if v ~= nil then return v end
-  local lookup = link[l]
-  if lookup ~= nil then
-    v = lookup[k]
+// Two shapes: while no object of the class has private storage, every object's link is the
+// class record itself, and a class record has no link of its own (links are only ever set for
+// object tables, private storage and class tables), so the walk needs no lookup keyed by the
+// object (such lookups leave the interpreter's fast path and cost more than all the rest). The
+// first object with private storage switches its class to the general walk.
+constexpr char cIndexSource[] = R"(local link, getters = ...
+local function direct(record, named, fallback)
+  return function(t, k)
+    local v = record[k]
     if v ~= nil then return v end
-  else
-    lookup = l
-  end
-  local named = getters[lookup]
-  if named ~= nil then
     local getter = named[k]
     if getter ~= nil then return (getter(t)) end
+    return fallback(t, k)
   end
-  return fallback(t, k)
-end)";
+end
+local function general(record, named, fallback)
+  return function(t, k)
+    local l = link[t]
+    if l == nil then return end
+    local v = l[k]
+    if v ~= nil then return v end
+    local lookup = link[l]
+    if lookup ~= nil then
+      v = lookup[k]
+      if v ~= nil then return v end
+    else
+      lookup = l
+    end
+    local mirror = getters[lookup]
+    if mirror ~= nil then
+      local getter = mirror[k]
+      if getter ~= nil then return (getter(t)) end
+    end
+    return fallback(t, k)
+  end
+end
+return direct, general)";
 
-void InstallIndexFunction(LuaStateData* state) {
+void InstallIndexMakers(LuaStateData* state) {
   lua_State* vm = state->vm;
   state->gettersRef = NewWeakTable(vm, "k");
   if (luaL_loadbuffer(vm, cIndexSource, sizeof(cIndexSource) - 1, "=(object index)") != 0) {
     lua_pop(vm, 1);
-    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
-    lua_pushcclosure(vm, PropertyRead, 1);   // same answers, only slower
-  } else {
-    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
-    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
+    return;   // class records then use PropertyRead directly: same answers, only slower
+  }
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
+  lua_call(vm, 2, 2);
+  state->generalIndexRef = luaL_ref(vm, LUA_REGISTRYINDEX);
+  state->directIndexRef = luaL_ref(vm, LUA_REGISTRYINDEX);
+}
+
+// Pushes the mirror (in the weak table at reference) of the class record at index, made on
+// first use.
+void PushMirror(lua_State* vm, int reference, int record) {
+  if (record < 0)
+    record = lua_gettop(vm) + record + 1;
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, reference);
+  lua_pushvalue(vm, record);
+  lua_rawget(vm, -2);
+  if (!lua_istable(vm, -1)) {
+    lua_pop(vm, 1);
+    lua_newtable(vm);
+    lua_pushvalue(vm, record);
+    lua_pushvalue(vm, -2);
+    lua_rawset(vm, -4);
+  }
+  lua_remove(vm, -2);
+}
+
+// Pushes the "__index" for the class record at index: the direct walk, or the general one.
+void PushIndexFunction(lua_State* vm, LuaStateData* state, int record, bool general) {
+  if (record < 0)
+    record = lua_gettop(vm) + record + 1;
+  const int maker = general ? state->generalIndexRef : state->directIndexRef;
+  if (maker == LUA_NOREF) {
     lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
     lua_pushcclosure(vm, PropertyRead, 1);
-    lua_call(vm, 3, 1);
+    return;
   }
-  state->indexFunction = lua_topointer(vm, -1);
-  state->indexRef = luaL_ref(vm, LUA_REGISTRYINDEX);
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, maker);
+  lua_pushvalue(vm, record);
+  PushMirror(vm, state->gettersRef, record);
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+  lua_pushcclosure(vm, PropertyRead, 1);
+  lua_call(vm, 3, 1);
+  state->indexFunctions[lua_topointer(vm, -1)] = general;
+}
+
+// An object with private storage is about to link to the class record at index: its class
+// takes the general walk from now on.
+void UseGeneralIndex(lua_State* vm, LuaStateData* state, int record) {
+  if (record < 0)
+    record = lua_gettop(vm) + record + 1;
+  state->sharedRecords.insert(lua_topointer(vm, record));
+  lua_getfield(vm, record, "__index");
+  const void* current = lua_topointer(vm, -1);
+  lua_pop(vm, 1);
+  auto found = state->indexFunctions.find(current);
+  if (found == state->indexFunctions.end() || found->second)
+    return;   // not ours, or already general
+  state->indexFunctions.erase(found);
+  PushIndexFunction(vm, state, record, true);
+  lua_setfield(vm, record, "__index");
 }
 
 } // namespace
+
+void BoundTableIndex::Insert(const void* table, ScriptObject* object) {
+  if (table == _null)
+    return;
+  if ((mCount + 1) * 2 > mSlots.size())
+    Grow();
+  size_t i = Slot(table);
+  while (mSlots[i].table != _null && mSlots[i].table != table)
+    i = (i + 1) & mMask;
+  if (mSlots[i].table == _null)
+    mCount++;
+  mSlots[i] = Entry{ table, object };
+  if (mLowest == _null || table < mLowest)
+    mLowest = table;
+  if (table > mHighest)
+    mHighest = table;
+}
+
+void BoundTableIndex::Erase(const void* table, const ScriptObject* object) {
+  if (table == _null || mCount == 0)
+    return;
+  size_t i = Slot(table);
+  while (mSlots[i].table != table) {
+    if (mSlots[i].table == _null)
+      return;
+    i = (i + 1) & mMask;
+  }
+  if (object != _null && mSlots[i].object != object)
+    return;
+  // Shift later entries of the run back, so every probe still reaches its entry.
+  for (size_t j = (i + 1) & mMask; mSlots[j].table != _null; j = (j + 1) & mMask) {
+    const size_t home = Slot(mSlots[j].table);
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays)
+      continue;
+    mSlots[i] = mSlots[j];
+    i = j;
+  }
+  mSlots[i] = Entry{ _null, _null };
+  if (--mCount == 0)
+    mLowest = mHighest = _null;
+}
+
+void BoundTableIndex::Grow() {
+  std::vector<Entry> old(mSlots.size() * 2, Entry{ _null, _null });
+  old.swap(mSlots);
+  mMask = mSlots.size() - 1;
+  mCount = 0;
+  for (const Entry& entry : old)
+    if (entry.table != _null) {
+      size_t i = Slot(entry.table);
+      while (mSlots[i].table != _null)
+        i = (i + 1) & mMask;
+      mSlots[i] = entry;
+      mCount++;
+    }
+}
+
+void BoundTableIndex::Clear() {
+  std::fill(mSlots.begin(), mSlots.end(), Entry{ _null, _null });
+  mCount = 0;
+  mLowest = mHighest = _null;
+}
+
+void UnwatchFrees(LuaStateData* state) {
+  if (state->vm == _null || state->watchedAlloc == _null)
+    return;
+  state->tables.Clear();
+  void* data = _null;
+  if (lua_getallocf(state->vm, &data) == WatchFrees && data == state) {
+    lua_setallocf(state->vm, state->watchedAlloc, state->watchedAllocData);
+    state->watchedAlloc = _null;
+  }
+}
 
 std::int64_t NumberToInt64(double value) {
   if (!(value == value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
@@ -275,20 +439,11 @@ std::int64_t NumberToInt64(double value) {
 
 void MirrorGetter(lua_State* vm, LuaStateData* state, const char* name) {
   // Stack: ..., record, getter.
-  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
-  lua_pushvalue(vm, -3);
-  lua_rawget(vm, -2);
-  if (!lua_istable(vm, -1)) {
-    lua_pop(vm, 1);
-    lua_newtable(vm);
-    lua_pushvalue(vm, -4);
-    lua_pushvalue(vm, -2);
-    lua_rawset(vm, -4);
-  }
+  PushMirror(vm, state->gettersRef, -2);
   lua_pushstring(vm, name);
-  lua_pushvalue(vm, -4);
+  lua_pushvalue(vm, -3);
   lua_rawset(vm, -3);
-  lua_pop(vm, 2);
+  lua_pop(vm, 1);
 }
 
 void ArmCollectionSentinel(lua_State* vm, LuaStateData* state) {
@@ -325,7 +480,9 @@ void InstallObjectModel(LuaStateData* state) {
   lua_setfield(vm, -2, "__gc");
   state->sentinelMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
   ArmCollectionSentinel(vm, state);
-  InstallIndexFunction(state);
+  InstallIndexMakers(state);
+  state->watchedAlloc = lua_getallocf(vm, &state->watchedAllocData);
+  lua_setallocf(vm, WatchFrees, state);
 }
 
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
@@ -346,7 +503,7 @@ ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
 
 void LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk) {
   auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
-  *target = TrampolineTarget{ member, thunk, this };
+  *target = TrampolineTarget{ member, thunk, this, mCurrent };
   lua_pushcclosure(vm, Trampoline, 1);
 }
 
@@ -371,8 +528,14 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
 
   luaL_newmetatable(vm, className);   // the class record
   const int record = lua_gettop(vm);
-  lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->indexRef);
-  lua_setfield(vm, record, "__index");
+  lua_getfield(vm, record, "__index");
+  const bool hasIndex = mCurrent->indexFunctions.count(lua_topointer(vm, -1)) != 0;
+  lua_pop(vm, 1);
+  if (!hasIndex) {   // a class defined again keeps its lookup
+    PushIndexFunction(vm, mCurrent, record,
+                      mCurrent->sharedRecords.count(lua_topointer(vm, record)) != 0);
+    lua_setfield(vm, record, "__index");
+  }
   lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->linkRef);
   lua_pushcclosure(vm, PropertyWrite, 1);
   lua_setfield(vm, record, "__newindex");
@@ -572,6 +735,7 @@ ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* 
   const int links = table + 2;
   lua_pushvalue(vm, table);
   if (ownStorage) {
+    UseGeneralIndex(vm, state, record);
     lua_newtable(vm);   // private storage S: t -> S -> class record
     lua_pushvalue(vm, -1);
     lua_pushvalue(vm, record);
@@ -597,8 +761,11 @@ ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* 
   lua_pushvalue(vm, table);
   lua_pushlightuserdata(vm, object);
   lua_rawset(vm, -3);
+  binding->table = lua_topointer(vm, table);
+  state->tables.Insert(binding->table, object);
   lua_pop(vm, 2);
   state->bound.insert(object);
+  mBindEpoch++;
   return object;
 }
 
@@ -610,6 +777,7 @@ void LuaScriptManager::UnbindObject(ScriptObject* object) {
   if (state != _null && state->vm != _null) {
     lua_State* vm = VMFor(state);
     // Clear the payload first: a table a script still holds then stands for nothing.
+    mBindEpoch++;
     if (PushObjectTable(vm, object)) {
       lua_rawgeti(vm, LUA_REGISTRYINDEX, state->payloadRef);
       lua_pushvalue(vm, -2);
@@ -627,6 +795,7 @@ void LuaScriptManager::UnbindObject(ScriptObject* object) {
     }
     for (int reference : binding->references)
       luaL_unref(vm, LUA_REGISTRYINDEX, reference);
+    state->tables.Erase(binding->table, object);
     state->bound.erase(object);
   }
   delete binding;

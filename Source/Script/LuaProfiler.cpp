@@ -156,7 +156,7 @@ void LuaScriptManager::ProfileHookEvent(lua_State* vm, int event) {
   if (ar.what != _null && ar.what[0] == 'C')
     return;   // native functions report themselves
   for (const auto& state : mStates)
-    if (function == state->indexFunction)
+    if (state->indexFunctions.count(function) != 0)
       return;   // the object model's own lookup is part of the VM, not of the scripts
   if (event == LUA_HOOKCALL) {
     void* key = const_cast<void*>(function);

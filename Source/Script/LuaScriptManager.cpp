@@ -83,6 +83,8 @@ void LuaScriptManager::CloseState(LuaStateData* state) {
     return;
   DestroyStateObjects(state);
   state->closing = true;
+  if (!state->owned)
+    UnwatchFrees(state);   // the state lives on without us
   if (state->owned) {
     lua_close(state->vm);
   } else {

@@ -150,9 +150,14 @@ public:
   // Internal entry points of the VM-side handlers (not part of the interface).
   struct CallFrame {
     ScriptObject* self;
-    bool hasSelf;
     lua_State* vm;
     LuaStateData* state;
+    // The object in argument 1 as the trampoline found it, valid while no binding changed.
+    ScriptObject* entrySelf;
+    unsigned bindEpoch;
+    int top;   // stack top at entry: the arguments, with the self
+    bool hasSelf;
+    bool entryResolved;
   };
   LuaStateData* CurrentState() const { return mCurrent; }
   void NotifyCollected(LuaStateData* state, lua_State* vm);
@@ -160,9 +165,16 @@ public:
   void ProfileHookEvent(lua_State* vm, int event);
   void RecordAllocation(long long change);
   void* CallOriginalAllocator(void* pointer, size_t oldSize, size_t newSize);
-  void SetCallEntry(lua_State* vm, ScriptMember member) {
+  void SetCallEntry(lua_State* vm, ScriptMember member, ScriptObject* self, int top) {
     mEntryVM = vm;
     mEntryMember = member;
+    mEntrySelf = self;
+    mEntryTop = top;
+    mEntryEpoch = mBindEpoch;
+  }
+  void ClearCallEntry() {
+    mEntryVM = _null;
+    mEntryMember = _null;
   }
 
 private:
@@ -199,9 +211,10 @@ private:
   // ---- native calls ----
   CallFrame* TopFrame() { return mFrames.empty() ? _null : &mFrames.back(); }
   bool HasFrame() const;
-  int StackIndex(const CallFrame* frame, int index) const;
   bool CloseFrame(lua_State*& vm, CallFrame& closed);
+  void RaisePendingError(lua_State* vm);   // does not return
   int ReturnInteger32(std::int32_t value);
+  int SameTextSlot(const char16_t* value);
   void ReleaseTempTexts(size_t depth);
   void TrimFrames(size_t depth);
 
@@ -239,11 +252,51 @@ private:
   void* mAllocOriginalData = _null;
   bool mInAllocHook = false;
 
-  std::vector<CallFrame> mFrames;
+  // The native calls in progress, innermost last. Entering and leaving a call is on every
+  // native call's path: growing is kept out of line.
+  class FrameStack {
+  public:
+    bool empty() const { return mCount == 0; }
+    size_t size() const { return mCount; }
+    CallFrame& back() { return *mTop; }
+    const CallFrame& back() const { return *mTop; }
+    FrameStack() { Grow(); }
+    // A new innermost frame, for the caller to fill in; a free one always waits, so growing
+    // (Spare) comes after the frame is written.
+    CallFrame& push() {
+      mTop = mData.data() + mCount++;
+      return *mTop;
+    }
+    void Spare() {
+      if (mCount == mCapacity)
+        Grow();
+    }
+    void pop_back() { resize(mCount - 1); }
+    void resize(size_t count) {
+      if (count < mCount) {
+        mCount = count;
+        mTop = count > 0 ? mData.data() + count - 1 : _null;
+      }
+    }
+    void clear() { resize(0); }
+
+  private:
+    void Grow();
+    std::vector<CallFrame> mData;
+    size_t mCount = 0;
+    size_t mCapacity = 0;
+    CallFrame* mTop = _null;
+  };
+  FrameStack mFrames;
   struct TempText {
     char16_t* text;
     size_t depth;
     bool pooled;
+    // A plain ASCII string argument (no NUL) read from this stack slot, 0 otherwise: handing
+    // the text back as the result can push that string again instead of converting.
+    int slot;
+    const char* source;
+    size_t sourceLength;
   };
   std::vector<TempText> mTempTexts;
   std::vector<char16_t*> mFreeTextBuffers;
@@ -251,6 +304,10 @@ private:
   char* mFreeOnError = _null;   // freed before a pending error unwinds a result writer
   lua_State* mEntryVM = _null;
   ScriptMember mEntryMember = _null;
+  ScriptObject* mEntrySelf = _null;
+  int mEntryTop = 0;
+  unsigned mEntryEpoch = 0;
+  unsigned mBindEpoch = 0;   // changes whenever a payload is added or removed
 
   const char* mClassName = _null;
   std::string mClassNameText;

@@ -4,7 +4,7 @@
 //   - a property read through the class record's handler;
 //   - a method taking and returning a string.
 // Prints nanoseconds per call and the ratio to the plain function, both for the whole loop
-// iteration and with the empty loop's cost taken off.
+// iteration and with the empty loop's cost taken off ("net": the call alone).
 #include "Script/LuaScriptManager.h"
 #include "Common/Output.h"
 #include "Common/StringEncoding.h"
@@ -139,15 +139,17 @@ int main(int argc, char** argv) {
     { "(method lookup only)", "r = o.add", "r = p.add", 0 },
   };
   std::printf("iterations: %ld, empty loop %.2f ns/iteration\n", iterations, empty * 1e9 / iterations);
-  std::printf("%-28s %12s %12s %8s %10s %8s\n", "case", "ours ns", "plain ns", "ratio", "net ratio", "target");
+  std::printf("%-28s %12s %12s %8s %12s %12s %10s %8s\n", "case", "ours ns", "plain ns", "ratio",
+              "ours net ns", "plain net ns", "net ratio", "target");
   bool met = true;
   for (const Case& c : cases) {
     const double ours = loop(c.ours);
     const double plain = loop(c.plain);
     const double ratio = ours / plain;
     const double net = (ours - empty) / (plain - empty);
-    std::printf("%-28s %12.2f %12.2f %8.2f %10.2f %8.1f\n", c.name, ours * 1e9 / iterations,
-                plain * 1e9 / iterations, ratio, net, c.target);
+    std::printf("%-28s %12.2f %12.2f %8.2f %12.2f %12.2f %10.2f %8.1f\n", c.name,
+                ours * 1e9 / iterations, plain * 1e9 / iterations, ratio,
+                (ours - empty) * 1e9 / iterations, (plain - empty) * 1e9 / iterations, net, c.target);
     met = met && (c.target == 0 || net <= c.target);
   }
   std::printf("targets %s (net ratios)\n", met ? "met" : "NOT met");

@@ -84,6 +84,53 @@ TEST_F(ScriptObjectTest, LookupOrderRawLinksThenHandlers) {
   EXPECT_EQ(Text("return w.kind"), u"raw");
 }
 
+// Objects with private storage change how a class looks keys up; objects made before and after
+// (and a class defined after such an object exists) keep the order raw, link, link's link.
+TEST_F(ScriptObjectTest, PrivateStorageArrivingLateKeepsTheLookupOrder) {
+  Run("w = _Widget.new()");
+  EXPECT_DOUBLE_EQ(Number("return w:add(1, 2)"), 3.0);
+  EXPECT_EQ(Text("return w.kind"), u"widget");
+  auto* stored = new TestWidget(true);
+  Variable object;
+  object.SetObject(stored);
+  manager->SetScriptValue(nullptr, "s", object);
+  EXPECT_DOUBLE_EQ(Number("s.add = 5 return s.add"), 5.0) << "private storage before the class";
+  EXPECT_DOUBLE_EQ(Number("return w:add(1, 2) + s:getValue()"), 3.0);
+  EXPECT_EQ(Text("return w.kind .. s.kind"), u"widgetwidget");
+  EXPECT_DOUBLE_EQ(Number("local v = _Widget.new() return v:add(2, 2)"), 4.0);
+
+  struct Late : ScriptObject {};
+  auto* late = new Late;
+  manager->BindObject("_Late", late, true);
+  manager->BeginClass("_Late", nullptr);
+  manager->RegisterMethod("add", &gAddMember, WidgetThunk);
+  manager->EndClass();
+  object.SetObject(late);
+  manager->SetScriptValue(nullptr, "late", object);
+  EXPECT_EQ(Text("late.note = 'own' return late.note"), u"own");
+  EXPECT_EQ(Run("return rawget(late, 'note')").GetType(), cVarAuto);
+  EXPECT_DOUBLE_EQ(Number("return late:add(20, 22)"), 42.0);
+  EXPECT_DOUBLE_EQ(Number("late.add = 1 return late.add"), 1.0);
+}
+
+// A text result that is one of the call's own argument texts comes back exactly as converting it
+// would give it: cut at an embedded NUL, numbers as their text, every length and encoding.
+TEST_F(ScriptObjectTest, ArgumentTextsHandedBackUnchanged) {
+  Run("w = _Widget.new()");
+  EXPECT_TRUE(Run("for _, s in ipairs({ '', 'a', string.rep('x', 15), string.rep('y', 16),"
+                  " string.rep('z', 17), string.rep('q', 40), string.rep('r', 1023),"
+                  " string.rep('s', 1024), string.rep('t', 3000), 'caf\\195\\169',"
+                  " 'mixed ' .. string.rep('\\228\\184\\173', 7) .. ' end',"
+                  " string.rep('a', 20) .. '\\195\\169' }) do"
+                  " assert(w:echo(s) == s, #s) assert(w:result('string', s) == s, #s) end"
+                  " return true").AsBool());
+  EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
+  EXPECT_TRUE(Run("return w:echo('ab\\0cd') == 'ab'").AsBool());
+  EXPECT_TRUE(Run("return w:echo(string.rep('n', 20) .. '\\0' .. 'x') == string.rep('n', 20)").AsBool());
+  EXPECT_TRUE(Run("return type(w:result('string', 12)) == 'string'").AsBool());
+  EXPECT_TRUE(Run("return w:result('string', 12) == '12'").AsBool());
+}
+
 TEST_F(ScriptObjectTest, TextOfObjects) {
   auto* widget = new TestWidget;
   Variable object;
@@ -222,6 +269,27 @@ TEST_F(ScriptObjectTest, ScriptOwnedObjectIsDestroyedWhenCollected) {
   Run("kept = nil");
   manager->CollectGarbage();
   EXPECT_EQ(TestWidget::sDestroyed, 3);
+}
+
+// Native calls find their object by its table's address: once collected tables are freed, new
+// tables (often at the same addresses) must stand for nothing.
+TEST_F(ScriptObjectTest, TablesMadeAfterCollectionReachNoObject) {
+  TestWidget::sDestroyed = 0;
+  Run("local objects = {} for i = 1, 200 do objects[i] = _Widget.new() objects[i]:setValue(i) end"
+      " getValue = objects[1].getValue");
+  manager->CollectGarbage();
+  manager->CollectGarbage();
+  EXPECT_EQ(TestWidget::sDestroyed, 200);
+  EXPECT_DOUBLE_EQ(Number("local hits = 0 for i = 1, 5000 do local t = {}"
+                          " if getValue(t) ~= nil then hits = hits + 1 end end return hits"),
+                   0.0);
+  EXPECT_DOUBLE_EQ(Number("local w = _Widget.new() w:setValue(9) return getValue(w)"), 9.0);
+  // The same while the collector works in steps: freed tables are reused before the objects
+  // hear of their collection.
+  EXPECT_DOUBLE_EQ(Number("local hits = 0 for i = 1, 20000 do local w = _Widget.new() w:setValue(1)"
+                          " local t = {} if getValue(t) ~= nil then hits = hits + 1 end end"
+                          " return hits"),
+                   0.0);
 }
 
 TEST_F(ScriptObjectTest, LockRetainAndAttachKeepObjectsAlive) {
