@@ -18,8 +18,8 @@ constexpr _dword cTextUnits = 1024;    // pooled argument text buffers
 constexpr _dword cScratchBytes = 1024; // result text scratch
 
 // Most texts crossing a call are plain ASCII, where both encodings agree unit for unit: copied
-// directly, eight bytes at a time, without the general converters. False (nothing usable
-// written) for anything else; plain tells whether the text is also free of NUL bytes.
+// directly, sixteen or eight bytes at a time, without the general converters. False (nothing
+// usable written) for anything else; plain tells whether the text is also free of NUL bytes.
 bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
   if (length >= cTextUnits)
     return false;

@@ -3,11 +3,13 @@
 //
 // The object model needs three things the stock VM does not have; they are realised here:
 //  - a per-table native payload: a weak-keyed side table maps a bound object's table to the
-//    native object's address (light userdata), so scripts cannot see or forge it;
+//    native object's address (light userdata), so scripts cannot see or forge it (native calls
+//    find it faster through an index by table address that the state's allocator keeps exact);
 //  - a per-table prototype link: a second weak-keyed side table maps a table to its link; the
 //    class record's "__index" handler (and the class metatable's) first looks in the link and
 //    the link's link, raw, before doing its own work, which keeps the lookup order
-//    raw -> link -> link's link -> handlers;
+//    raw -> link -> link's link -> handlers (for classes without private storage the link is
+//    always the class record itself, and the walk is one raw lookup there);
 //  - the collection notification: once per collection cycle a sentinel userdata's finaliser
 //    checks every object bound in the state and reports those whose entry in the weak objects
 //    table has been cleared.

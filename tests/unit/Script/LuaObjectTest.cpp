@@ -99,8 +99,8 @@ TEST_F(ScriptObjectTest, PrivateStorageArrivingLateKeepsTheLookupOrder) {
   EXPECT_EQ(Text("return w.kind .. s.kind"), u"widgetwidget");
   EXPECT_DOUBLE_EQ(Number("local v = _Widget.new() return v:add(2, 2)"), 4.0);
 
-  struct Late : ScriptObject {};
-  auto* late = new Late;
+  auto* late = new TestWidget;   // bound again to a class that does not exist yet
+  manager->UnbindObject(late);
   manager->BindObject("_Late", late, true);
   manager->BeginClass("_Late", nullptr);
   manager->RegisterMethod("add", &gAddMember, WidgetThunk);
