@@ -70,6 +70,8 @@ bool Downloader::Serve() {
     DownloadRequest* request = nullptr;
     {
       LockScope scope(mLock);
+      // Looked at again under the lock that Pause takes: once Pause returns, no request starts.
+      if (mPaused) return true;
       if (mRequests.empty() && mIdleCallback != nullptr) mIdleCallback(this);
       if (mRequests.empty()) return true;
       request = mRequests.front();

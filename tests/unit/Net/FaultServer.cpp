@@ -13,6 +13,7 @@ static const SocketHandle kNoSocket = INVALID_SOCKET;
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 using SocketHandle = int;
@@ -47,6 +48,17 @@ bool SendAll(SocketHandle s, const char* data, std::size_t length) {
     length -= std::size_t(sent);
   }
   return true;
+}
+
+// Waits up to 100 ms for the socket to have something to read (or be closed). A blocked recv
+// or accept is not woken by another thread's shutdown under every socket layer (Wine's is one),
+// so the server's threads look at their stop flag between short waits instead.
+bool Readable(SocketHandle s) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval wait{0, 100 * 1000};
+  return select(int(s) + 1, &set, nullptr, nullptr, &wait) > 0;
 }
 
 std::string Lower(std::string text) {
@@ -110,8 +122,8 @@ void FaultServer::Stop() {
     for (std::intptr_t s : mSockets) shutdown(SocketHandle(s), 2);
   }
   shutdown(SocketHandle(mListen), 2);
-  CloseSocket(SocketHandle(mListen));
   mAcceptThread.join();
+  CloseSocket(SocketHandle(mListen));   // only now: the accept thread no longer looks at it
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> guard(mLock);
@@ -141,6 +153,8 @@ bool FaultServer::Wait(int ms) {
 
 void FaultServer::AcceptLoop() {
   for (;;) {
+    if (mStopping) return;
+    if (!Readable(SocketHandle(mListen))) continue;
     SocketHandle client = accept(SocketHandle(mListen), nullptr, nullptr);
     if (client == kNoSocket) {
       if (mStopping) return;
@@ -164,6 +178,11 @@ void FaultServer::ServeConnection(std::intptr_t socketValue) {
   while (open && !mStopping) {
     std::size_t end;
     while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+      if (mStopping) {
+        open = false;
+        break;
+      }
+      if (!Readable(s)) continue;
       int got = recv(s, chunk, sizeof(chunk), 0);
       if (got <= 0) {
         open = false;

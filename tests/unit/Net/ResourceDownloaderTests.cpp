@@ -132,17 +132,7 @@ TEST_F(NginxResourceDownload, UrlSourcesProgressWithoutAChunkTableWhilePackResou
 
 // ---- faults -----------------------------------------------------------------------------
 
-class FaultResourceDownload : public ResourceDownload {
-protected:
-  void SetUp() override {
-#ifdef _WIN32
-    // Under Wine these runs do not finish (the fault server and a downloader's kept-alive
-    // connection); the same paths are covered there by the copy downloader tests.
-    GTEST_SKIP() << "the chunked fault runs do not finish under Wine yet";
-#endif
-    ResourceDownload::SetUp();
-  }
-};
+using FaultResourceDownload = ResourceDownload;
 
 TEST_F(FaultResourceDownload, DroppedAndShortRangesAreFetchedAgain) {
   FastTimings timings(1, 100);
