@@ -246,7 +246,8 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
     pooled = false;
     plain = false;
   }
-  lua_pop(vm, pushed);
+  if (pushed != 0)
+    lua_pop(vm, pushed);
   if (buffer == _null)
     return u"";
   const bool same = plain && isString;
