@@ -55,6 +55,52 @@ private:
   const void* mHighest = _null;
 };
 
+// What a registered native function runs: the thunk with the member bound at registration.
+struct TrampolineTarget {
+  ScriptMember member;
+  ScriptThunk thunk;
+  LuaScriptManager* manager;
+  LuaStateData* state;
+  int slot;   // its place in the trampoline pool, -1 when it has none
+};
+
+// The named getters of one class record by the identity of the VM's interned name (its object
+// address, which the VM reports for a string value without converting anything), so a
+// property read finds its getter without asking the VM. Entries are replaced, never removed: a
+// record keeps every getter it was given.
+class GetterIndex {
+public:
+  const TrampolineTarget* Find(const void* key) const {
+    for (size_t i = Home(key);; i = (i + 1) & mMask) {
+      if (mSlots[i].key == key)
+        return mSlots[i].target;
+      if (mSlots[i].key == _null)
+        return _null;
+    }
+  }
+  void Insert(const void* key, const TrampolineTarget* target);
+  // The record's place in the pool of lookup functions (-1: none free, it uses an upvalue).
+  int PoolSlot() const { return mPoolSlot; }
+  void SetPoolSlot(int slot) { mPoolSlot = slot; }
+  GetterIndex() = default;
+  GetterIndex(const GetterIndex&) = delete;
+  GetterIndex& operator=(const GetterIndex&) = delete;
+  ~GetterIndex();
+
+private:
+  struct Entry {
+    const void* key;
+    const TrampolineTarget* target;
+  };
+  size_t Home(const void* key) const {
+    return size_t((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 24) & mMask;
+  }
+  std::vector<Entry> mSlots = std::vector<Entry>(8, Entry{ _null, _null });
+  size_t mMask = 7;
+  size_t mCount = 0;
+  int mPoolSlot = -1;
+};
+
 // One VM state the manager knows: the three registry tables the object model needs, plus the
 // side tables and bookkeeping that stand in for what a stock VM lacks.
 struct LuaStateData {
@@ -66,11 +112,14 @@ struct LuaStateData {
   int payloadRef = LUA_NOREF;      // weak keys: object table -> light userdata object
   int linkRef = LUA_NOREF;         // weak keys: table -> its prototype link
   int sentinelMetaRef = LUA_NOREF; // metatable of the collection sentinel
+  int targetMetaRef = LUA_NOREF;   // metatable of a pooled trampoline target (frees its slot)
   int gettersRef = LUA_NOREF;      // weak keys: class record -> { name -> getter }, see below
   int directIndexRef = LUA_NOREF;  // make a class record's script-side "__index": for classes
   int generalIndexRef = LUA_NOREF; // without private storage, and for any class
   // Those "__index" functions as the profiler sees them (kept out of dumps); true: general.
   std::unordered_map<const void*, bool> indexFunctions;
+  // Named getters per class record (see GetterIndex).
+  std::unordered_map<const void*, std::unique_ptr<GetterIndex>> getterIndexes;
   // Class records that some object with private storage links through.
   std::unordered_set<const void*> sharedRecords;
   std::unordered_set<ScriptObject*> bound;   // objects bound here, for collection checks
@@ -135,6 +184,9 @@ void ArmCollectionSentinel(lua_State* vm, LuaStateData* state);
 // Keeps the script-side "__index" in step with a named getter stored in the class record on top
 // of the stack (the getter function just below it).
 void MirrorGetter(lua_State* vm, LuaStateData* state, const char* name);
+
+// The GetterIndex of the class record at address record, made on first use.
+GetterIndex& GetterIndexOf(LuaStateData* state, const void* record);
 
 // Reads the payload object of the table at index (null for anything else).
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index);

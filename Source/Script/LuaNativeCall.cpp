@@ -138,7 +138,8 @@ int LuaScriptManager::GetArgCount() {
   CallFrame* frame = TopFrame();
   if (frame == _null)
     return 0;
-  const int count = lua_gettop(frame->vm) - (frame->hasSelf ? 1 : 0);
+  // The stack at entry: a getter run by a class's lookup has the lookup's key slot above it.
+  const int count = frame->top - (frame->hasSelf ? 1 : 0);
   return count > 0 ? count : 0;
 }
 

@@ -6,17 +6,12 @@
 #include "Common/StringFormatter.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace Zolva {
 
 namespace {
-
-struct TrampolineTarget {
-  ScriptMember member;
-  ScriptThunk thunk;
-  LuaScriptManager* manager;
-  LuaStateData* state;
-};
 
 // The state's allocator, seen first by the bound-table index: a freed table leaves it.
 void* WatchFrees(void* data, void* pointer, size_t oldSize, size_t newSize) {
@@ -231,12 +226,89 @@ int EnterTarget(lua_State* vm, const TrampolineTarget* target, int top) {
   return results;
 }
 
-// Every registered native function is this closure over its target (one block: a single
-// upvalue read per call).
+// Every registered native function is a closure over its target (one block). Reading an
+// upvalue costs as much as a lookup, so most closures run a function of the pool below, which
+// knows its target by its slot; the target stays the closure's upvalue (it keeps it alive, and
+// its finaliser frees the slot). When the pool is used up, the closure reads its upvalue.
 int Trampoline(lua_State* vm) {
   const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, lua_upvalueindex(1)));
   return EnterTarget(vm, target, lua_gettop(vm));
 }
+
+constexpr int cTrampolineSlots = 256;
+const TrampolineTarget* gTrampolineTargets[cTrampolineSlots] = {};
+
+template <int Slot>
+int TrampolineAt(lua_State* vm) {
+  return EnterTarget(vm, gTrampolineTargets[Slot], lua_gettop(vm));
+}
+
+template <int... Slots>
+constexpr std::array<lua_CFunction, sizeof...(Slots)> TrampolineFunctions(
+    std::integer_sequence<int, Slots...>) {
+  return { &TrampolineAt<Slots>... };
+}
+constexpr auto cTrampolineAt = TrampolineFunctions(std::make_integer_sequence<int, cTrampolineSlots>{});
+
+int TakeTrampolineSlot(const TrampolineTarget* target) {
+  for (int slot = 0; slot < cTrampolineSlots; slot++)
+    if (gTrampolineTargets[slot] == _null) {
+      gTrampolineTargets[slot] = target;
+      return slot;
+    }
+  return -1;
+}
+
+// "__gc" of a pooled target: its closure is gone with it.
+int ReleaseTrampolineSlot(lua_State* vm) {
+  const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, 1));
+  if (target != _null && target->slot >= 0 && target->slot < cTrampolineSlots &&
+      gTrampolineTargets[target->slot] == target)
+    gTrampolineTargets[target->slot] = _null;
+  return 0;
+}
+
+// What a class record's "__index" asks once the record itself missed, while no object of its
+// class has private storage: every object's link is then the class record itself, which has
+// no link of its own (links are only set for object tables, private storage and class tables).
+// So what is left of the walk is the named getters, then PropertyRead for the rest (non-string
+// keys, the default getter). A named getter runs here directly, on the frame its trampoline
+// would give it (the object table as the only argument), and gives exactly one result.
+// Upvalues: the link table (for PropertyRead), the class record, the record's GetterIndex.
+// Each VM call costs about as much as a lookup here, so the key's identity is taken without a
+// type test (null for values that are not objects), and the getters are found without the VM
+// (a function of the slot pool below knows its GetterIndex by its slot).
+inline int GetterWalk(lua_State* vm, const GetterIndex* getters) {
+  const TrampolineTarget* target = getters ? getters->Find(lua_topointer(vm, 2)) : _null;
+  if (target == _null)
+    return PropertyRead(vm);
+  const int results = EnterTarget(vm, target, 1);
+  if (results <= 0)
+    lua_pushnil(vm);   // the read yields nil
+  else if (results > 1)
+    lua_pop(vm, results - 1);   // only the first result, as a call in parentheses gives
+  return 1;
+}
+
+int GetterIndexed(lua_State* vm) {
+  return GetterWalk(vm, static_cast<const GetterIndex*>(lua_touserdata(vm, lua_upvalueindex(3))));
+}
+
+// The slot pool: one getter walk per slot, each reading its own GetterIndex.
+constexpr int cGetterSlots = 64;
+const GetterIndex* gGetterSlots[cGetterSlots] = {};
+
+template <int Slot>
+int GetterIndexedAt(lua_State* vm) {
+  return GetterWalk(vm, gGetterSlots[Slot]);
+}
+
+template <int... Slots>
+constexpr std::array<lua_CFunction, sizeof...(Slots)> GetterFunctions(
+    std::integer_sequence<int, Slots...>) {
+  return { &GetterIndexedAt<Slots>... };
+}
+constexpr auto cGetterIndexedAt = GetterFunctions(std::make_integer_sequence<int, cGetterSlots>{});
 
 inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value on top
   lua_pushlightuserdata(vm, const_cast<void*>(key));
@@ -244,24 +316,21 @@ inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value 
   lua_rawset(vm, table < 0 ? table - 1 : table);
 }
 
-// Each class record's "__index" runs in the VM: a method found in the links costs no native
-// call, and a named getter is one. The walk is PropertyRead's, in the same order (raw, link,
-// link's link, the class record's handlers); named getters are found through a mirror keyed by
-// the name, anything else (non-string keys, the default getter) goes to PropertyRead itself.
-// Link tables never carry metatables, so plain indexing on them is raw.
+// Each class record's "__index" runs in the VM, so a method or class value found in the class
+// record costs no native call; only a getter (or a key no lookup knows) reaches native code.
 // Two shapes: while no object of the class has private storage, every object's link is the
-// class record itself, and a class record has no link of its own (links are only ever set for
-// object tables, private storage and class tables), so the walk needs no lookup keyed by the
-// object (such lookups leave the interpreter's fast path and cost more than all the rest). The
-// first object with private storage switches its class to the general walk.
+// class record (see GetterWalk), so the walk needs no lookup keyed by the object (such lookups
+// leave the interpreter's fast path). The first object with private storage switches its class
+// to the general walk: PropertyRead's, in the same order (raw, link, link's link, the class
+// record's handlers), with named getters found through a mirror keyed by the name and anything
+// else (non-string keys, the default getter) left to PropertyRead itself.
+// Link tables never carry metatables, so plain indexing on them is raw.
 constexpr char cIndexSource[] = R"(local link, getters = ...
-local function direct(record, named, fallback)
+local function direct(record, handler)
   return function(t, k)
     local v = record[k]
     if v ~= nil then return v end
-    local getter = named[k]
-    if getter ~= nil then return (getter(t)) end
-    return fallback(t, k)
+    return handler(t, k)
   end
 end
 local function general(record, named, fallback)
@@ -331,10 +400,19 @@ void PushIndexFunction(lua_State* vm, LuaStateData* state, int record, bool gene
   }
   lua_rawgeti(vm, LUA_REGISTRYINDEX, maker);
   lua_pushvalue(vm, record);
-  PushMirror(vm, state->gettersRef, record);
-  lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
-  lua_pushcclosure(vm, PropertyRead, 1);
-  lua_call(vm, 3, 1);
+  if (general) {
+    PushMirror(vm, state->gettersRef, record);
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+    lua_pushcclosure(vm, PropertyRead, 1);
+    lua_call(vm, 3, 1);
+  } else {
+    GetterIndex& getters = GetterIndexOf(state, lua_topointer(vm, record));
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
+    lua_pushvalue(vm, record);
+    lua_pushlightuserdata(vm, &getters);
+    lua_pushcclosure(vm, getters.PoolSlot() >= 0 ? cGetterIndexedAt[getters.PoolSlot()] : GetterIndexed, 3);
+    lua_call(vm, 2, 1);
+  }
   state->indexFunctions[lua_topointer(vm, -1)] = general;
 }
 
@@ -356,6 +434,45 @@ void UseGeneralIndex(lua_State* vm, LuaStateData* state, int record) {
 }
 
 } // namespace
+
+GetterIndex& GetterIndexOf(LuaStateData* state, const void* record) {
+  std::unique_ptr<GetterIndex>& index = state->getterIndexes[record];
+  if (!index) {
+    index = std::make_unique<GetterIndex>();
+    for (int slot = 0; slot < cGetterSlots; slot++)
+      if (gGetterSlots[slot] == _null) {
+        gGetterSlots[slot] = index.get();
+        index->SetPoolSlot(slot);
+        break;
+      }
+  }
+  return *index;
+}
+
+GetterIndex::~GetterIndex() {
+  if (mPoolSlot >= 0 && gGetterSlots[mPoolSlot] == this)
+    gGetterSlots[mPoolSlot] = _null;   // a closure left behind takes the walk without it
+}
+
+void GetterIndex::Insert(const void* key, const TrampolineTarget* target) {
+  if (key == _null)
+    return;   // a VM that gives strings no identity: such reads take the full walk
+  if ((mCount + 1) * 2 > mSlots.size()) {
+    std::vector<Entry> old(mSlots.size() * 2, Entry{ _null, _null });
+    old.swap(mSlots);
+    mMask = mSlots.size() - 1;
+    mCount = 0;
+    for (const Entry& entry : old)
+      if (entry.key != _null)
+        Insert(entry.key, entry.target);
+  }
+  size_t i = Home(key);
+  while (mSlots[i].key != _null && mSlots[i].key != key)
+    i = (i + 1) & mMask;
+  if (mSlots[i].key == _null)
+    mCount++;
+  mSlots[i] = Entry{ key, target };
+}
 
 void BoundTableIndex::Insert(const void* table, ScriptObject* object) {
   if (table == _null)
@@ -479,6 +596,10 @@ void InstallObjectModel(LuaStateData* state) {
   lua_pushcclosure(vm, SentinelCollected, 1);
   lua_setfield(vm, -2, "__gc");
   state->sentinelMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
+  lua_newtable(vm);
+  lua_pushcfunction(vm, ReleaseTrampolineSlot);
+  lua_setfield(vm, -2, "__gc");
+  state->targetMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
   ArmCollectionSentinel(vm, state);
   InstallIndexMakers(state);
   state->watchedAlloc = lua_getallocf(vm, &state->watchedAllocData);
@@ -501,10 +622,20 @@ ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
 // ---------------------------------------------------------------------------------------
 // Class registration
 
-void LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk) {
+const TrampolineTarget* LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member,
+                                                         ScriptThunk thunk) {
   auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
-  *target = TrampolineTarget{ member, thunk, this, mCurrent };
-  lua_pushcclosure(vm, Trampoline, 1);
+  *target = TrampolineTarget{ member, thunk, this, mCurrent, -1 };
+  if (mCurrent != _null && mCurrent->targetMetaRef != LUA_NOREF)
+    target->slot = TakeTrampolineSlot(target);
+  if (target->slot < 0) {
+    lua_pushcclosure(vm, Trampoline, 1);
+    return target;
+  }
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->targetMetaRef);
+  lua_setmetatable(vm, -2);
+  lua_pushcclosure(vm, cTrampolineAt[target->slot], 1);
+  return target;
 }
 
 void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor) {
@@ -614,9 +745,11 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
   if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE))
     return;
   const void* key;
+  const void* nameObject = _null;   // the interned name itself, as GetterIndex knows it
   if (name != _null && name[0] != 0) {
     lua_pushstring(vm, name);
     key = lua_tostring(vm, -1);
+    nameObject = lua_topointer(vm, -1);
     luaL_ref(vm, LUA_REGISTRYINDEX);   // keeps the interned name (and so the key) alive
   } else {
     key = lua_topointer(vm, -1);
@@ -624,9 +757,11 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
   const WString className = Utf8ToWideString(mClassName);
   const WString property = Utf8ToWideString(name);
   if (getterThunk != _null) {
-    PushTrampoline(vm, getter, getterThunk);
-    if (name != _null && name[0] != 0)
+    const TrampolineTarget* target = PushTrampoline(vm, getter, getterThunk);
+    if (name != _null && name[0] != 0) {
       MirrorGetter(vm, mCurrent, name);
+      GetterIndexOf(mCurrent, lua_topointer(vm, -2)).Insert(nameObject, target);
+    }
     RawSetLight(vm, -2, key);
     RememberNative(getter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
                                                    property.CStr(), u"get"));

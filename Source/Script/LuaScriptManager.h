@@ -28,6 +28,7 @@ namespace Zolva {
 
 struct ConfigRoot;
 struct LuaStateData;
+struct TrampolineTarget;
 struct ProfileRecord;
 struct AllocRecord;
 
@@ -206,7 +207,7 @@ private:
   void ReleaseHold(ScriptObject* object);
   void RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk,
                        bool onClassTable, const WString& profileName);
-  void PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk);
+  const TrampolineTarget* PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk);
   void DestroyStateObjects(LuaStateData* state);
   void CloseState(LuaStateData* state);
 

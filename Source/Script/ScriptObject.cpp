@@ -2,12 +2,9 @@
 
 namespace Zolva {
 
-namespace {
-IScriptManager* gScriptManager = _null;
-}
+IScriptManager* gScriptManagerInstance = _null;
 
-IScriptManager* GetScriptManager() { return gScriptManager; }
-void SetScriptManager(IScriptManager* manager) { gScriptManager = manager; }
+void SetScriptManager(IScriptManager* manager) { gScriptManagerInstance = manager; }
 
 ScriptObject::ScriptObject(const char* className) {
   if (IScriptManager* manager = GetScriptManager())

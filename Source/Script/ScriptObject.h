@@ -7,7 +7,9 @@
 namespace Zolva {
 
 // The process's script manager (the manager registers itself when made, clears it when gone).
-IScriptManager* GetScriptManager();
+// Read inline: every native function a script calls starts by asking for it.
+extern IScriptManager* gScriptManagerInstance;
+inline IScriptManager* GetScriptManager() { return gScriptManagerInstance; }
 void SetScriptManager(IScriptManager* manager);
 
 class ScriptObject {

@@ -2,6 +2,7 @@
 #include "ScriptTestSupport.h"
 
 #include "Common/MemoryBlock.h"
+#include "Common/StringEncoding.h"
 
 namespace ZolvaTest {
 namespace {
@@ -394,6 +395,129 @@ TEST_F(ScriptObjectTest, ManagerDestructionFreesScriptOwnedObjects) {
   EXPECT_EQ(TestWidget::sDestroyed, 1);
   delete native;   // unbound by then; destroying it later is safe
   EXPECT_EQ(TestWidget::sDestroyed, 2);
+}
+
+// A class without a default getter: its lookup runs named getters itself, on the frame a
+// trampoline would give them. The order (raw, class record, getter) and the call's shape hold.
+WidgetMember gPlainKind{ [](IScriptManager& m, TestWidget*) {
+  TestWidget::sGetterCalls++;
+  return m.ReturnString(u"plain");
+} };
+WidgetMember gPlainArgs{ [](IScriptManager& m, TestWidget*) {
+  return m.ReturnInt(m.GetArgCount() * 10 + m.GetArgInt(0));
+} };
+WidgetMember gPlainBroken{ [](IScriptManager& m, TestWidget*) {
+  m.SetError(u"broken getter");
+  return m.ReturnNothing();
+} };
+WidgetMember gPlainDefault{ [](IScriptManager& m, TestWidget*) {
+  std::u16string text = u"dyn:";
+  text += m.GetArgString(0);
+  return m.ReturnString(text.c_str());
+} };
+
+void RegisterPlainClass(IScriptManager& m, const char* name) {
+  m.BeginClass(name, nullptr);
+  m.RegisterMethod("add", &gAddMember, WidgetThunk);
+  m.RegisterReadOnlyProperty("kind", &gPlainKind, WidgetThunk);
+  m.RegisterReadOnlyProperty("args", &gPlainArgs, WidgetThunk);
+  m.RegisterReadOnlyProperty("broken", &gPlainBroken, WidgetThunk);
+  m.EndClass();
+}
+
+TestWidget* BindPlain(LuaScriptManager* manager, const char* className, const char* global) {
+  auto* object = new TestWidget;
+  manager->UnbindObject(object);
+  manager->BindObject(className, object, false);
+  Variable value;
+  value.SetObject(object);
+  manager->SetScriptValue(nullptr, global, value);
+  return object;
+}
+
+TEST_F(ScriptObjectTest, NamedGettersWithoutDefaultKeepTheOrderAndTheCallShape) {
+  RegisterPlainClass(*manager, "_Plain");
+  BindPlain(manager, "_Plain", "p");
+  struct Case {
+    const char* expression;
+    const char* expected;   // as tostring gives it
+  } cases[] = {
+    { "p.kind", "plain" },
+    { "p:add(20, 22)", "42" },
+    { "p.args", "0" },              // no argument, not even the lookup's key
+    { "p.missing", "nil" },
+    { "p[1]", "nil" },
+    { "p[true]", "nil" },
+    { "p[p]", "nil" },
+    { "select('#', p.kind)", "1" },
+    { "select(2, pcall(function() return p.broken end))", "broken getter" },
+    { "p.kind", "plain" },          // the failed getter left no frame behind
+  };
+  for (const Case& c : cases) {
+    const std::string code = std::string("return tostring(") + c.expression + ")";
+    EXPECT_EQ(Text(code.c_str()), Utf8ToWideString(c.expected).CStr()) << c.expression;
+  }
+  // Values that shadow the getter come first, and the getter is then not called.
+  Run("_Plain.kind = 'class value'");
+  TestWidget::sGetterCalls = 0;
+  EXPECT_EQ(Text("return p.kind"), u"class value");
+  Run("_Plain.kind = nil");
+  EXPECT_EQ(Text("return p.kind"), u"plain");
+  Run("rawset(p, 'kind', 'raw')");
+  EXPECT_EQ(Text("return p.kind"), u"raw");
+  EXPECT_EQ(TestWidget::sGetterCalls, 1);
+  // A default getter added later (the class defined again) answers every other key.
+  manager->BeginClass("_Plain", nullptr);
+  manager->RegisterReadOnlyProperty("", &gPlainDefault, WidgetThunk);
+  manager->EndClass();
+  EXPECT_EQ(Text("return p.other"), u"dyn:other");
+  EXPECT_EQ(Text("return p[7]"), u"dyn:7");
+  EXPECT_DOUBLE_EQ(Number("return p.args"), 0.0);
+  EXPECT_DOUBLE_EQ(Number("return p:add(1, 2)"), 3.0);
+}
+
+// More classes than the lookup has specialised functions for: the rest find their getters
+// through the lookup's own upvalue, with the same answers.
+TEST_F(ScriptObjectTest, ManyClassesAllFindTheirGetters) {
+  constexpr int cClasses = 80;
+  std::vector<std::string> names;
+  for (int i = 0; i < cClasses; i++)
+    names.push_back("_Many" + std::to_string(i));
+  for (const std::string& name : names)
+    RegisterPlainClass(*manager, name.c_str());
+  for (int i : { 0, 63, 64, cClasses - 1 }) {
+    BindPlain(manager, names[i].c_str(), "m");
+    EXPECT_EQ(Text("return m.kind"), u"plain") << names[i];
+    EXPECT_DOUBLE_EQ(Number("return m:add(2, 3) + m.args"), 5.0) << names[i];
+    EXPECT_EQ(Run("return m.missing").GetType(), cVarAuto) << names[i];
+  }
+}
+
+// Native functions made and dropped in numbers: each keeps calling its own member, the ones kept
+// alive as much as the ones made after others were collected.
+TEST_F(ScriptObjectTest, FunctionsMadeAndCollectedKeepTheirOwnMembers) {
+  lua_State* vm = manager->GetVM();
+  int keeper = manager->CreateFunction(&gAddMember, WidgetThunk);
+  lua_rawgeti(vm, LUA_REGISTRYINDEX, keeper);
+  lua_setglobal(vm, "keeper");
+  Run("w = _Widget.new()");
+  for (int round = 0; round < 3; round++) {
+    std::vector<int> made;
+    for (int i = 0; i < 300; i++)
+      made.push_back(manager->CreateFunction(&gPlainKind, WidgetThunk));
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, made.front());
+    lua_setglobal(vm, "first");
+    lua_rawgeti(vm, LUA_REGISTRYINDEX, made.back());
+    lua_setglobal(vm, "last");
+    EXPECT_EQ(Text("return first(w) .. last(w)"), u"plainplain") << round;
+    EXPECT_DOUBLE_EQ(Number("return keeper(w, 20, 22)"), 42.0) << round;
+    for (int& reference : made)
+      manager->ReleaseRef(reference);
+    Run("first, last = nil, nil");
+    manager->CollectGarbage();
+    EXPECT_DOUBLE_EQ(Number("return keeper(w, 1, 2)"), 3.0) << round;
+  }
+  manager->ReleaseRef(keeper);
 }
 
 } // namespace
