@@ -61,7 +61,6 @@ struct TrampolineTarget {
   ScriptThunk thunk;
   LuaScriptManager* manager;
   LuaStateData* state;
-  int slot;   // its place in the trampoline pool, -1 when it has none
 };
 
 // The named getters of one class record by the identity of the VM's interned name (its object
@@ -112,12 +111,13 @@ struct LuaStateData {
   int payloadRef = LUA_NOREF;      // weak keys: object table -> light userdata object
   int linkRef = LUA_NOREF;         // weak keys: table -> its prototype link
   int sentinelMetaRef = LUA_NOREF; // metatable of the collection sentinel
-  int targetMetaRef = LUA_NOREF;   // metatable of a pooled trampoline target (frees its slot)
   int gettersRef = LUA_NOREF;      // weak keys: class record -> { name -> getter }, see below
   int directIndexRef = LUA_NOREF;  // make a class record's script-side "__index": for classes
   int generalIndexRef = LUA_NOREF; // without private storage, and for any class
   // Those "__index" functions as the profiler sees them (kept out of dumps); true: general.
   std::unordered_map<const void*, bool> indexFunctions;
+  // The trampoline pool's slots this state's closures use (freed when the state is closed).
+  std::vector<int> trampolineSlots;
   // Named getters per class record (see GetterIndex).
   std::unordered_map<const void*, std::unique_ptr<GetterIndex>> getterIndexes;
   // Class records that some object with private storage links through.
@@ -177,6 +177,8 @@ std::int64_t NumberToInt64(double value);
 
 // The collection sentinel and handler installers (LuaObjectModel.cpp).
 void InstallObjectModel(LuaStateData* state);
+// Frees the state's trampoline slots, once none of its closures can run any more.
+void ReleaseTrampolineSlots(LuaStateData* state);
 // Stops watching the state's frees (before it closes or is handed back).
 void UnwatchFrees(LuaStateData* state);
 void ArmCollectionSentinel(lua_State* vm, LuaStateData* state);

@@ -228,8 +228,9 @@ int EnterTarget(lua_State* vm, const TrampolineTarget* target, int top) {
 
 // Every registered native function is a closure over its target (one block). Reading an
 // upvalue costs as much as a lookup, so most closures run a function of the pool below, which
-// knows its target by its slot; the target stays the closure's upvalue (it keeps it alive, and
-// its finaliser frees the slot). When the pool is used up, the closure reads its upvalue.
+// knows its target by its slot; the target stays the closure's upvalue, which keeps it alive.
+// A slot belongs to its state until the state is closed (nothing a script can reach frees
+// it); when the pool is used up, closures read their upvalue.
 int Trampoline(lua_State* vm) {
   const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, lua_upvalueindex(1)));
   return EnterTarget(vm, target, lua_gettop(vm));
@@ -257,15 +258,6 @@ int TakeTrampolineSlot(const TrampolineTarget* target) {
       return slot;
     }
   return -1;
-}
-
-// "__gc" of a pooled target: its closure is gone with it.
-int ReleaseTrampolineSlot(lua_State* vm) {
-  const auto* target = static_cast<const TrampolineTarget*>(lua_touserdata(vm, 1));
-  if (target != _null && target->slot >= 0 && target->slot < cTrampolineSlots &&
-      gTrampolineTargets[target->slot] == target)
-    gTrampolineTargets[target->slot] = _null;
-  return 0;
 }
 
 // What a class record's "__index" asks once the record itself missed, while no object of its
@@ -537,6 +529,12 @@ void BoundTableIndex::Clear() {
   mLowest = mHighest = _null;
 }
 
+void ReleaseTrampolineSlots(LuaStateData* state) {
+  for (int slot : state->trampolineSlots)
+    gTrampolineTargets[slot] = _null;
+  state->trampolineSlots.clear();
+}
+
 void UnwatchFrees(LuaStateData* state) {
   if (state->vm == _null || state->watchedAlloc == _null)
     return;
@@ -596,10 +594,6 @@ void InstallObjectModel(LuaStateData* state) {
   lua_pushcclosure(vm, SentinelCollected, 1);
   lua_setfield(vm, -2, "__gc");
   state->sentinelMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
-  lua_newtable(vm);
-  lua_pushcfunction(vm, ReleaseTrampolineSlot);
-  lua_setfield(vm, -2, "__gc");
-  state->targetMetaRef = luaL_ref(vm, LUA_REGISTRYINDEX);
   ArmCollectionSentinel(vm, state);
   InstallIndexMakers(state);
   state->watchedAlloc = lua_getallocf(vm, &state->watchedAllocData);
@@ -625,16 +619,14 @@ ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
 const TrampolineTarget* LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member,
                                                          ScriptThunk thunk) {
   auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
-  *target = TrampolineTarget{ member, thunk, this, mCurrent, -1 };
-  if (mCurrent != _null && mCurrent->targetMetaRef != LUA_NOREF)
-    target->slot = TakeTrampolineSlot(target);
-  if (target->slot < 0) {
+  *target = TrampolineTarget{ member, thunk, this, mCurrent };
+  const int slot = mCurrent != _null ? TakeTrampolineSlot(target) : -1;
+  if (slot < 0) {
     lua_pushcclosure(vm, Trampoline, 1);
     return target;
   }
-  lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->targetMetaRef);
-  lua_setmetatable(vm, -2);
-  lua_pushcclosure(vm, cTrampolineAt[target->slot], 1);
+  mCurrent->trampolineSlots.push_back(slot);
+  lua_pushcclosure(vm, cTrampolineAt[slot], 1);
   return target;
 }
 

@@ -87,6 +87,7 @@ void LuaScriptManager::CloseState(LuaStateData* state) {
     UnwatchFrees(state);   // the state lives on without us
   if (state->owned) {
     lua_close(state->vm);
+    ReleaseTrampolineSlots(state);   // an adopted state keeps its closures, and their slots
   } else {
     // An adopted state lives on: its collection sentinel must not call back into us.
     lua_rawgeti(state->vm, LUA_REGISTRYINDEX, state->sentinelMetaRef);

@@ -493,8 +493,9 @@ TEST_F(ScriptObjectTest, ManyClassesAllFindTheirGetters) {
   }
 }
 
-// Native functions made and dropped in numbers: each keeps calling its own member, the ones kept
-// alive as much as the ones made after others were collected.
+// Native functions made and dropped in numbers (more than have a specialised trampoline): each
+// keeps calling its own member, the ones kept alive as much as the ones made after others were
+// collected.
 TEST_F(ScriptObjectTest, FunctionsMadeAndCollectedKeepTheirOwnMembers) {
   lua_State* vm = manager->GetVM();
   int keeper = manager->CreateFunction(&gAddMember, WidgetThunk);
