@@ -3,27 +3,9 @@
 // immediate repaint of buttons whose state changed.
 #include "ShellTestSupport.h"
 
-#include "launcher/ui/recording/RecordingCanvas.h"
-#include "launcher/window/FrameSkin.h"
 
 namespace ZolvaTest {
 namespace {
-
-// Logs which surface each repaint used.
-struct LoggingSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override {
-    log.push_back("window");
-    return &canvas;
-  }
-  void ReleaseWindowCanvas(Ui::WindowId) override { log.push_back("release"); }
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size size) override {
-    log.push_back("layered " + std::to_string(size.width) + "x" + std::to_string(size.height));
-    return &canvas;
-  }
-  void EndLayered(Ui::WindowId) override { log.push_back("compose"); }
-  Ui::RecordingCanvas canvas;
-  std::vector<std::string> log;
-};
 
 // The launcher frame moved away from the screen's corner (hit tests come in screen
 // coordinates), with two overlapping buttons A and B that log their clicks into `clicks`.

@@ -4,29 +4,12 @@
 #include "ShellTestSupport.h"
 
 #include "launcher/ShellActions.h"
-#include "launcher/ui/recording/RecordingCanvas.h"
-#include "launcher/window/FrameSkin.h"
 #include "launcher/window/RegionData.h"
 
 #include <cstring>
 
 namespace ZolvaTest {
 namespace {
-
-struct LoggingSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override {
-    log.push_back("window");
-    return &canvas;
-  }
-  void ReleaseWindowCanvas(Ui::WindowId) override {}
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size) override {
-    log.push_back("layered");
-    return &canvas;
-  }
-  void EndLayered(Ui::WindowId) override {}
-  Ui::RecordingCanvas canvas;
-  std::vector<std::string> log;
-};
 
 Ui::WindowSpec Spec(Ui::WindowClass windowClass, const Ui::Rect& rect) {
   Ui::WindowSpec spec;
@@ -210,7 +193,7 @@ TEST_F(ShowFrameTest, RegionMakesALayeredFrameOpaqueAndBadDataChangesNothing) {
   LoggingSurfaces surfaces;
   frame.surfaces = &surfaces;
   ui.Send(frame.window, cWmPaint, 0, 0);
-  EXPECT_EQ(surfaces.log, std::vector<std::string>{"layered"});
+  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"layered 800x600", "compose"}));
 
   const std::string bad = RegionBytes({{0, 0, 10, 10}}, 1, 4);
   EXPECT_FALSE(frame.SetupRegion(bad.data(), bad.size()));
@@ -224,7 +207,7 @@ TEST_F(ShowFrameTest, RegionMakesALayeredFrameOpaqueAndBadDataChangesNothing) {
   EXPECT_EQ(ui.Find(frame.window)->region.size(), 2u);
   surfaces.log.clear();
   ui.Send(frame.window, cWmPaint, 0, 0);
-  EXPECT_EQ(surfaces.log, std::vector<std::string>{"window"});
+  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"window", "release"}));
 }
 
 TEST_F(ShowFrameTest, SetupRegionFromAMissingResourceLeavesTheFrameLayered) {
