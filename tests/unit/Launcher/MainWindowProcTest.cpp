@@ -5,6 +5,7 @@
 #include "launcher/LauncherState.h"
 #include "launcher/ui/fake/FakeUi.h"
 #include "launcher/ui/recording/RecordingCanvas.h"
+#include "tests/unit/Skin/LoggingSurfaces.h"
 #include "launcher/window/MainWindowProc.h"
 
 #include "Common/MemoryBlock.h"
@@ -17,18 +18,6 @@
 namespace {
 
 using namespace Zolva;
-
-struct CanvasSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override {
-    paints++;
-    return &canvas;
-  }
-  void ReleaseWindowCanvas(Ui::WindowId) override {}
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size) override { return &canvas; }
-  void EndLayered(Ui::WindowId) override {}
-  Ui::RecordingCanvas canvas;
-  int paints = 0;
-};
 
 std::intptr_t Point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
 
@@ -96,7 +85,7 @@ protected:
   MainWindow record;
   WString title = u"Demo";
   MainWindowProcedure procedure{ui, record, title};
-  CanvasSurfaces surfaces;
+  ZolvaTest::LoggingSurfaces surfaces;
   std::map<std::string, std::string> images;
   std::vector<std::string> commands;
   int closes = 0;
@@ -141,10 +130,10 @@ TEST_F(MainWindowProcTest, PressOnAnItemIsACommandAndNotACaptionDrag) {
 
 TEST_F(MainWindowProcTest, HoverFollowsTheCursorAndIsDrawnAtOnce) {
   const CustomItem& close = record.titleButtons[0];
-  const int paintsBefore = surfaces.paints;
+  const long paintsBefore = surfaces.WindowPaints();
   Send(cWmNcMouseMove, cHtCaption, Screen(close.left + 3, close.top + 3));
   EXPECT_EQ(record.titleButtons[0].state, 1);
-  EXPECT_GT(surfaces.paints, paintsBefore);
+  EXPECT_GT(surfaces.WindowPaints(), paintsBefore);
   Send(cWmNcMouseLeave);
   EXPECT_EQ(record.titleButtons[0].state, 0);
 }
@@ -222,11 +211,11 @@ TEST_F(MainWindowProcTest, CloseGoesToTheShellUnlessTheHookTakesIt) {
 }
 
 TEST_F(MainWindowProcTest, DeactivationKeepsTheCustomTitleBarUnpainted) {
-  const int before = surfaces.paints;
+  const long before = surfaces.WindowPaints();
   EXPECT_EQ(Send(cWmNcActivate, 0, 0), 1);
-  EXPECT_EQ(surfaces.paints, before);
+  EXPECT_EQ(surfaces.WindowPaints(), before);
   EXPECT_EQ(Send(cWmNcActivate, 1, 0), 1);
-  EXPECT_EQ(surfaces.paints, before + 1);
+  EXPECT_EQ(surfaces.WindowPaints(), before + 1);
 }
 
 } // namespace

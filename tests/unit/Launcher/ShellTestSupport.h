@@ -5,8 +5,7 @@
 #include "Common/Variable.h"
 #include "launcher/Shell.h"
 #include "launcher/ui/fake/FakeUi.h"
-#include "launcher/ui/recording/RecordingCanvas.h"
-#include "launcher/window/FrameSkin.h"
+#include "tests/unit/Skin/LoggingSurfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -49,21 +48,5 @@ private:
 };
 
 WString PathText(const std::filesystem::path& path);
-
-// Frame surfaces that log which one each paint used, drawing into a recording canvas.
-struct LoggingSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override {
-    log.push_back("window");
-    return &canvas;
-  }
-  void ReleaseWindowCanvas(Ui::WindowId) override { log.push_back("release"); }
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size size) override {
-    log.push_back("layered " + std::to_string(size.width) + "x" + std::to_string(size.height));
-    return &canvas;
-  }
-  void EndLayered(Ui::WindowId) override { log.push_back("compose"); }
-  Ui::RecordingCanvas canvas;
-  std::vector<std::string> log;
-};
 
 } // namespace ZolvaTest

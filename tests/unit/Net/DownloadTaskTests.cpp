@@ -8,16 +8,8 @@
 namespace Zolva::Test {
 namespace {
 
-class DownloadTasks : public PackFixture {
+class DownloadTasks : public DownloaderFixture {
 protected:
-  void SetUp() override {
-    PackFixture::SetUp();
-    mDownloader = new ResourceDownloader();
-  }
-  void TearDown() override {
-    mDownloader->Release();
-    PackFixture::TearDown();
-  }
   void Deliver(const char16_t* source, const std::string& bytes, _dword offset = 0) {
     LockScope scope(&mDownloader->GetLock());
     DownloadRes* res = mDownloader->FindResource(source);
@@ -25,7 +17,6 @@ protected:
     res->OnData(bytes.data(), _dword(bytes.size()), offset);
   }
   static void WaitPastProgressCache() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
-  ResourceDownloader* mDownloader = nullptr;
 };
 
 TEST_F(DownloadTasks, UnknownLengthCountsAsAQuarterMebibyteUntilItArrives) {

@@ -7,6 +7,7 @@
 #include "../Storage/StorageTestSupport.h"
 
 #include "Common/Digest.h"
+#include "Storage/ResourceDownloader.h"
 #include "Storage/ResourceManager.h"
 #include "Storage/ResourceManifest.h"
 
@@ -64,6 +65,20 @@ protected:
   ResourceManifest* mManifest = nullptr;
   std::vector<PackItem> mItems;
   std::string mPack;
+};
+
+// The pack fixture with a chunked downloader of its own, released after each test.
+class DownloaderFixture : public PackFixture {
+protected:
+  void SetUp() override {
+    PackFixture::SetUp();
+    mDownloader = new ResourceDownloader();
+  }
+  void TearDown() override {
+    mDownloader->Release();
+    PackFixture::TearDown();
+  }
+  ResourceDownloader* mDownloader = nullptr;
 };
 
 // A mix that exercises chunk edges: one resource across a chunk boundary, one over several

@@ -12,16 +12,8 @@
 namespace Zolva::Test {
 namespace {
 
-class ResourceControl : public PackFixture {
+class ResourceControl : public DownloaderFixture {
 protected:
-  void SetUp() override {
-    PackFixture::SetUp();
-    mDownloader = new ResourceDownloader();
-  }
-  void TearDown() override {
-    mDownloader->Release();
-    PackFixture::TearDown();
-  }
   bool Complete(IDownloadTask* task, double seconds = 20) {
     return WaitFor([&] { return task->GetProgress() == 1.0f; }, seconds);
   }
@@ -30,7 +22,6 @@ protected:
     WriteFileBytes(path, mPack);
     return path;
   }
-  ResourceDownloader* mDownloader = nullptr;
 };
 
 using Listed = std::tuple<std::string, int, _dword, _dword, _dword>;   // source, length, finished, kind, priority

@@ -1,6 +1,7 @@
 // Frame windows: button rules, layered versus opaque painting, placement; tray and boss key.
 #include "launcher/window/FrameSkin.h"
 #include "launcher/window/TrayBossKey.h"
+#include "tests/unit/Skin/LoggingSurfaces.h"
 #include "tests/unit/Skin/SkinFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,6 @@ FrameButton MakeButton(Ui::Rect rect, int cursor = 1) {
   button.cursor = cursor;
   return button;
 }
-
-// Hands out recording canvases and logs which kind of surface each paint used.
-struct RecordingSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override {
-    log.push_back("window");
-    return &canvas;
-  }
-  void ReleaseWindowCanvas(Ui::WindowId) override { log.push_back("release"); }
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size size) override {
-    log.push_back("layered " + std::to_string(size.width) + "x" + std::to_string(size.height));
-    return &canvas;
-  }
-  void EndLayered(Ui::WindowId) override { log.push_back("compose"); }
-  Ui::RecordingCanvas canvas;
-  std::vector<std::string> log;
-};
 
 struct TestFrame {
   Ui::WindowId window = 7;
@@ -105,7 +90,7 @@ TEST_F(SkinFixture, LayeredAndOpaqueFramesPaintTheSameContentsDifferently) {
     return found != images.end() && bytes.Assign(found->second.data(), _dword(found->second.size()), true);
   };
   for (int type : {0, 1, 2}) {
-    RecordingSurfaces surfaces;
+    ZolvaTest::LoggingSurfaces surfaces;
     frame.windowType = type;
     PaintFrame(surfaces, frame, {640, 480}, source);
     if (type == 0)
