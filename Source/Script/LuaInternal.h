@@ -1,5 +1,6 @@
 #pragma once
 // Records shared by the script manager's source files (not part of the public interface).
+#include "Script/AddressTable.h"
 #include "Script/LuaScriptManager.h"
 
 extern "C" {
@@ -16,41 +17,22 @@ namespace Zolva {
 
 // Bound object tables by address, so a native call finds its object without asking the VM.
 // The VM never moves a table, and the state's allocator reports every table it frees (a new
-// table at a freed address is then not mistaken for the old one). Open addressing, linear
-// probing, deletion by shifting back.
+// table at a freed address is then not mistaken for the old one). The address range of the
+// entries lets the allocator hook skip most frees without a lookup.
 class BoundTableIndex {
 public:
-  ScriptObject* Find(const void* table) const {
-    if (table == _null || mCount == 0)
-      return _null;
-    for (size_t i = Slot(table);; i = (i + 1) & mMask) {
-      if (mSlots[i].table == table)
-        return mSlots[i].object;
-      if (mSlots[i].table == _null)
-        return _null;
-    }
-  }
+  ScriptObject* Find(const void* table) const { return mTables.Find(table); }
   void Insert(const void* table, ScriptObject* object);
   // Removes the entry of table (only when it belongs to object, if one is given).
-  void Erase(const void* table, const ScriptObject* object = _null);
+  void Erase(const void* table, ScriptObject* object = _null);
   // A cheap first test for the allocator hook: could this address be a bound table?
   bool MayHold(const void* address) const {
-    return mCount != 0 && address >= mLowest && address <= mHighest;
+    return mTables.Count() != 0 && address >= mLowest && address <= mHighest;
   }
   void Clear();
 
 private:
-  struct Entry {
-    const void* table;
-    ScriptObject* object;
-  };
-  size_t Slot(const void* table) const {
-    return size_t((reinterpret_cast<std::uintptr_t>(table) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mMask;
-  }
-  void Grow();
-  std::vector<Entry> mSlots = std::vector<Entry>(16, Entry{ _null, _null });
-  size_t mMask = 15;
-  size_t mCount = 0;
+  AddressTable<ScriptObject*> mTables;
   const void* mLowest = _null;
   const void* mHighest = _null;
 };
@@ -69,15 +51,9 @@ struct TrampolineTarget {
 // record keeps every getter it was given.
 class GetterIndex {
 public:
-  const TrampolineTarget* Find(const void* key) const {
-    for (size_t i = Home(key);; i = (i + 1) & mMask) {
-      if (mSlots[i].key == key)
-        return mSlots[i].target;
-      if (mSlots[i].key == _null)
-        return _null;
-    }
-  }
-  void Insert(const void* key, const TrampolineTarget* target);
+  const TrampolineTarget* Find(const void* key) const { return mGetters.Find(key); }
+  // A null key (a VM that gives strings no identity) is not entered: such reads take the walk.
+  void Insert(const void* key, const TrampolineTarget* target) { mGetters.Insert(key, target); }
   // The record's place in the pool of lookup functions (-1: none free, it uses an upvalue).
   int PoolSlot() const { return mPoolSlot; }
   void SetPoolSlot(int slot) { mPoolSlot = slot; }
@@ -87,16 +63,7 @@ public:
   ~GetterIndex();
 
 private:
-  struct Entry {
-    const void* key;
-    const TrampolineTarget* target;
-  };
-  size_t Home(const void* key) const {
-    return size_t((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 24) & mMask;
-  }
-  std::vector<Entry> mSlots = std::vector<Entry>(8, Entry{ _null, _null });
-  size_t mMask = 7;
-  size_t mCount = 0;
+  AddressTable<const TrampolineTarget*> mGetters;
   int mPoolSlot = -1;
 };
 

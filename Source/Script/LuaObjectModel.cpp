@@ -446,86 +446,23 @@ GetterIndex::~GetterIndex() {
     gGetterSlots[mPoolSlot] = _null;   // a closure left behind takes the walk without it
 }
 
-void GetterIndex::Insert(const void* key, const TrampolineTarget* target) {
-  if (key == _null)
-    return;   // a VM that gives strings no identity: such reads take the full walk
-  if ((mCount + 1) * 2 > mSlots.size()) {
-    std::vector<Entry> old(mSlots.size() * 2, Entry{ _null, _null });
-    old.swap(mSlots);
-    mMask = mSlots.size() - 1;
-    mCount = 0;
-    for (const Entry& entry : old)
-      if (entry.key != _null)
-        Insert(entry.key, entry.target);
-  }
-  size_t i = Home(key);
-  while (mSlots[i].key != _null && mSlots[i].key != key)
-    i = (i + 1) & mMask;
-  if (mSlots[i].key == _null)
-    mCount++;
-  mSlots[i] = Entry{ key, target };
-}
-
 void BoundTableIndex::Insert(const void* table, ScriptObject* object) {
   if (table == _null)
     return;
-  if ((mCount + 1) * 2 > mSlots.size())
-    Grow();
-  size_t i = Slot(table);
-  while (mSlots[i].table != _null && mSlots[i].table != table)
-    i = (i + 1) & mMask;
-  if (mSlots[i].table == _null)
-    mCount++;
-  mSlots[i] = Entry{ table, object };
+  mTables.Insert(table, object);
   if (mLowest == _null || table < mLowest)
     mLowest = table;
   if (table > mHighest)
     mHighest = table;
 }
 
-void BoundTableIndex::Erase(const void* table, const ScriptObject* object) {
-  if (table == _null || mCount == 0)
-    return;
-  size_t i = Slot(table);
-  while (mSlots[i].table != table) {
-    if (mSlots[i].table == _null)
-      return;
-    i = (i + 1) & mMask;
-  }
-  if (object != _null && mSlots[i].object != object)
-    return;
-  // Shift later entries of the run back, so every probe still reaches its entry.
-  for (size_t j = (i + 1) & mMask; mSlots[j].table != _null; j = (j + 1) & mMask) {
-    const size_t home = Slot(mSlots[j].table);
-    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (stays)
-      continue;
-    mSlots[i] = mSlots[j];
-    i = j;
-  }
-  mSlots[i] = Entry{ _null, _null };
-  if (--mCount == 0)
+void BoundTableIndex::Erase(const void* table, ScriptObject* object) {
+  if (mTables.Erase(table, object) && mTables.Count() == 0)
     mLowest = mHighest = _null;
 }
 
-void BoundTableIndex::Grow() {
-  std::vector<Entry> old(mSlots.size() * 2, Entry{ _null, _null });
-  old.swap(mSlots);
-  mMask = mSlots.size() - 1;
-  mCount = 0;
-  for (const Entry& entry : old)
-    if (entry.table != _null) {
-      size_t i = Slot(entry.table);
-      while (mSlots[i].table != _null)
-        i = (i + 1) & mMask;
-      mSlots[i] = entry;
-      mCount++;
-    }
-}
-
 void BoundTableIndex::Clear() {
-  std::fill(mSlots.begin(), mSlots.end(), Entry{ _null, _null });
-  mCount = 0;
+  mTables.Clear();
   mLowest = mHighest = _null;
 }
 
