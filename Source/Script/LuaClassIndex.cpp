@@ -27,8 +27,17 @@ void PushMirror(lua_State* vm, int reference, int record) {
 
 } // namespace
 
-// Runs the index makers' chunk (ObjectIndex.lua, built into the program) with the state's link
-// and getter-mirror tables, and keeps the two makers it returns.
+// Each class record's "__index" runs in the VM, so a method or class value found in the class
+// record costs no native call; only a getter (or a key no lookup knows) reaches native code.
+// Two shapes: while no object of the class has private storage, every object's link is the
+// class record (see GetterWalk), so the walk needs no lookup keyed by the object (such lookups
+// leave the interpreter's fast path). The first object with private storage switches its class
+// to the general walk: PropertyRead's, in the same order (raw, link, link's link, the class
+// record's handlers), with named getters found through a mirror keyed by the name and anything
+// else (non-string keys, the default getter) left to PropertyRead itself.
+// Link tables never carry metatables, so plain indexing on them is raw.
+// The makers of both are Lua (ObjectIndex.lua, built into the library); this runs that chunk
+// with the state's link and getter-mirror tables and keeps the two makers it returns.
 void InstallIndexMakers(LuaStateData* state) {
   lua_State* vm = state->vm;
   state->gettersRef = NewWeakTable(vm, "k");
