@@ -6,81 +6,11 @@
 #include "Common/Output.h"
 #include "Common/StringEncoding.h"
 #include "Platform/File.h"
+#include "cConfigLibrarySource.h"
 
 namespace Zolva {
 
 namespace {
-
-// Installed into a state the first time it loads a configuration buffer (unless the state
-// already has its own "__luaconf"). The chunk gets the native expander as its argument.
-// Hosts live in getmetatable(_G)[1], where the loader publishes them; reading a missing
-// global looks there. box() turns a host into a read-only view: reads work as on any table;
-// writes raise an error; __luaconf.pairs / ipairs / len iterate and measure it, since the
-// VM's own pairs and # do not look through a view.
-const char cConfigLibrary[] = R"LUA(
-local expand = ...
-local hosts = {}
-local gmt = getmetatable(_G)
-if type(gmt) ~= "table" then
-  gmt = {}
-  setmetatable(_G, gmt)
-end
-gmt[1] = hosts
-local previous = gmt.__index
-gmt.__index = function(t, k)
-  local h = hosts[k]
-  if h ~= nil then return h end
-  if type(previous) == "function" then return previous(t, k) end
-  if type(previous) == "table" then return previous[k] end
-  return nil
-end
-
-local contents = setmetatable({}, { __mode = "k" })
-local function readonly(t)
-  for k, v in next, t do
-    if type(v) == "table" then t[k] = readonly(v) end
-  end
-  local view = {}
-  contents[view] = t
-  return setmetatable(view, {
-    __index = t,
-    __newindex = function() error("configuration tables are read-only", 2) end,
-    __len = function() return #t end,
-    __metatable = "configuration",
-  })
-end
-
-local lib = {}
-function lib.box(host)
-  local t = expand(host)
-  if type(t) ~= "table" then error("not a configuration host", 2) end
-  return readonly(t)
-end
-function lib.isconfig(view) return contents[view] ~= nil end
-function lib.pairs(view)
-  local t = contents[view] or view
-  local k
-  return function()
-    local v
-    k, v = next(t, k)
-    return k, v
-  end
-end
-function lib.ipairs(view)
-  local t = contents[view] or view
-  local i = 0
-  return function()
-    i = i + 1
-    local v = t[i]
-    if v ~= nil then return i, v end
-  end
-end
-function lib.len(view)
-  local t = contents[view] or view
-  return #t
-end
-__luaconf = lib
-)LUA";
 
 int ExpandHost(lua_State* vm) {
   auto* manager = static_cast<LuaScriptManager*>(lua_touserdata(vm, lua_upvalueindex(1)));
@@ -91,13 +21,20 @@ int ExpandHost(lua_State* vm) {
 
 } // namespace
 
+// The script-side library "__luaconf" (ConfigLibrary.lua, built into the program) is installed
+// into a state the first time it loads a configuration buffer (unless the state already has its
+// own "__luaconf"). The chunk gets the native expander as its argument.
+// Hosts live in getmetatable(_G)[1], where the loader publishes them; reading a missing
+// global looks there. box() turns a host into a read-only view: reads work as on any table;
+// writes raise an error; __luaconf.pairs / ipairs / len iterate and measure it, since the
+// VM's own pairs and # do not look through a view.
 bool LuaScriptManager::InstallConfigLibrary(lua_State* vm) {
   lua_getfield(vm, LUA_GLOBALSINDEX, "__luaconf");
   const bool present = !lua_isnil(vm, -1);
   lua_pop(vm, 1);
   if (present)
     return true;
-  if (Compile(vm, cConfigLibrary, sizeof(cConfigLibrary) - 1, "=__luaconf") != 0)
+  if (Compile(vm, cConfigLibrarySource, cConfigLibrarySourceSize, "=__luaconf") != 0)
     return false;
   lua_pushlightuserdata(vm, this);
   lua_pushcclosure(vm, ExpandHost, 1);

@@ -139,23 +139,15 @@ inline void* SetterKey(const void* getterKey) {
   return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(getterKey) | 1u);
 }
 
-// Conversions that never hit undefined behaviour for out-of-range numbers.
+// Conversions that never hit undefined behaviour for out-of-range numbers (LuaValues.cpp).
 std::int64_t NumberToInt64(double value);
 
-// The collection sentinel and handler installers (LuaObjectModel.cpp).
+// The object model's registry tables, handlers and watchers for a new state (LuaObjectModel.cpp).
 void InstallObjectModel(LuaStateData* state);
 // Frees the state's trampoline slots, once none of its closures can run any more.
 void ReleaseTrampolineSlots(LuaStateData* state);
 // Stops watching the state's frees (before it closes or is handed back).
 void UnwatchFrees(LuaStateData* state);
-void ArmCollectionSentinel(lua_State* vm, LuaStateData* state);
-
-// Keeps the script-side "__index" in step with a named getter stored in the class record on top
-// of the stack (the getter function just below it).
-void MirrorGetter(lua_State* vm, LuaStateData* state, const char* name);
-
-// The GetterIndex of the class record at address record, made on first use.
-GetterIndex& GetterIndexOf(LuaStateData* state, const void* record);
 
 // Reads the payload object of the table at index (null for anything else).
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index);

@@ -205,6 +205,9 @@ private:
   LuaStateData* StateOf(ScriptObject* object) const;
   bool PushObjectTable(lua_State* vm, ScriptObject* object);
   void ReleaseHold(ScriptObject* object);
+  // Pushes the table a registration of name stores into: the global table outside a class,
+  // else the class table or the class record. False, with nothing pushed, for no name or no table.
+  bool PushRegistrationTarget(const char* name, bool onClassTable);
   void RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk,
                        bool onClassTable, const WString& profileName);
   const TrampolineTarget* PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk);

@@ -41,6 +41,12 @@ bool IsArrayTable(lua_State* vm, int index, size_t& length) {
 
 } // namespace
 
+std::int64_t NumberToInt64(double value) {
+  if (!(value == value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
+    return INT64_MIN;   // what the processor's conversion gives for values it cannot hold
+  return static_cast<std::int64_t>(value);
+}
+
 const char* LuaScriptManager::ValueText(lua_State* vm, int index, size_t* length, int* pushed) {
   if (index < 0)
     index = lua_gettop(vm) + index + 1;

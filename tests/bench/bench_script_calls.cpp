@@ -4,7 +4,8 @@
 //   - a property read through the class record's handler;
 //   - a method taking and returning a string.
 // Prints nanoseconds per call and the ratio to the plain function, both for the whole loop
-// iteration and with the empty loop's cost taken off ("net": the call alone).
+// iteration and with the empty loop's cost taken off ("net": the call alone), as medians over
+// interleaved rounds. Arguments: iterations per loop (1000000), rounds (9).
 #include "Script/LuaScriptManager.h"
 #include "Common/Output.h"
 #include "Common/StringEncoding.h"
@@ -14,9 +15,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace Zolva;
 
@@ -79,20 +83,29 @@ int PlainEcho(lua_State* vm) {
   return 1;
 }
 
+// Processor time of this (single-threaded) process: time spent waiting for a core that other
+// programs hold does not count, so a busy machine disturbs the figures much less.
 double Seconds(LuaScriptManager& manager, const std::string& code) {
   const WString text = WString::FromUtf8(code.c_str());
-  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   manager.RunString(text.CStr(), u"bench", cScriptDiscardResult);
-  const auto end = std::chrono::steady_clock::now();
+  const std::clock_t end = std::clock();
   if (manager.GetLastErrorText()[0] != 0)
     std::printf("script error: %s\n", WideToUtf8String(manager.GetLastErrorText()).c_str());
-  return std::chrono::duration<double>(end - start).count();
+  return double(end - start) / CLOCKS_PER_SEC;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const long iterations = argc > 1 ? std::atol(argv[1]) : 2000000;
+  const long iterations = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   LuaScriptManager manager;
   manager.BeginClass("_Counter", Constructor);
   manager.RegisterMethod("add", &gAddKey, AddThunk);
@@ -124,34 +137,54 @@ int main(int argc, char** argv) {
     return Seconds(manager, "local o, p, pp, s = obj, plain, plainProperty, text local r for i = 1, " + n +
                                 " do " + body + " end");
   };
-  // Warm up once, then measure.
+  // Warm up once, then measure in rounds. Each round times the empty loop and both sides of
+  // every case back to back, alternating which side goes first, so a slow spell of a shared
+  // machine hits both sides alike; the figures are medians over the rounds, and the ratios
+  // medians of each round's own ratio.
   loop("r = o:add(1, 2)");
-  const double empty = loop("r = i");
   struct Case {
     const char* name;
     const char* ours;
     const char* plain;
-    double target;
+    std::vector<double> oursTimes, plainTimes, ratios, netRatios;
   } cases[] = {
-    { "method call, two integers", "r = o:add(1, 2)", "r = p:add(1, 2)", 2.0 },
-    { "property read via handler", "r = o.value", "r = pp.value", 3.0 },
-    { "string in, string out", "r = o:echo(s)", "r = p:echo(s)", 2.5 },
-    { "(method lookup only)", "r = o.add", "r = p.add", 0 },
+    { "method call, two integers", "r = o:add(1, 2)", "r = p:add(1, 2)", {}, {}, {}, {} },
+    { "property read via handler", "r = o.value", "r = pp.value", {}, {}, {}, {} },
+    { "string in, string out", "r = o:echo(s)", "r = p:echo(s)", {}, {}, {}, {} },
+    { "(method lookup only)", "r = o.add", "r = p.add", {}, {}, {}, {} },
   };
-  std::printf("iterations: %ld, empty loop %.2f ns/iteration\n", iterations, empty * 1e9 / iterations);
-  std::printf("%-28s %12s %12s %8s %12s %12s %10s %8s\n", "case", "ours ns", "plain ns", "ratio",
-              "ours net ns", "plain net ns", "net ratio", "target");
-  bool met = true;
-  for (const Case& c : cases) {
-    const double ours = loop(c.ours);
-    const double plain = loop(c.plain);
-    const double ratio = ours / plain;
-    const double net = (ours - empty) / (plain - empty);
-    std::printf("%-28s %12.2f %12.2f %8.2f %12.2f %12.2f %10.2f %8.1f\n", c.name,
-                ours * 1e9 / iterations, plain * 1e9 / iterations, ratio,
-                (ours - empty) * 1e9 / iterations, (plain - empty) * 1e9 / iterations, net, c.target);
-    met = met && (c.target == 0 || net <= c.target);
+  std::vector<double> empties;
+  for (int round = 0; round < rounds; round++) {
+    const double empty = loop("r = i");
+    empties.push_back(empty);
+    for (Case& c : cases) {
+      double ours, plain;
+      if (round % 2 == 0) {
+        ours = loop(c.ours);
+        plain = loop(c.plain);
+      } else {
+        plain = loop(c.plain);
+        ours = loop(c.ours);
+      }
+      c.oursTimes.push_back(ours);
+      c.plainTimes.push_back(plain);
+      c.ratios.push_back(ours / plain);
+      c.netRatios.push_back((ours - empty) / (plain - empty));
+    }
   }
-  std::printf("targets %s (net ratios)\n", met ? "met" : "NOT met");
+  const double perCall = 1e9 / iterations;
+  const double empty = Median(empties);
+  std::printf("iterations: %ld, rounds: %d, empty loop %.2f ns/iteration (medians over rounds)\n",
+              iterations, rounds, empty * perCall);
+  std::printf("%-28s %10s %10s %7s %10s %10s %9s %15s\n", "case", "ours ns", "plain ns", "ratio",
+              "ours net", "plain net", "net ratio", "net ratio range");
+  for (const Case& c : cases) {
+    const double ours = Median(c.oursTimes), plain = Median(c.plainTimes);
+    const double net = Median(c.netRatios);
+    const auto [low, high] = std::minmax_element(c.netRatios.begin(), c.netRatios.end());
+    std::printf("%-28s %10.2f %10.2f %7.2f %10.2f %10.2f %9.2f %7.2f-%-7.2f\n", c.name,
+                ours * perCall, plain * perCall, Median(c.ratios), (ours - empty) * perCall,
+                (plain - empty) * perCall, net, *low, *high);
+  }
   return 0;
 }

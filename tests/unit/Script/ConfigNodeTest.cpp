@@ -1,5 +1,6 @@
 // Configuration buffers: snapshot, SaveConfig, loading through RunBuffer, the reader's limits.
 #include "ScriptTestSupport.h"
+#include "unit/Platform/TempFolder.h"
 
 #include "Common/MemoryBlock.h"
 #include "Platform/FileSystem.h"
@@ -39,19 +40,12 @@ std::string Buffer(const std::string& name, const std::vector<std::string>& stri
   return out;
 }
 
+// Each test writes into a folder of its own, so tests run side by side (as CI runs them) never
+// see or remove each other's files.
 class ConfigTest : public ScriptTest {
 protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / "zolva_config_test";
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    ScriptTest::TearDown();
-  }
-  std::u16string PathOf(const char* file) { return (dir / file).u16string(); }
-  std::filesystem::path dir;
+  std::u16string PathOf(const char* file) { return (folder / file).u16string(); }
+  TempFolder folder;
 };
 
 TEST_F(ConfigTest, NestedTableSurvivesSaveAndLoad) {
@@ -89,14 +83,22 @@ TEST_F(ConfigTest, NestedTableSurvivesSaveAndLoad) {
   EXPECT_EQ(Text("local ok, e = pcall(function() cfg.nested.new = 1 end) return tostring(ok)"), u"false");
   EXPECT_EQ(Text("return cfg.title"), u"Zolva");
 
-  // Saving the loaded table again gives the same bytes.
-  ConfigRoot* again = manager->SnapshotConfig("cfg");
-  (void)again;   // a view is not a plain table: its contents are reached through __luaconf
-  MemoryBlock first;
-  ASSERT_TRUE(ReadFileToBlock(first, path.c_str()));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.Data()), 4), "LUC1");
-  EXPECT_EQ(first.Data()[4], 3) << "the name was written without \"_G.\"";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.Data()) + 8, 3), "cfg");
+  const std::string first = ReadBytes(folder / "cfg.luc");
+  ASSERT_GE(first.size(), 11u);
+  EXPECT_EQ(first.substr(0, 4), "LUC1");
+  EXPECT_EQ(first[4], 3) << "the name was written without \"_G.\"";
+  EXPECT_EQ(first.substr(8, 3), "cfg");
+
+  // Saving the loaded root again gives the same bytes. (The global is a read-only view; the
+  // root it was made from is the host the loader published.)
+  lua_State* vm = manager->GetVM();
+  lua_getglobal(vm, "cfg_host");
+  auto* loaded = static_cast<ConfigRoot*>(lua_touserdata(vm, -1));
+  lua_pop(vm, 1);
+  ASSERT_NE(loaded, nullptr);
+  const std::u16string again = PathOf("again.luc");
+  manager->SaveConfig(loaded, u"cfg", again.c_str());
+  EXPECT_EQ(ReadBytes(folder / "again.luc"), first);
 }
 
 TEST_F(ConfigTest, SaveConfigFailures) {

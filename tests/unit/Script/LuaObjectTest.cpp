@@ -114,6 +114,25 @@ TEST_F(ScriptObjectTest, PrivateStorageArrivingLateKeepsTheLookupOrder) {
   EXPECT_DOUBLE_EQ(Number("late.add = 1 return late.add"), 1.0);
 }
 
+// Class records look keys up with the Lua walks built into the library (the fallback when their
+// text fails to load is the native handler alone, which gives the same answers, only slower):
+// the direct walk first, the general one once an object of the class has private storage.
+TEST_F(ScriptObjectTest, ClassRecordsLookUpWithTheBuiltInWalks) {
+  Run("w = _Widget.new()");
+  const char* where = R"(local f = debug.getmetatable(w).__index
+    local info = debug.getinfo(f, "S")
+    return info.what .. " " .. info.source)";
+  EXPECT_EQ(Text(where), u"Lua =(object index)");
+  Run("direct = debug.getmetatable(w).__index");
+  auto* stored = new TestWidget(true);
+  Variable object;
+  object.SetObject(stored);
+  manager->SetScriptValue(nullptr, "s", object);
+  EXPECT_EQ(Text(where), u"Lua =(object index)");
+  EXPECT_FALSE(Run("return debug.getmetatable(w).__index == direct").AsBool()) << "general walk";
+  EXPECT_EQ(Text("return w.kind .. s.kind"), u"widgetwidget");
+}
+
 // A text result that is one of the call's own argument texts comes back exactly as converting it
 // would give it: cut at an embedded NUL, numbers as their text, every length and encoding.
 TEST_F(ScriptObjectTest, ArgumentTextsHandedBackUnchanged) {

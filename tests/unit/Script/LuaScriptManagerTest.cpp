@@ -1,5 +1,6 @@
 // States, running, the error path and conversions between script values and Variables.
 #include "ScriptTestSupport.h"
+#include "unit/Platform/TempFolder.h"
 
 #include "Common/MemoryBlock.h"
 #include "Platform/FileSystem.h"
@@ -188,9 +189,8 @@ TEST_F(ScriptManagerTest, RunBufferNamesTheChunkAfterTheBlock) {
 }
 
 TEST_F(ScriptManagerTest, RunAndLoadFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / "zolva_script_files";
-  std::filesystem::create_directories(dir);
-  const std::u16string path = (dir / "script.lua").u16string();
+  const TempFolder folder;
+  const std::u16string path = (folder / "script.lua").u16string();
   const char code[] = "return 40 + 2";
   ASSERT_TRUE(WriteBlockToFile(code, sizeof(code) - 1, path.c_str()));
   EXPECT_DOUBLE_EQ(manager->RunFile(path.c_str(), cScriptReturnResult).AsDouble(), 42.0);
@@ -198,10 +198,9 @@ TEST_F(ScriptManagerTest, RunAndLoadFiles) {
   ASSERT_NE(reference, 0);
   EXPECT_DOUBLE_EQ(manager->CallObjectFunction(nullptr, reference).AsDouble(), 42.0);
 
-  const std::u16string missing = (dir / "missing.lua").u16string();
+  const std::u16string missing = (folder / "missing.lua").u16string();
   EXPECT_EQ(manager->RunFile(missing.c_str(), cScriptReturnResult).GetType(), cVarAuto);
   EXPECT_EQ(manager->LoadFile(missing.c_str()), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ScriptManagerTest, SwitchStateRejectsBadIndexAndKeepsStatesApart) {
