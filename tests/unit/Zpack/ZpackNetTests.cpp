@@ -1,6 +1,7 @@
 // zpack fetch and zpack download as programs, against nginx on loopback.
-#include "NginxServer.h"
-#include "PackFixture.h"
+#include "../Net/NginxServer.h"
+#include "../Net/PackFixture.h"
+#include "ZpackRunner.h"
 
 #include "Storage/ResourceDownloader.h"
 
@@ -27,9 +28,8 @@ protected:
   void SetUp() override {
     std::string why = NginxServer::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    const char* tools = std::getenv("ZOLVA_TEST_TOOLS");
-    mZpack = std::filesystem::path(tools != nullptr ? tools : "") / "zpack";
-    if (tools == nullptr || !std::filesystem::exists(mZpack)) GTEST_SKIP() << "zpack is not built (ZOLVA_TEST_TOOLS)";
+    mZpack = ZpackRunner::Program();
+    if (!std::filesystem::exists(mZpack)) GTEST_SKIP() << "zpack is not built: " << mZpack;
     PackFixture::SetUp();
     ASSERT_TRUE(mNginx.Start());
   }
