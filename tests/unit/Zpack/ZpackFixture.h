@@ -7,6 +7,14 @@
 
 #include <initializer_list>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
 namespace Zolva::Test {
 
 class ZpackFixture : public ::testing::Test {
@@ -35,5 +43,49 @@ public:   // also for the tables of cases inside tests
 
   TempFolder mFolder;
 };
+
+#ifndef _WIN32
+// A FIFO with a reader that collects everything written into it. The reader is open before
+// any writer comes, and a spare write end keeps it from seeing an end before the writer is done,
+// so a writer that never opens the FIFO (or replaces it) cannot leave the reader waiting.
+class FifoReader {
+public:
+  explicit FifoReader(const std::string& path) {
+    std::filesystem::remove(path);
+    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    mRead = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    mSpare = ::open(path.c_str(), O_WRONLY);
+    ::fcntl(mRead, F_SETFL, ::fcntl(mRead, F_GETFL) & ~O_NONBLOCK);
+    mThread = std::thread([this] {
+      char buffer[65536];
+      ssize_t got;
+      while ((got = ::read(mRead, buffer, sizeof buffer)) > 0) mBytes.append(buffer, std::size_t(got));
+    });
+  }
+  ~FifoReader() { Finish(); }
+  // Once the writer is done: everything it wrote.
+  const std::string& Finish() {
+    if (mSpare >= 0) ::close(mSpare);
+    mSpare = -1;
+    if (mThread.joinable()) mThread.join();
+    if (mRead >= 0) ::close(mRead);
+    mRead = -1;
+    return mBytes;
+  }
+
+private:
+  int mRead = -1, mSpare = -1;
+  std::string mBytes;
+  std::thread mThread;
+};
+
+// A private null device (as root), so that a command that wrongly replaced its output could
+// never replace the system's own. Empty when device nodes cannot be made here.
+inline std::string MakeNullDevice(const std::filesystem::path& folder) {
+  std::string path = (folder / "null-device").string();
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return std::string();
+  return path;
+}
+#endif
 
 } // namespace Zolva::Test

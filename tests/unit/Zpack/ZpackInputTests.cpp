@@ -5,6 +5,7 @@
 #include "Common/Digest.h"
 
 #ifndef _WIN32
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,29 @@
 namespace Zolva::Test {
 namespace {
 
-using ZpackInput = ZpackFixture;
+class ZpackInput : public ZpackFixture {
+protected:
+  void SetUp() override {
+    ZpackFixture::SetUp();
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);   // a zpack that stops reading must fail the test, not end it
+#endif
+  }
+
+public:
+#ifndef _WIN32
+  // Runs zpack with a pipe as standard input, fed with the bytes.
+  ZpackResult WithPipedInput(const std::vector<std::string>& arguments, const std::string& bytes) {
+    const std::string fifo = At("stdin.fifo");
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] { WriteFileBytes(fifo, bytes); });
+    ZpackResult result = ZpackRunner::Run(arguments, fifo);
+    feeder.join();
+    return result;
+  }
+#endif
+};
 
 std::string Sample(std::size_t size) {
   std::string bytes;
@@ -24,15 +47,15 @@ std::string Sample(std::size_t size) {
 
 #ifndef _WIN32
 
-// Every reading command, given its input through standard input (a pipe from a file here).
+// The digests of standard input when it is a pipe.
 TEST_F(ZpackInput, StandardInputIsReadToItsEnd) {
   const std::string bytes = Sample(200000);   // several 64 KiB pieces and a part
   const std::string file = Put("in.bin", bytes);
-  ZpackResult md5 = ZpackRunner::Run({"md5", "/dev/stdin"}, file);
+  ZpackResult md5 = WithPipedInput({"md5", "/dev/stdin"}, bytes);
   ZpackResult expectedMd5 = Zpack({"md5", file});
   EXPECT_EQ(md5.status, 0) << md5.output;
   EXPECT_EQ(md5.output.substr(0, 32), expectedMd5.output.substr(0, 32));
-  ZpackResult digest = ZpackRunner::Run({"digest", "/dev/stdin"}, file);
+  ZpackResult digest = WithPipedInput({"digest", "/dev/stdin"}, bytes);
   ZpackResult expectedDigest = Zpack({"digest", file});
   EXPECT_EQ(digest.output.substr(0, 32), expectedDigest.output.substr(0, 32));
   EXPECT_EQ(digest.output.substr(0, 32), Utf8(DigestToText(DigestBuffer(bytes.data(), _dword(bytes.size())))));
@@ -76,9 +99,12 @@ TEST_F(ZpackInput, AFolderHoldingAFifoIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(Zpack({"pack", "create", pack}).status, 0);
   Put("folder/a.txt", "first");
   ASSERT_EQ(::mkfifo(At("folder/b.fifo").c_str(), 0600), 0);
+  // Both ends held here: a command that opened the FIFO would not wait, it would read nothing.
+  const int bothEnds = ::open(At("folder/b.fifo").c_str(), O_RDWR);
   Put("folder/c.txt", "third");
   const std::string before = ReadFileBytes(pack);
   ZpackResult result = Zpack({"pack", "add", pack, "data", At("folder")});
+  ::close(bothEnds);
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_NE(result.output.find("not a regular file"), std::string::npos) << result.output;
   EXPECT_TRUE(ReadFileBytes(pack) == before);

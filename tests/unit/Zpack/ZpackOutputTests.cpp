@@ -6,8 +6,6 @@
 #include "Common/Compression.h"
 #include "Common/MemoryBlock.h"
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #ifndef _WIN32
@@ -101,9 +99,9 @@ TEST_F(ZpackOutput, TheNullDeviceIsWrittenInPlace) {
 
 #else
 
-bool IsCharacterDevice(const char* path) {
+bool IsCharacterDevice(const std::string& path) {
   struct stat info;
-  return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+  return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 bool IsLink(const std::string& path) {
@@ -112,50 +110,44 @@ bool IsLink(const std::string& path) {
 }
 
 TEST_F(ZpackOutput, DevicesAndLinksStayWhatTheyAre) {
+  const std::string device = MakeNullDevice(mFolder.Path());
   for (const Writer& writer : Writers()) {
     std::string expected = Reference(writer);
-    // The device itself.
-    ZpackResult result = Zpack(writer.arguments(*this, "/dev/null"));
-    EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
-    EXPECT_TRUE(IsCharacterDevice("/dev/null")) << writer.what << " replaced /dev/null";
-    // A link to the device.
-    std::string deviceLink = At("device-link");
-    std::filesystem::remove(deviceLink);
-    std::filesystem::create_symlink("/dev/null", deviceLink);
-    result = Zpack(writer.arguments(*this, deviceLink));
-    EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
-    EXPECT_TRUE(IsLink(deviceLink)) << writer.what << " replaced the link";
-    EXPECT_TRUE(IsCharacterDevice("/dev/null")) << writer.what;
+    if (!device.empty()) {
+      // The device itself, and a link to it.
+      ZpackResult result = Zpack(writer.arguments(*this, device));
+      EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
+      EXPECT_TRUE(IsCharacterDevice(device)) << writer.what << " replaced the device";
+      std::string deviceLink = At("device-link");
+      std::filesystem::remove(deviceLink);
+      std::filesystem::create_symlink(device, deviceLink);
+      result = Zpack(writer.arguments(*this, deviceLink));
+      EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
+      EXPECT_TRUE(IsLink(deviceLink)) << writer.what << " replaced the link";
+      EXPECT_TRUE(IsCharacterDevice(device)) << writer.what;
+    }
     // A link to a regular file: the file gets the content, the link stays.
     std::string target = Put("target.txt", "old");
     std::string fileLink = At("file-link");
     std::filesystem::remove(fileLink);
     std::filesystem::create_symlink(target, fileLink);
-    result = Zpack(writer.arguments(*this, fileLink));
+    ZpackResult result = Zpack(writer.arguments(*this, fileLink));
     EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
     EXPECT_TRUE(IsLink(fileLink)) << writer.what << " replaced the link";
     EXPECT_EQ(ReadFileBytes(target), expected) << writer.what;
     EXPECT_TRUE(Leftovers().empty()) << writer.what;
   }
+  if (device.empty()) GTEST_SKIP() << "device nodes cannot be made here; links were checked";
 }
 
 TEST_F(ZpackOutput, AFifoGetsTheContentAsItStands) {
   for (const Writer& writer : Writers()) {
     std::string expected = Reference(writer);
     std::string fifo = At("pipe");
-    std::filesystem::remove(fifo);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] {
-      std::ifstream in(fifo, std::ios::binary);
-      received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    });
+    FifoReader reader(fifo);
     ZpackResult result = Zpack(writer.arguments(*this, fifo));
-    int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // a reader still waiting is let go
-    if (unblock >= 0) ::close(unblock);
-    reader.join();
     EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
-    EXPECT_EQ(received, expected) << writer.what;
+    EXPECT_EQ(reader.Finish(), expected) << writer.what;
     struct stat info;
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << writer.what << " replaced the FIFO";
