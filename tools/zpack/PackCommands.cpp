@@ -182,7 +182,13 @@ const char* ReadChecked(IResourceManager* manager, IDataArchive* pack, const WSt
 int CheckName(const std::string& name) {
   if (const char* problem = ResourceNameProblem(name)) {
     ClearEngineMessage();
-    return Fail("pack", "resource name \"" + name + "\"", problem);
+    std::string shown;
+    for (unsigned char c : name) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02x", c);
+      shown += escaped;
+    }
+    return Fail("pack", "resource name \"" + shown + "\"", problem);
   }
   return kExitOk;
 }
