@@ -52,7 +52,9 @@ const Command kCommands[] = {
      "  list PACK                        key, size and digest of every resource\n"
      "\n  --password P   the pack password (scrambles resource data) for every subcommand\n"
      "                 that reads or writes data.\n"
-     "NAME may also be a key name: \"<\" followed by the 32 digits that list prints.\n",
+     "NAME may also be a key name: \"<\" followed by the 32 digits that list prints.\n"
+     "extract and merge check every resource that carries a digest (a wrong or missing\n"
+     "password fails there); verify and list report damaged slots and then exit with 1.\n",
      RunPack},
     {"manifest", "SUBCOMMAND IN [OUT]", "convert and list resource manifests",
      "  to-text IN OUT   write the text form (IN in either form, compressed or not)\n"

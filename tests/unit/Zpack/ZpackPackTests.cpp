@@ -107,9 +107,12 @@ TEST_F(ZpackPack, NamesThatCannotBeStoredAreRefusedClearly) {
     std::string name;
     const char* says;
   };
-  for (const Case& c : {Case{"", "empty"}, Case{"\xff\xfe", "UTF-8"},
-                        Case{"<10000000000000000000000000000001", "96 bits"},
-                        Case{"<00000000000000000000000000000001x", "hexadecimal"}}) {
+  std::vector<Case> cases = {Case{"", "empty"}, Case{"<10000000000000000000000000000001", "96 bits"},
+                             Case{"<00000000000000000000000000000001x", "hexadecimal"}};
+#ifndef _WIN32
+  cases.push_back(Case{"\xff\xfe", "UTF-8"});   // a Windows command line is UTF-16: it cannot carry these bytes
+#endif
+  for (const Case& c : cases) {
     ZpackResult result = Zpack({"pack", "add", pack, c.name, file});
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;

@@ -76,7 +76,12 @@ ZpackResult ZpackRunner::Run(const std::vector<std::string>& arguments, const st
   ZpackResult result;
   std::filesystem::path outputPath = OutputFileName();
   std::wstring line = Quote(Program().wstring());
-  for (const std::string& argument : arguments) line += L" " + Quote(std::filesystem::u8path(argument).wstring());
+  for (const std::string& argument : arguments) {
+    std::wstring wide(argument.size() + 1, L'\0');
+    const int units = MultiByteToWideChar(CP_UTF8, 0, argument.data(), int(argument.size()), wide.data(), int(wide.size()));
+    wide.resize(std::size_t(units > 0 ? units : 0));
+    line += L" " + Quote(wide);
+  }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
