@@ -39,13 +39,13 @@ public:
 #endif
 };
 
+#ifndef _WIN32
+
 std::string Sample(std::size_t size) {
   std::string bytes;
   for (std::size_t i = 0; i < size; ++i) bytes += char(i * 131 + i / 251);
   return bytes;
 }
-
-#ifndef _WIN32
 
 // The digests of standard input when it is a pipe.
 TEST_F(ZpackInput, StandardInputIsReadToItsEnd) {
