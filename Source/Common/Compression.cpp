@@ -401,7 +401,9 @@ bool ExpandBlock(MemoryBlock& block) {
       return false;
     }
   } else {
-    uLongf written = expanded;
+    // Room for one byte at least: given none, zlib decodes into a buffer of its own and a
+    // stream that makes a byte would pass for a stream of nothing.
+    uLongf written = expanded > 0 ? expanded : 1;
     uLong consumed = packedSize;
     int code = uncompress2(output, &written, packed, &consumed);
     // A complete stream that ends short of the announced size, or data after the stream's end,

@@ -361,6 +361,20 @@ TEST(Expand, RefusesASizeThatDisagreesWithTheStream) {
   }
 }
 
+// A size of 0 before a stream of a single byte: the smallest disagreement.
+TEST(Expand, RefusesSizeZeroBeforeAOneByteStream) {
+  LogCapture quiet;
+  for (bool lzma : {false, true}) {
+    Bytes buffer = Compressed(Bytes{_byte(0)}, lzma);
+    SetStoredSize(buffer, 0);
+    MemoryBlock block;
+    Load(block, buffer);
+    EXPECT_FALSE(ExpandBlock(block)) << lzma;
+    Bytes streamed;
+    EXPECT_FALSE(ExpandThroughStream(buffer, streamed)) << lzma;
+  }
+}
+
 // An empty input round-trips in both forms, and a header of size 0 with nothing after it is
 // an empty buffer.
 TEST(Expand, EmptyBuffersExpandToNothing) {
