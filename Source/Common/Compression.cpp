@@ -7,6 +7,8 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <vector>
+
 namespace Zolva {
 
 namespace {
@@ -44,11 +46,10 @@ void SetEncoderOptions(lzma_options_lzma& options) {
   options.ext_flags = 0;
 }
 
-// The LZMA decoder for one buffer. It runs with the stream's own end unknown and is never
-// given room for more than the bytes still missing of the stored size, so it stops there
-// whether or not an end mark follows; whatever comes after that point does not count.
-// (liblzma's known-size mode would check the end itself, but it loses track of an end mark
-// that arrives split across two inputs, so streamed buffers with an end mark would fail.)
+// The LZMA decoder for one buffer, told the stored size: it stops there and checks that the
+// stream really ends there (the range coder finished, or an end mark follows), so a size that
+// disagrees with the stream fails either way. It is never given room for more than the bytes
+// still missing of the stored size.
 class LzmaExpander {
 public:
   ~LzmaExpander() { lzma_end(&mStream); }
@@ -73,36 +74,42 @@ public:
     if (dictionary > kLzmaDictionaryLimit)
       dictionary = kLzmaDictionaryLimit;
     options.dict_size = dictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : dictionary;
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+    lzma_set_ext_size(options, size);
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     mMissing = size;
     return lzma_raw_decoder(&mStream, filters);
   }
 
   // Decodes from the input into at most room bytes of output; produced tells how many came.
-  // LZMA_OK with Done() true means complete.
-  lzma_ret Step(const _byte* input, _dword& inputLeft, _byte* output, _dword room, _dword& produced) {
+  // LZMA_OK with Done() true means complete. With finish, no more input exists.
+  lzma_ret Step(const _byte* input, _dword& inputLeft, _byte* output, _dword room, _dword& produced,
+                bool finish = false) {
     const _dword limit = room < mMissing ? room : mMissing;
     mStream.next_in = input;
     mStream.avail_in = inputLeft;
     mStream.next_out = output;
     mStream.avail_out = limit;
-    lzma_ret code = lzma_code(&mStream, LZMA_RUN);
+    lzma_ret code = lzma_code(&mStream, finish ? LZMA_FINISH : LZMA_RUN);
     produced = limit - _dword(mStream.avail_out);
     inputLeft = _dword(mStream.avail_in);
     mMissing -= produced;
-    // Once every byte is out, what the decoder made of the input after them does not count:
-    // it may have started on the next symbol, and whether it got that far depends only on
-    // how the input happened to be split.
-    if (mMissing == 0)
-      return LZMA_OK;
-    return code == LZMA_STREAM_END ? LZMA_DATA_ERROR : code;   // an end mark came too early
+    if (code == LZMA_STREAM_END) {
+      mEnded = true;
+      return mMissing == 0 ? LZMA_OK : LZMA_DATA_ERROR;   // an end mark before the stored size
+    }
+    if (code == LZMA_OK && finish && produced < limit)
+      return LZMA_BUF_ERROR;   // the input ended inside the stream
+    return code;
   }
 
-  bool Done() const { return mMissing == 0; }
+  bool Done() const { return mEnded; }
+  bool AllProduced() const { return mMissing == 0; }
 
 private:
   lzma_stream mStream = LZMA_STREAM_INIT;
   _dword mMissing = 0;
+  bool mEnded = false;
 };
 
 // Neither coder can produce more than a fixed number of bytes per input byte: deflate at best
@@ -157,6 +164,11 @@ bool WriteAll(StreamFunc writefunc, void* writedata, _byte* buffer, _dword count
   return writefunc(writedata, buffer, length) && length == count;
 }
 
+// The stream's last bytes (an end mark and the range coder's flush take at most 12) are held
+// back until the input ends, so they reach the decoder in one piece: liblzma's known-size mode
+// fails on an end mark split across two inputs.
+constexpr _dword kLzmaHeldBack = 32;
+
 bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, void* readdata,
                       StreamFunc writefunc, void* writedata) {
   LzmaExpander expander;
@@ -168,20 +180,28 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
   Windows windows;
   if (!windows.Ready())
     return false;
-  while (!expander.Done()) {
+  _byte held[kLzmaHeldBack];
+  _dword heldCount = 0;
+  std::vector<_byte> input(kLzmaHeldBack + kWindowSize);
+  bool ended = false;
+  while (!expander.Done() && !ended) {
+    CopyBytes(input.data(), held, heldCount);
     _dword got;
-    if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
+    if (!ReadSome(readfunc, readdata, input.data() + heldCount, kWindowSize, got))
       return false;
-    if (got == 0) {
-      ReportLzmaDecodeFailure(LZMA_BUF_ERROR);   // the input ended short of the stored size
-      return false;
-    }
-    const _byte* input = windows.input;
-    _dword inputLeft = got;
-    // Decode this input completely (or up to the stored size), one output window at a time.
+    ended = got == 0;
+    const _dword available = heldCount + got;
+    const _dword fed = ended ? available : (available > kLzmaHeldBack ? available - kLzmaHeldBack : 0);
+    heldCount = available - fed;
+    CopyBytes(held, input.data() + fed, heldCount);
+    if (fed == 0 && !ended)
+      continue;
+    // Decode this input completely, one output window at a time; at the end of the input the
+    // decoder is told so and must find the stream's end.
+    _dword inputLeft = fed;
     _dword produced;
     do {
-      code = expander.Step(input + (got - inputLeft), inputLeft, windows.output, kWindowSize, produced);
+      code = expander.Step(input.data() + (fed - inputLeft), inputLeft, windows.output, kWindowSize, produced, ended);
       if (code != LZMA_OK) {
         ReportLzmaDecodeFailure(code);
         return false;
@@ -189,6 +209,22 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
       if (!WriteAll(writefunc, writedata, windows.output, produced))
         return false;
     } while (!expander.Done() && (inputLeft > 0 || produced == kWindowSize));
+    // Data after the stream's end means the stored size is too small.
+    if (expander.Done() && (inputLeft > 0 || heldCount > 0)) {
+      ReportLzmaDecodeFailure(LZMA_DATA_ERROR);
+      return false;
+    }
+  }
+  if (!expander.Done()) {
+    ReportLzmaDecodeFailure(LZMA_BUF_ERROR);   // the input ended inside the stream
+    return false;
+  }
+  _dword got;
+  if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
+    return false;
+  if (got > 0) {
+    ReportLzmaDecodeFailure(LZMA_DATA_ERROR);
+    return false;
   }
   return true;
 }
@@ -241,9 +277,40 @@ bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFu
       }
     } while (!finished && !failed && stream.avail_out == 0);
   }
+  // Nothing may follow the stream's end: left-over data means the header and data disagree.
+  if (finished && !failed && stream.avail_in > 0)
+    failed = true;
+  while (finished && !failed) {
+    _dword got;
+    if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
+      failed = true;
+    else if (got == 0)
+      break;
+    else
+      failed = true;
+  }
+  if (finished && failed)
+    ReportZlibDecodeFailure(Z_DATA_ERROR);
   inflateEnd(&stream);
   return finished && !failed;
 }
+
+// A reader that gives one byte already taken from the stream before the rest of it.
+struct FirstByteThen {
+  _byte first;
+  bool given;
+  StreamFunc readfunc;
+  void* readdata;
+  static bool Read(void* context, void* buffer, _dword& length) {
+    FirstByteThen& self = *static_cast<FirstByteThen*>(context);
+    if (self.given || length == 0)
+      return self.readfunc(self.readdata, buffer, length);
+    *static_cast<_byte*>(buffer) = self.first;
+    self.given = true;
+    length = 1;
+    return true;
+  }
+};
 
 } // namespace
 
@@ -299,13 +366,15 @@ bool ExpandBlock(MemoryBlock& block) {
   if (!IsCompressed(data, size))
     return true;
   const _dword expanded = ReadSize(data);
-  if (expanded == 0) {
-    block.Reset();
-    return true;
-  }
   const bool lzma = data[15] == 0;
   const _byte* packed = data + kCompressedHeaderSize;
   const _dword packedSize = size - kCompressedHeaderSize;
+  // A size of 0 gives an empty block, but only when no data or a stream of nothing follows:
+  // a real stream behind it means the header is wrong.
+  if (expanded == 0 && packedSize == 0) {
+    block.Reset();
+    return true;
+  }
   if (!SizeIsPossible(lzma, packedSize, expanded)) {
     if (lzma)
       ReportLzmaDecodeFailure(LZMA_DATA_ERROR);
@@ -313,7 +382,7 @@ bool ExpandBlock(MemoryBlock& block) {
       ReportZlibDecodeFailure(Z_DATA_ERROR);
     return false;
   }
-  _byte* output = static_cast<_byte*>(Allocate(expanded));
+  _byte* output = static_cast<_byte*>(Allocate(expanded > 0 ? expanded : 1));
   if (output == _null)
     return false;
   if (lzma) {
@@ -322,9 +391,9 @@ bool ExpandBlock(MemoryBlock& block) {
     if (code == LZMA_OK) {
       _dword inputLeft = packedSize;
       _dword produced = 0;
-      code = expander.Step(packed, inputLeft, output, expanded, produced);
-      if (code == LZMA_OK && !expander.Done())
-        code = LZMA_DATA_ERROR;   // the data ends short of the stored size
+      code = expander.Step(packed, inputLeft, output, expanded, produced, true);
+      if (code == LZMA_OK && (!expander.Done() || inputLeft > 0))
+        code = LZMA_DATA_ERROR;   // the data ends short of the stored size, or goes on after it
     }
     if (code != LZMA_OK) {
       ReportLzmaDecodeFailure(code);
@@ -332,16 +401,25 @@ bool ExpandBlock(MemoryBlock& block) {
       return false;
     }
   } else {
-    uLongf written = expanded;
-    int code = uncompress(output, &written, packed, packedSize);
-    // A complete stream that ends short of the announced size is as damaged as a broken one.
-    if (code == Z_OK && written != expanded)
+    // Room for one byte at least: given none, zlib decodes into a buffer of its own and a
+    // stream that makes a byte would pass for a stream of nothing.
+    uLongf written = expanded > 0 ? expanded : 1;
+    uLong consumed = packedSize;
+    int code = uncompress2(output, &written, packed, &consumed);
+    // A complete stream that ends short of the announced size, or data after the stream's end,
+    // is as damaged as a broken stream.
+    if (code == Z_OK && (written != expanded || consumed != packedSize))
       code = Z_DATA_ERROR;
     if (code != Z_OK) {
       ReportZlibDecodeFailure(code);
       Free(output);
       return false;
     }
+  }
+  if (expanded == 0) {
+    Free(output);
+    block.Reset();
+    return true;
   }
   block.Adopt(output, expanded);
   return true;
@@ -360,8 +438,19 @@ bool ExpandStream(StreamFunc readfunc, void* readdata, StreamFunc writefunc, voi
   if (!IsCompressed(header, kCompressedHeaderSize))
     return false;
   const _dword size = ReadSize(header);
-  if (size == 0)
-    return true;
+  if (size == 0) {
+    // Empty, when nothing follows the header; otherwise what follows must be a stream of nothing.
+    _byte first = 0;
+    _dword got;
+    if (!ReadSome(readfunc, readdata, &first, 1, got))
+      return false;
+    if (got == 0)
+      return true;
+    FirstByteThen reader{first, false, readfunc, readdata};
+    if (header[15] == 0)
+      return ExpandLzmaStream(header, size, FirstByteThen::Read, &reader, writefunc, writedata);
+    return ExpandZlibStream(size, FirstByteThen::Read, &reader, writefunc, writedata);
+  }
   if (header[15] == 0)
     return ExpandLzmaStream(header, size, readfunc, readdata, writefunc, writedata);
   return ExpandZlibStream(size, readfunc, readdata, writefunc, writedata);

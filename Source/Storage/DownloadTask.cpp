@@ -76,18 +76,29 @@ void DownloadRes::Finish() {
     manager->Write(mName, nullptr, 0, mInfo);
     return;
   }
-  if (!mIsUrl && !manager->GetPassword().IsEmpty()) {
+  bool changed = false;
+  WString sourcePassword;
+  if (mOwner == nullptr || !mOwner->GetSourcePassword(sourcePassword)) sourcePassword = manager->GetPassword();
+  if (!mIsUrl && !sourcePassword.IsEmpty()) {
     _dword key4[4];
-    if (DerivePackKey(manager->GetPassword(), key4)) ScramblePackBytes(key4, mStream->GetBuffer(), mStream->GetSize(), 0);
+    if (DerivePackKey(sourcePassword, key4)) {
+      ScramblePackBytes(key4, mStream->GetBuffer(), mStream->GetSize(), 0);
+      changed = true;
+    }
   }
   MemoryBlock expanded;
   bool isExpanded = mStream->IsCompressed() && mStream->ReadAll(expanded, true);
   const void* bytes = isExpanded ? expanded.Data() : mStream->GetBuffer();
   _dword size = isExpanded ? expanded.Size() : mStream->GetSize();
+  // The manifest's digest describes the bytes as served. Once they are unscrambled or expanded,
+  // the stored resource carries the digest of what is stored (checked above against the
+  // served bytes), so that the store can be verified later.
+  ResourceInfo stored = mInfo;
+  if ((changed || isExpanded) && !mInfo.IsZero()) stored = DigestBuffer(bytes, size);
   if (mIsUrl)
-    manager->WritePlain(mName, bytes, size, mInfo);
+    manager->WritePlain(mName, bytes, size, stored);
   else
-    manager->Write(mName, bytes, size, mInfo);
+    manager->Write(mName, bytes, size, stored);
   ReleaseStream(mStream);
 }
 
@@ -221,7 +232,16 @@ bool DownloadTask::AddEntry(const char16_t* name, int, int, const ResourceInfo&,
       start = end + 1;
     }
   }
-  if (take) task->Add(name, nullptr);
+  if (!take) return true;
+  // Manifest names come from outside: one that would leave the store (an absolute path in any
+  // form, a drive, "..") is refused, whatever archive would take it.
+  WString normalized = NormalizeResourceName(name);
+  if (normalized.IsEmpty() || NameClimbsOut(normalized)) {
+    OutputFailure(u"[DL] Refused resource name : %ls", name != nullptr ? name : u"");
+    task->mRefusedNames.push_back(WString(name != nullptr ? name : u""));
+    return true;
+  }
+  task->Add(name, nullptr);
   return true;
 }
 

@@ -126,10 +126,13 @@ public:
   bool IsLoadingPending() const { return (mFlag & _LOADING) != 0; }
   bool AllComplete() const;
   const std::vector<DownloadRes*>& Resources() const { return mResources; }
+  // Manifest names refused because they would leave the place resources are stored in.
+  const std::vector<WString>& RefusedNames() const { return mRefusedNames; }
   void SetPriorityField(_dword priority) { mPriority = priority; }
   _dword GetFlag() const { return mFlag; }
 
 private:
+  std::vector<WString> mRefusedNames;
   static bool AddEntry(const char16_t* name, int length, int offset, const ResourceInfo& info,
                        const char16_t* group, void* user1, void* user2);
   void AddFromManifest(const char16_t* group);

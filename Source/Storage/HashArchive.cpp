@@ -330,7 +330,11 @@ void HashArchive::ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qw
     const HashSlot& slot = slots[index];
     OutputFailure(u"[RM] Invalid chunk of slot 0x%x (offset 0x%x, length 0x%x) ignored: %ls", index * kHashSlotSize,
                   slot.mChunkOffset, slot.mChunkLength, path);
-    if (source == 0) mIgnored[index] = 1;
+    if (source == 0) {
+      mIgnored[index] = 1;
+      if (slot.mChunkOffset >= tableEnd) mRefusedEnd = std::max<_qword>(mRefusedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
+    }
+    mRefused.push_back(RefusedSlot{source, index, slot});
     ++mIgnoredCount;
   };
   const _dword count = _dword(slots.size());
@@ -360,6 +364,7 @@ void HashArchive::ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qw
       } else if (slot.mMagicCode != 0) {
         OutputFailure(u"[RM] Invalid magic code 0x%x, offset 0x%x", slot.mMagicCode, i * kHashSlotSize);
         if (source == 0) mIgnored[i] = 1;
+        mRefused.push_back(RefusedSlot{source, i, slot});
       } else if (source == 0 && sound[i]) {
         ReleaseChunk(i, slot.mChunkOffset, slot.mChunkLength, false);
       }
@@ -601,6 +606,7 @@ bool HashArchive::PlaceChunk(const HashSlot& place, _dword magic, const WString&
   if (slot.mChunkOffset == 0) {
     _qword end = mFile.GetSize();
     if (end < SlotPosition(mHeaderOffset, _dword(mSlots.size()))) end = SlotPosition(mHeaderOffset, _dword(mSlots.size()));
+    if (end < mRefusedEnd) end = mRefusedEnd;
     if (end + size > 0xFFFFFFFFull) return false;
     mUndescribedTail = false;   // whatever lay at the end is now followed by a chunk
     slot.mChunkOffset = _dword(end);
@@ -697,6 +703,8 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
   WString normalized = NormalizeResourceName(name);
   if (normalized.IsEmpty()) return false;
   NameKey key = ComputeNameKey(normalized);
+  // Slots keep 96 bits of key: a key text with a fourth word could never be found again.
+  if (key.mWords[3] != 0) return false;
   std::vector<SlotRef> refs = LookupAll(key);
   const SlotRef* own = nullptr;
   bool hidesBase = false;

@@ -74,6 +74,14 @@ public:
   const HashSlot* GetWritableSlot(_dword index) const { return index < mSlots.size() ? &mSlots[index] : nullptr; }
   _dword GetFreeCount() const { return _dword(mFreeItems.size()); }
   _dword GetIgnoredCount() const { return mIgnoredCount; }
+  // Slots refused when the files were opened (damaged: a chunk outside the file, overlapping
+  // another, or an unknown magic code). Their resources cannot be read.
+  struct RefusedSlot {
+    _dword mSource;   // 0 writable file, 1 read-only file
+    _dword mIndex;
+    HashSlot mSlot;
+  };
+  const std::vector<RefusedSlot>& GetRefusedSlots() const { return mRefused; }
   // The slot a name resolves to (null when absent).
   const HashSlot* FindSlot(const char16_t* name) const;
 
@@ -150,6 +158,10 @@ private:
   bool mWritableLoaded = false;
   _dword mReadOnlyHeaderOffset = 0;
   _dword mIgnoredCount = 0;
+  std::vector<RefusedSlot> mRefused;
+  // End of the furthest chunk a refused writable slot claims: new chunks go after it, so that a
+  // file that grows back (a cut tail) never lets a refused slot claim a later write's bytes.
+  _qword mRefusedEnd = 0;
   bool mUndescribedTail = false;         // the file ends in bytes no slot describes (an interrupted append)
   std::vector<LookupEntry> mLookupOrder;   // removed entries stay as holes until compacted
   _dword mLookupLive = 0;

@@ -283,6 +283,7 @@ bool performWebRequest(WebRequest* request) {
   long code = 0;
   CURLcode result = RunAttempt(request, handle, code);
   bool refused = false;
+  CURLcode failure = result;
   while (result == CURLE_OK && IsRedirectCode(code)) {
     char* location = nullptr;
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
@@ -291,15 +292,24 @@ bool performWebRequest(WebRequest* request) {
     if (!IsWebScheme(target)) {
       // Only http and https are followed: another scheme could read local files.
       refused = true;
+      failure = CURLE_UNSUPPORTED_PROTOCOL;
       break;
     }
     WebHandleState* state = StateOf(handle);
-    if (state == nullptr || !state->Record(request->url, target)) break;   // the final reply
+    if (state == nullptr) break;   // the final reply
+    if (!state->Record(request->url, target)) {
+      // A chain this long (a loop, most often): its last redirect is not the resource.
+      refused = true;
+      failure = CURLE_TOO_MANY_REDIRECTS;
+      break;
+    }
     // The redirect's own body is not the resource; bytes already in the sink still are, so
     // the follow-up resumes after them.
     request->pieces.clear();
     result = RunAttempt(request, handle, code);
+    failure = result;
   }
+  if (refused) request->pieces.clear();
 
   if (result == CURLE_RANGE_ERROR && (request->sink != nullptr || request->stream != nullptr)) {
     // The server cannot resume: start over with the whole resource on the next attempt.
@@ -314,6 +324,7 @@ bool performWebRequest(WebRequest* request) {
   if (request->stats != nullptr) {
     request->stats->received.store(request->received);
     request->stats->status.store(int(code));
+    request->stats->error.store(int(failure));
     request->stats->attempts.fetch_add(1);
   }
   if (success) StoreProgress(request->progress, IsErrorCode(code) ? 0.0f : 1.0f);
@@ -356,6 +367,16 @@ void GlobalInit() {
 }
 
 } // namespace
+
+const char* PermanentWebFailure(int error) {
+  switch (error) {
+  case CURLE_UNSUPPORTED_PROTOCOL: return "the URL, a redirect or the reply uses a scheme or protocol that is not http or https";
+  case CURLE_URL_MALFORMAT: return "the URL is malformed";
+  case CURLE_TOO_MANY_REDIRECTS: return "too many redirects (a redirect loop?)";
+  case CURLE_WEIRD_SERVER_REPLY: return "the server's reply is not HTTP";
+  default: return nullptr;
+  }
+}
 
 WebTimings& GetWebTimings() {
   static WebTimings timings;

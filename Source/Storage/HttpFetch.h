@@ -35,7 +35,12 @@ struct WebTransferStats {
   std::atomic<_int64> total{-1};     // the resource's size when the server said so
   std::atomic<int> status{0};        // HTTP status of the last finished attempt (0: none)
   std::atomic<int> attempts{0};      // finished attempts
+  std::atomic<int> error{0};         // transfer error of the last finished attempt (0: none)
 };
+
+// For a transfer error that no retry can mend (a refused scheme, a malformed URL, a redirect
+// loop, a reply that is not HTTP): its description; otherwise null.
+const char* PermanentWebFailure(int error);
 
 // *progress becomes exactly 1.0 when the body has arrived with a status outside 400-599.
 // Asynchronous (timeoutMs 0): returns the worker, which the caller stops and deletes (this

@@ -322,6 +322,13 @@ bool ManifestTable::Load(const MemoryBlock& source) {
 }
 
 bool ManifestTable::SaveText(const char16_t* path) const {
+  std::string bytes = FormatText();
+  File file;
+  if (!file.Create(path)) return false;
+  return bytes.empty() || file.Write(bytes.data(), _dword(bytes.size()));
+}
+
+std::string ManifestTable::FormatText() const {
   std::u16string out;
   auto line = [&out](const WString& piece) { out.append(piece.CStr(), piece.Length()); };
   if (!mBase.IsEmpty()) {
@@ -351,13 +358,22 @@ bool ManifestTable::SaveText(const char16_t* path) const {
     line(mGroups[entry.mGroup]);
     line(u"\r\n");
   }
-  std::string bytes = WideToAnsiString(out.c_str(), int(out.size()));
-  File file;
-  if (!file.Create(path)) return false;
-  return bytes.empty() || file.Write(bytes.data(), _dword(bytes.size()));
+  return WideToAnsiString(out.c_str(), int(out.size()));
 }
 
 bool ManifestTable::SaveBinary(MemoryBlock& block) const {
+  auto readable = [](const char16_t* text, _dword units) {
+    if (units == 0 || units > kMaxNameUnits) return false;
+    for (_dword i = 0; i < units; ++i)
+      if (text[i] == 0) return false;
+    return true;
+  };
+  for (const ManifestEntry& entry : mEntries) {
+    if (entry.mName == nullptr) continue;
+    const WString& group = mGroups[entry.mGroup];
+    if (!readable(entry.mName, entry.mNameLength) || (group.Length() > 0 && !readable(group, group.Length())))
+      return false;
+  }
   std::string out;
   PutU32(out, kBinaryMagic);
   PutU32(out, mLive);

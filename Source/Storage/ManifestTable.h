@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 namespace Zolva {
@@ -74,6 +75,11 @@ public:
   // Any form, expanded first when compressed. True when at least one entry was loaded.
   bool Load(const MemoryBlock& block);
   bool SaveText(const char16_t* path) const;
+  // The text form's bytes, as SaveText writes them.
+  std::string FormatText() const;
+  // False (and the block unchanged) when an entry cannot be written so that readers get it
+  // back: an empty name or group is read as the end of the list, a longer one than readers
+  // keep is cut, and a zero unit ends it early.
   bool SaveBinary(MemoryBlock& block) const;
 
 private:

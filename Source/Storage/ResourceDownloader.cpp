@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace Zolva {
 
@@ -105,7 +106,11 @@ void ResourceDownloader::DeleteAllDownloaders() {
     }
     all.swap(mDownloaders);
   }
-  for (Downloader* downloader : all) delete downloader;
+  // Each one waits for its transfer to notice the stop (up to a second on a stalled server):
+  // stopped side by side, the wait is one such delay instead of one per downloader.
+  std::vector<std::thread> stopping;
+  for (Downloader* downloader : all) stopping.emplace_back([downloader] { delete downloader; });
+  for (std::thread& thread : stopping) thread.join();
 }
 
 _dword ResourceDownloader::GetDownloaderCount() {

@@ -58,6 +58,16 @@ public:
   void Release() override { delete this; }
   void SetLogging(bool logging) override { mLogging = logging; }
   bool GetLogging() override { return mLogging; }
+  // The password the served pack's bytes are scrambled with, when it is not the resource
+  // manager's own (a tool storing into a pack of another password, or from a plain pack).
+  void SetSourcePassword(const char16_t* password) {
+    mSourcePassword = password != nullptr ? password : u"";
+    mHasSourcePassword = true;
+  }
+  bool GetSourcePassword(WString& password) const {
+    password = mSourcePassword;
+    return mHasSourcePassword;
+  }
   void SetRequestHook(ResourceRequestHook hook) override { mRequestHook = hook; }
   IDownloader* CreateCopyDownloader(const char16_t* path) override;
   IDownloader* CreateWebDownloader(const char16_t* url, WebHandle* handle = nullptr) override;
@@ -129,6 +139,8 @@ private:
 
   Lock mLock;
   bool mLogging = false;
+  WString mSourcePassword;
+  bool mHasSourcePassword = false;
   ResourceRequestHook mRequestHook = nullptr;
   std::vector<Downloader*> mDownloaders;
   std::vector<DownloadTask*> mTasks[4];

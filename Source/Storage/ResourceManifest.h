@@ -40,6 +40,7 @@ public:
 
   const ManifestTable& GetTable() const { return mTable; }
   bool SaveBinary(MemoryBlock& block) const { return mTable.SaveBinary(block); }
+  std::string FormatText() const { return mTable.FormatText(); }
 
 private:
   WString mVersionText;

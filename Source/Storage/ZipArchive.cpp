@@ -31,7 +31,8 @@ bool InflateRaw(const _byte* input, _dword inputLength, std::vector<_byte>& outp
     stream.avail_out = 0;
   }
   int result = inflate(&stream, Z_FINISH);
-  bool ok = result == Z_STREAM_END && stream.total_out == output.size();
+  // The entry's sizes must both match the stream: no bytes may follow its end.
+  bool ok = result == Z_STREAM_END && stream.total_out == output.size() && stream.avail_in == 0;
   inflateEnd(&stream);
   return ok;
 }

@@ -1,5 +1,6 @@
 // compress and expand: the compressed buffer format on files.
 #include "Command.h"
+#include "OutputFile.h"
 #include "ToolSupport.h"
 
 #include "Common/Compression.h"
@@ -23,11 +24,13 @@ const Command kCommands[] = {
     {"compress", "[--lzma] IN OUT", "compress a file into a compressed buffer (zlib by default)",
      "  --lzma   use raw LZMA instead of zlib\n"
      "\nOUT gets the 20-byte header and the compressed data. A file that already is a\n"
-     "compressed buffer is copied unchanged. OUT appears only when it is complete.\n",
+     "compressed buffer is copied unchanged. IN may be a pipe or a device (read to its end).\n"
+     "OUT appears only when it is complete; a device or a FIFO is written in place.\n",
      RunCompress},
     {"expand", "IN OUT", "expand a compressed buffer (a file that is not one is copied unchanged)",
      "IN is expanded as a stream, through 64 KiB windows. Damaged or truncated data, or a\n"
-     "header announcing another size than the data holds, is refused: exit status 1 and no OUT.\n",
+     "header announcing another size than the data holds (data left over or ending early),\n"
+     "is refused: exit status 1 and no OUT. A device or a FIFO as OUT is written in place.\n",
      RunExpand},
 };
 
@@ -43,19 +46,14 @@ int RunCompress(const Arguments& arguments) {
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
 
-  File input;
-  if (!input.OpenRead(Wide(in)))
-    return Fail("compress", in, "cannot open");
   MemoryBlock block;
-  if (input.GetSize() > 0x7FFFFFFE)
-    return Fail("compress", in, "too large for a compressed buffer");
-  if (!input.ReadAll(block))
-    return Fail("compress", in, "cannot read");
-  input.Close();
+  std::string problem;
+  if (!ReadWholeInput(in, block, problem))
+    return Fail("compress", in, problem);
   if (!CompressBlock(block, parsed.Has("--lzma")))
     return Fail("compress", in, "compression failed");
 
-  PendingOutput output;
+  OutputFile output;
   if (!output.Create(out))
     return Fail("compress", out, "cannot create");
   if (!output.Write(block.Data(), block.Size()) || !output.Commit())
@@ -90,7 +88,7 @@ bool ReadSource(void* context, void* buffer, _dword& length) {
 }
 
 struct ExpandTarget {
-  PendingOutput* output;
+  OutputFile* output;
   bool writeFailed;
 };
 
@@ -117,7 +115,7 @@ int RunExpand(const Arguments& arguments) {
   if (!input.Read(header, sizeof header, &headerLength))
     return Fail("expand", in, "cannot read");
 
-  PendingOutput output;
+  OutputFile output;
   if (!output.Create(out))
     return Fail("expand", out, "cannot create");
 

@@ -24,31 +24,40 @@ const Command kCommands[] = {
      "Each line is the digest's text form (32 hexadecimal digits, the 16 bytes in reverse\n"
      "order), two spaces and the path. The file is digested in 64 KiB pieces with the file\n"
      "size as the total, the way archives and downloads record it: for sizes that are a\n"
-     "positive multiple of 64, or 56 more than one, this differs from MD5.\n",
+     "positive multiple of 64, or 56 more than one, this differs from MD5. A pipe or a device is\n"
+     "read to its end.\n",
      RunDigest},
     {"md5", "FILE...", "print the standard MD5 of each file, as md5sum does",
      "Each line is 32 lower-case hexadecimal digits in byte order, two spaces and the path.\n",
      RunMd5},
 };
 
-// Reads the file in 64 KiB pieces and hands each to the consumer with the file's size.
-// Returns null, or what went wrong.
+// Reads the input in 64 KiB pieces to its end (a pipe or a device has no size to ask for) and
+// hands each to the consumer with the total, known once the last piece is in hand: one piece
+// is held back until the next read says whether more follow. Returns null, or what went wrong.
 template <typename Consumer>
 const char* ForEachPiece(const std::string& path, Consumer consume) {
   File file;
   if (!file.OpenRead(Wide(path)))
     return "cannot open";
-  const _qword size = file.GetSize();
-  std::vector<_byte> piece(kPieceSize);
+  std::vector<_byte> piece(kPieceSize), next(kPieceSize);
+  _dword count = 0;
+  if (!file.Read(piece.data(), kPieceSize, &count))
+    return "cannot read";
   _qword done = 0;
-  do {
-    const _dword count = _dword(size - done < kPieceSize ? size - done : kPieceSize);
-    if (!file.Read(piece.data(), count))
+  for (;;) {
+    _dword nextCount = 0;
+    if (count == kPieceSize && !file.Read(next.data(), kPieceSize, &nextCount))
       return "cannot read";
-    consume(piece.data(), count, size);
+    const bool last = nextCount == 0;
+    // Only the last piece's total matters: earlier pieces are whole 64-byte blocks, unpadded.
+    consume(piece.data(), count, last ? done + count : done + count + nextCount);
     done += count;
-  } while (done < size);
-  return nullptr;
+    if (last)
+      return nullptr;
+    piece.swap(next);
+    count = nextCount;
+  }
 }
 
 int DigestFiles(const Command& command, const Arguments& arguments, bool chunked) {

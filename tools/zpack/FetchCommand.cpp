@@ -1,7 +1,7 @@
 // zpack fetch: one asynchronous fetchUrlStream into a file, with a progress line on a terminal.
 // The worker retries failed attempts once a second (resuming); Ctrl-C stops it cleanly.
 #include "NetCommands.h"
-#include "DirectOutput.h"
+#include "OutputFile.h"
 #include "ToolSupport.h"
 
 #include "Storage/HttpFetch.h"
@@ -20,18 +20,22 @@ using namespace Zolva;
 namespace {
 
 const Command kCommands[] = {
-    {"fetch", "URL OUT [--header \"Name: value\"]... [--cookie TEXT]", "download one URL (http or https) into a file",
+    {"fetch", "URL OUT [--header \"Name: value\"]... [--cookie TEXT] [--retries N] [--stall-timeout S]",
+     "download one URL (http or https) into a file",
      "  --header \"Name: value\"   an extra request header (repeatable)\n"
      "  --cookie TEXT            sent as the Cookie header; never printed\n"
+     ZPACK_GIVE_UP_HELP
      "\nOUT appears only once the body is complete; a device or pipe (such as /dev/null) is\n"
      "written as it stands.\n"
      "Failed attempts are retried once a second, resuming after the bytes already received;\n"
-     "an HTTP error status (400-599) ends the command. Ctrl-C stops the transfer.\n"
+     "an HTTP error status (400-599), a malformed URL, a redirect to another scheme, a\n"
+     "redirect loop or a reply that is not HTTP ends the command at once. Ctrl-C stops the\n"
+     "transfer. A password in the URL is never printed.\n"
      "Exit status 0 only when the whole body arrived with a status outside 400-599.\n",
      RunFetch},
     {"download",
      "--manifest M.zoc --pack URL [--into DIR | --into-pack PACK.zod] [--group G | --needed | --all] "
-     "[--connections N] [--password P]",
+     "[--connections N] [--password P] [--pack-password P] [--retries N] [--stall-timeout S]",
      "fetch and verify the resources a manifest lists from a pack on a web server",
      "  --manifest M.zoc    the manifest (binary or text) that places every resource in the pack\n"
      "  --pack URL          the pack file on the server (http or https)\n"
@@ -41,9 +45,15 @@ const Command kCommands[] = {
      "  --needed            only the resources of group \"needed\"\n"
      "  --all               every resource (the default)\n"
      "  --connections N     parallel connections to the pack (1 to 16, default 2)\n"
-     "  --password P        the pack password for --into-pack\n"
-     "\nResources already present are skipped. Every resource is checked against the manifest's\n"
-     "digest and fetched again when it does not match. Exit status 0 when all are stored.\n",
+     "  --password P        the password of the pack given with --into-pack\n"
+     "  --pack-password P   the password the pack on the server is scrambled with (default: none)\n"
+     ZPACK_GIVE_UP_HELP
+     "\nEvery resource is checked against the manifest's digest and fetched again when it does\n"
+     "not match. Resources already present are checked too: a damaged copy is fetched again; a\n"
+     "copy stored expanded in a folder cannot be compared and is kept. A manifest name that\n"
+     "would leave the destination (an absolute path, a drive, \"..\") is refused. A resource\n"
+     "stored expanded or unscrambled carries the digest of what is stored, so the pack passes\n"
+     "'zpack pack verify' with the same --password. Exit status 0 when all are stored.\n",
      RunDownload},
 };
 
@@ -69,11 +79,9 @@ bool IsWebUrl(const std::string& url) {
 // still passed on at least every 200 ms, so a reader on a pipe is not kept waiting.
 class FileSink : public WebStreamSink {
 public:
-  explicit FileSink(const std::string& path) : mPath(path), mDirect(IsStreamTarget(path)) {
-    mBatch.reserve(kBatchBytes);
-  }
+  explicit FileSink(const std::string& path) : mPath(path) { mBatch.reserve(kBatchBytes); }
 
-  bool Open() { return mDirect ? mStream.Open(mPath) : mOutput.Create(mPath); }
+  bool Open() { return mOutput.Create(mPath); }
   bool Append(const void* data, _dword length) override {
     if (mFailed.load()) return false;
     const _byte* bytes = static_cast<const _byte*>(data);
@@ -92,8 +100,8 @@ public:
     mBatch.clear();
     mSize.store(0);
     // Bytes already passed to a device or pipe cannot be taken back.
-    if (mDirect && mPassedOn > 0) mRewindFailed.store(true);
-    if (mFailed.load() || mRewindFailed.load() || (!mDirect && !mOutput.Create(mPath))) {
+    if (mOutput.IsDirect() && mPassedOn > 0) mRewindFailed.store(true);
+    if (mFailed.load() || mRewindFailed.load() || (!mOutput.IsDirect() && !mOutput.Restart())) {
       mFailed.store(true);
       return false;
     }
@@ -104,14 +112,14 @@ public:
   // The server could not resume after a drop, and OUT cannot start over.
   bool RewindFailed() const { return mRewindFailed.load(); }
   // Only once the transfer thread has stopped.
-  bool Commit() { return !mFailed.load() && Flush() && (mDirect ? mStream.Close() : mOutput.Commit()); }
+  bool Commit() { return !mFailed.load() && Flush() && mOutput.Commit(); }
 
 private:
   static constexpr std::size_t kBatchBytes = 1 << 20;
   static constexpr std::chrono::milliseconds kBatchAge{200};
 
   bool Put(const _byte* data, _dword length) {
-    if (!(mDirect ? mStream.Write(data, length) : mOutput.Write(data, length))) {
+    if (!mOutput.Write(data, length)) {
       mFailed.store(true);
       return false;
     }
@@ -127,9 +135,7 @@ private:
   }
 
   std::string mPath;
-  bool mDirect;
-  PendingOutput mOutput;
-  DirectOutput mStream;
+  OutputFile mOutput;
   std::vector<_byte> mBatch;
   _int64 mPassedOn = 0;   // bytes handed to OUT
   std::chrono::steady_clock::time_point mFlushed = std::chrono::steady_clock::now();
@@ -149,8 +155,12 @@ bool IsWebUrlText(const std::string& url) { return IsWebUrl(url); }
 
 int RunFetch(const Arguments& arguments) {
   const Command& command = FetchCommand();
-  ValueOptions options = TakeValues(arguments, {"--header", "--cookie"});
+  std::vector<std::string> names = {"--header", "--cookie"};
+  names.insert(names.end(), kGiveUpOptions.begin(), kGiveUpOptions.end());
+  ValueOptions options = TakeValues(arguments, names);
   if (!options.problem.empty()) return UsageError(command, options.problem.c_str());
+  GiveUpRules rules;
+  if (!ReadGiveUpRules(options, rules, options.problem)) return UsageError(command, options.problem.c_str());
   ParsedArguments parsed = ParseArguments(options.rest, {});
   if (!parsed.unknownFlag.empty()) return UsageError(command, ("unknown option " + parsed.unknownFlag).c_str());
   if (parsed.positionals.size() != 2) return UsageError(command, "needs a URL and an output file");
@@ -168,7 +178,7 @@ int RunFetch(const Arguments& arguments) {
   if (!sink.Open()) return Fail("fetch", out, "cannot write the file");
   InstallInterruptFlag();
   WebHandle* handle = createWebHandle();
-  if (handle == nullptr) return Fail("fetch", url, "the transfer library is not available");
+  if (handle == nullptr) return Fail("fetch", RedactUrl(url), "the transfer library is not available");
   for (const auto& entry : options.values)
     if (entry.first == "--header") addWebHeader(handle, Wide(entry.second));
   float progress = 0.0f;
@@ -178,17 +188,32 @@ int RunFetch(const Arguments& arguments) {
       fetchUrlStream(Wide(url), &sink, kWebAsync, handle, Wide(options.Last("--cookie")), &progress, &stats));
   if (!worker) {
     releaseWebHandle(handle);
-    return Fail("fetch", url, "cannot start the transfer thread");
+    return Fail("fetch", RedactUrl(url), "cannot start the transfer thread");
   }
 
   StatusLine status;
   std::string failure;
   int shownAttempts = 0;
+  StallWatch stall(rules.stallSeconds);
   for (;;) {
     if (readWebProgress(&progress) == 1.0f) break;
     int code = stats.status.load();
     if (stats.attempts.load() > 0 && code >= 400 && code <= 599) {
       failure = "the server answered HTTP " + std::to_string(code);
+      break;
+    }
+    if (stats.attempts.load() > 0) {
+      if (const char* permanent = PermanentWebFailure(stats.error.load())) {
+        failure = permanent;
+        break;
+      }
+    }
+    if (stats.attempts.load() > rules.retries) {
+      failure = "gave up after " + std::to_string(stats.attempts.load()) + " failed attempts";
+      break;
+    }
+    if (stall.Stalled(double(stats.received.load()))) {
+      failure = "gave up: less than 1 KiB arrived in " + std::to_string(rules.stallSeconds) + " s";
       break;
     }
     if (sink.RewindFailed()) {
@@ -232,7 +257,7 @@ int RunFetch(const Arguments& arguments) {
   (void)shownAttempts;
   if (!failure.empty()) {
     ClearEngineMessage();
-    return Fail("fetch", sink.Failed() && !sink.RewindFailed() ? out : url, failure);
+    return Fail("fetch", sink.Failed() && !sink.RewindFailed() ? out : RedactUrl(url), failure);
   }
   if (!sink.Commit()) return Fail("fetch", out, "cannot write the file");
   return kExitOk;

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #ifdef _WIN32
@@ -118,6 +119,33 @@ void StatusLine::Show(const std::string& text) {
 void StatusLine::Finish() {
   if (mShown) std::fprintf(stderr, "\n");
   mShown = false;
+}
+
+bool ReadGiveUpRules(const ValueOptions& options, GiveUpRules& rules, std::string& problem) {
+  auto number = [&](const char* name, long& value) {
+    if (!options.Has(name)) return true;
+    const std::string text = options.Last(name);
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || value < 1 || value > 86400) {
+      problem = std::string(name) + " takes a number from 1 to 86400";
+      return false;
+    }
+    return true;
+  };
+  return number("--retries", rules.retries) && number("--stall-timeout", rules.stallSeconds);
+}
+
+StallWatch::StallWatch(long seconds) : mSeconds(double(seconds)), mSince(std::chrono::steady_clock::now()) {}
+
+bool StallWatch::Stalled(double received) {
+  const auto now = std::chrono::steady_clock::now();
+  if (received - mMark >= GiveUpRules::kStallBytes) {
+    mMark = received;
+    mSince = now;
+    return false;
+  }
+  return std::chrono::duration<double>(now - mSince).count() >= mSeconds;
 }
 
 std::string ByteText(double bytes) {

@@ -4,7 +4,9 @@
 #include "Command.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace ZPack {
 
@@ -47,6 +49,36 @@ private:
   bool mTerminal;
   bool mShown = false;
   std::size_t mWidth = 0;
+};
+
+// When the command-line tool gives up (the engine itself retries without end, as the game
+// needs): after this many failed attempts or re-fetches, or when less than kStallBytes arrive
+// within the stall time.
+struct GiveUpRules {
+  static constexpr long kDefaultRetries = 5;
+  static constexpr long kDefaultStallSeconds = 30;
+  static constexpr double kStallBytes = 1024;
+  long retries = kDefaultRetries;
+  long stallSeconds = kDefaultStallSeconds;
+};
+// The option names, for TakeValues, and their --help lines.
+inline const std::vector<std::string> kGiveUpOptions = {"--retries", "--stall-timeout"};
+#define ZPACK_GIVE_UP_HELP                                                                          \
+  "  --retries N         give up after N failed attempts or re-fetches (default 5)\n"              \
+  "  --stall-timeout S   give up when less than 1 KiB arrives within S seconds (default 30)\n"
+// Reads the options; false with a problem text when a value is not a positive number.
+bool ReadGiveUpRules(const ValueOptions& options, GiveUpRules& rules, std::string& problem);
+
+// Watches the bytes received: true once less than kStallBytes arrived within the stall time.
+class StallWatch {
+public:
+  explicit StallWatch(long seconds);
+  bool Stalled(double received);
+
+private:
+  double mSeconds;
+  double mMark = 0;
+  std::chrono::steady_clock::time_point mSince;
 };
 
 // "12.3 MiB" style.

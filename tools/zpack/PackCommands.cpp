@@ -2,6 +2,7 @@
 //   zpack pack create|add|extract|delete|merge|verify|list ...
 //   zpack manifest to-text|to-bin|list ...
 #include "Command.h"
+#include "OutputFile.h"
 #include "ToolSupport.h"
 
 #include "Storage/HashArchive.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,9 @@ const Command kCommands[] = {
      "  list PACK                        key, size and digest of every resource\n"
      "\n  --password P   the pack password (scrambles resource data) for every subcommand\n"
      "                 that reads or writes data.\n"
-     "NAME may also be a key name: \"<\" followed by the 32 digits that list prints.\n",
+     "NAME may also be a key name: \"<\" followed by the 32 digits that list prints.\n"
+     "extract and merge check every resource that carries a digest (a wrong or missing\n"
+     "password fails there); verify and list report damaged slots and then exit with 1.\n",
      RunPack},
     {"manifest", "SUBCOMMAND IN [OUT]", "convert and list resource manifests",
      "  to-text IN OUT   write the text form (IN in either form, compressed or not)\n"
@@ -130,13 +134,75 @@ std::vector<WString> Names(IDataArchive* archive) {
 }
 
 // The digest a resource's info carries: of its content, expanded when stored compressed.
-ResourceInfo ContentDigest(MemoryBlock& block) {
+ResourceInfo ContentDigest(const MemoryBlock& block) {
   MemoryBlock expanded;
   if (IsCompressed(block.Data(), block.Size())) {
     expanded.Assign(block.Data(), block.Size(), true);
     if (ExpandBlock(expanded)) return DigestBuffer(expanded.Data(), expanded.Size());
   }
   return DigestBuffer(block.Data(), block.Size());
+}
+
+// Whether the stored bytes (as read, not expanded) match the info: the digest of the content
+// (what this tool records) or of the stored bytes themselves (what a download records). An
+// all-zero info carries no digest.
+bool MatchesDigest(const MemoryBlock& stored, const ResourceInfo& info) {
+  if (info.IsZero()) return true;
+  return DigestBuffer(stored.Data(), stored.Size()) == info || ContentDigest(stored) == info;
+}
+
+// Prints every slot the pack refused when it was opened; returns how many.
+size_t ReportRefusedSlots(IDataArchive* archive, const std::string& path) {
+  auto* hashed = dynamic_cast<HashArchive*>(archive);
+  if (hashed == nullptr) return 0;
+  for (const HashArchive::RefusedSlot& refused : hashed->GetRefusedSlots()) {
+    std::fprintf(stderr,
+                 "zpack pack: %s: slot %u is damaged and its resource cannot be read (chunk at %u, %u bytes, "
+                 "beyond the end of the file, overlapping another, or of an unknown kind)\n",
+                 path.c_str(), refused.mIndex, refused.mSlot.mChunkOffset, refused.mSlot.mChunkLength);
+  }
+  return hashed->GetRefusedSlots().size();
+}
+
+// Reads a resource as stored and checks it against its digest; expands it unless raw.
+// Returns null, or what went wrong.
+const char* ReadChecked(IResourceManager* manager, IDataArchive* pack, const WString& name, bool expand,
+                        MemoryBlock& block, ResourceInfo* info = nullptr) {
+  IDataStream* stream = pack->OpenStream(name);
+  if (stream == nullptr) return "no such resource";
+  const ResourceInfo stored = stream->GetInfo();
+  const bool read = stream->ReadAll(block, false);
+  manager->Release(stream);
+  if (!read) return "cannot read (damaged data)";
+  if (!MatchesDigest(block, stored)) return "does not match its digest (wrong or missing --password, or damaged data)";
+  if (expand && !ExpandBlock(block)) return "damaged compressed data";
+  if (info != nullptr) *info = stored;
+  return nullptr;
+}
+
+// A name from the command line, checked before anything is written.
+int CheckName(const std::string& name) {
+  if (const char* problem = ResourceNameProblem(name)) {
+    ClearEngineMessage();
+    std::string shown;
+    for (unsigned char c : name) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02x", c);
+      shown += escaped;
+    }
+    return Fail("pack", "resource name \"" + shown + "\"", problem);
+  }
+  return kExitOk;
+}
+
+bool IsRegularFile(const WString& path) {
+  std::string text = path.ToUtf8();
+#ifndef _WIN32
+  for (char& c : text)
+    if (c == '\\') c = '/';
+#endif
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::u8path(text), error);
 }
 
 struct Options {
@@ -174,7 +240,10 @@ int PackCreate(Session& session, const Options& options) {
     if (end == options.slots.c_str() || *end != 0 || slots < 1) return UsageError(PackCommand(), "--slots needs a number");
   }
   ClearEngineMessage();
-  if (FileExists(Wide(p[1]))) return Fail("pack", p[1], "already exists");
+  std::error_code error;
+  if (FileExists(Wide(p[1])) || std::filesystem::symlink_status(std::filesystem::u8path(p[1]), error).type() !=
+                                    std::filesystem::file_type::not_found)
+    return Fail("pack", p[1], "already exists");
   if (session.Manager()->CreateHashArchive(u"", Wide(p[1]), _dword(slots > 65536 ? 65536 : slots)) == nullptr)
     return Fail("pack", p[1], "cannot create");
   return kExitOk;
@@ -185,6 +254,7 @@ int PackAdd(Session& session, const Options& options) {
   if (p.size() != 4) return UsageError(PackCommand(), "add needs PACK NAME FILE");
   const bool compress = options.parsed.Has("--compress") || options.parsed.Has("--lzma");
   const bool lzma = options.parsed.Has("--lzma");
+  if (int status = CheckName(p[2]); status != kExitOk && !DirectoryExists(Wide(p[3]))) return status;
   IDataArchive* pack = session.Open(p[1], true);
   if (pack == nullptr) return Fail("pack", p[1], "cannot open for writing");
   WString source = Wide(p[3]);
@@ -206,16 +276,28 @@ int PackAdd(Session& session, const Options& options) {
   } else {
     files.emplace_back(Wide(p[2]), source);
   }
+  // A FIFO or a device inside a folder would block or never end: refused before anything is written.
+  for (const auto& [resource, path] : files) {
+    if (files.size() > 1 || DirectoryExists(source)) {
+      if (!IsRegularFile(path)) return Refuse(path.ToUtf8(), "is not a regular file");
+    }
+    if (int status = CheckName(resource.ToUtf8()); status != kExitOk) return status;
+  }
   Progress progress("add", files.size());
   size_t done = 0;
   for (const auto& [resource, path] : files) {
     MemoryBlock block;
-    if (!ReadFileToBlock(block, path)) return Fail("pack", path.ToUtf8(), "cannot read");
+    std::string problem;
+    if (!ReadWholeInput(path.ToUtf8(), block, problem)) return Refuse(path.ToUtf8(), problem);
     ResourceInfo info = ContentDigest(block);
     if (compress && !CompressBlock(block, lzma)) return Fail("pack", path.ToUtf8(), "compression failed");
     ClearEngineMessage();
     if (!pack->Write(resource, block.Data(), block.Size(), info))
-      return Fail("pack", resource.ToUtf8(), "cannot write (is the pack full?)");
+      return Fail("pack", resource.ToUtf8(), "cannot write (the pack is full or damaged)");
+    // A write into a damaged pack must be readable afterwards, or the command fails.
+    MemoryBlock back;
+    if (ReadChecked(session.Manager(), pack, resource, false, back) != nullptr || back.Size() != block.Size())
+      return Refuse(resource.ToUtf8(), "was written but does not read back (the pack is damaged)");
     progress.Step(++done);
   }
   return kExitOk;
@@ -224,15 +306,15 @@ int PackAdd(Session& session, const Options& options) {
 int PackExtract(Session& session, const Options& options) {
   const Arguments& p = options.parsed.positionals;
   if (p.size() != 4) return UsageError(PackCommand(), "extract needs PACK NAME OUT");
+  if (int status = CheckName(p[2]); status != kExitOk) return status;
   IDataArchive* pack = session.Open(p[1], false);
   if (pack == nullptr) return Fail("pack", p[1], "cannot open");
-  IDataStream* stream = pack->OpenStream(Wide(p[2]));
-  if (stream == nullptr) return Refuse(p[2], "no such resource");
   MemoryBlock block;
-  bool read = stream->ReadAll(block, !options.parsed.Has("--raw"));
-  session.Manager()->Release(stream);
-  if (!read) return Refuse(p[2], "cannot read (damaged data or wrong password?)");
-  PendingOutput output;
+  if (const char* problem = ReadChecked(session.Manager(), pack, Wide(p[2]), !options.parsed.Has("--raw"), block)) {
+    ReportRefusedSlots(pack, p[1]);
+    return Refuse(p[2], problem);
+  }
+  OutputFile output;
   if (!output.Create(p[3]) || !output.Write(block.Data(), block.Size()) || !output.Commit())
     return Refuse(p[3], "cannot write");
   return kExitOk;
@@ -241,6 +323,7 @@ int PackExtract(Session& session, const Options& options) {
 int PackDelete(Session& session, const Options& options) {
   const Arguments& p = options.parsed.positionals;
   if (p.size() != 3) return UsageError(PackCommand(), "delete needs PACK NAME");
+  if (int status = CheckName(p[2]); status != kExitOk) return status;
   IDataArchive* pack = session.Open(p[1], true);
   if (pack == nullptr) return Fail("pack", p[1], "cannot open for writing");
   if (!pack->Exists(Wide(p[2]))) return Refuse(p[2], "no such resource");
@@ -259,17 +342,22 @@ int PackMerge(Session& session, const Options& options) {
   if (destination == nullptr) return Fail("pack", p[2], "cannot open for writing");
   std::vector<WString> names = Names(source);
   Progress progress("merge", names.size());
-  size_t done = 0, failed = 0;
+  size_t done = 0, failed = ReportRefusedSlots(source, p[1]);
   for (const WString& name : names) {
-    IDataStream* stream = source->OpenStream(name);
     MemoryBlock block;
-    if (stream == nullptr || !stream->ReadAll(block, true) ||
-        !destination->Write(name, block.Data(), block.Size(), stream->GetInfo()))
+    ResourceInfo info;
+    // A resource that does not match its digest (a wrong password, damaged data) is not copied.
+    const char* problem = ReadChecked(session.Manager(), source, name, true, block, &info);
+    if (problem != nullptr) {
+      std::fprintf(stderr, "zpack pack: %s: %s %s\n", p[1].c_str(), name.ToUtf8().c_str(), problem);
       ++failed;
-    session.Manager()->Release(stream);
+    } else if (!destination->Write(name, block.Data(), block.Size(), info)) {
+      std::fprintf(stderr, "zpack pack: %s: %s cannot be written\n", p[2].c_str(), name.ToUtf8().c_str());
+      ++failed;
+    }
     progress.Step(++done);
   }
-  if (failed > 0) return Refuse(p[2], std::to_string(failed) + " of " + std::to_string(names.size()) + " resources could not be merged");
+  if (failed > 0) return Refuse(p[2], std::to_string(failed) + " resources could not be merged");
   return kExitOk;
 }
 
@@ -281,20 +369,18 @@ int PackVerify(Session& session, const Options& options) {
   std::vector<WString> names = Names(pack);
   Progress progress("verify", names.size());
   size_t done = 0, bad = 0;
+  const size_t refused = ReportRefusedSlots(pack, p[1]);
   for (const WString& name : names) {
     progress.Step(++done);
-    IDataStream* stream = pack->OpenStream(name);
-    if (stream == nullptr) continue;
-    ResourceInfo stored = stream->GetInfo();
     MemoryBlock block;
-    bool read = stream->ReadAll(block, false);
-    session.Manager()->Release(stream);
-    if (stored.IsZero()) continue;
-    if (!read || ContentDigest(block) != stored) {
+    if (ReadChecked(session.Manager(), pack, name, false, block) != nullptr) {
       ++bad;
       std::printf("%s\tmismatch\n", name.ToUtf8().c_str() + 1);
     }
   }
+  if (refused > 0)
+    return Refuse(p[1], std::to_string(refused) + " damaged slots" +
+                            (bad > 0 ? " and " + std::to_string(bad) + " resources that do not match their digest" : ""));
   if (bad > 0) return Refuse(p[1], std::to_string(bad) + " resources do not match their digest");
   return kExitOk;
 }
@@ -310,6 +396,9 @@ int PackList(Session& session, const Options& options) {
     pack->GetInfo(name, size, info);
     std::printf("%s\t%u\t%s\n", name.ToUtf8().c_str() + 1, size, DigestToText(info).ToUtf8().c_str());
   }
+  std::fflush(stdout);
+  if (size_t refused = ReportRefusedSlots(pack, p[1]); refused > 0)
+    return Refuse(p[1], std::to_string(refused) + " damaged slots are not listed");
   return kExitOk;
 }
 
@@ -339,7 +428,8 @@ int RunPack(const Arguments& raw) {
 
 bool LoadManifest(const std::string& path, ResourceManifest& manifest) {
   MemoryBlock block;
-  if (!ReadFileToBlock(block, Wide(path))) return false;
+  std::string problem;
+  if (!ReadWholeInput(path, block, problem)) return false;
   return manifest.Load(block);
 }
 
@@ -369,19 +459,18 @@ int RunManifest(const Arguments& arguments) {
     manifest.Enumerate(ListEntry, nullptr, nullptr);
     return kExitOk;
   }
-  if (sub == "to-text") {
-    // Written beside the target and renamed over it only when complete.
-    std::string temporary = p[2] + ".zpack-part";
-    if (!manifest.SaveText(Wide(temporary)) || !MoveFile(Wide(temporary), Wide(p[2]))) {
-      DeleteFile(Wide(temporary));
-      return Fail("manifest", p[2], "cannot write");
-    }
-    return kExitOk;
-  }
   MemoryBlock block;
-  PendingOutput output;
-  if (!manifest.SaveBinary(block) || !output.Create(p[2]) || !output.Write(block.Data(), block.Size()) ||
-      !output.Commit())
+  if (sub == "to-text") {
+    const std::string text = manifest.FormatText();
+    if (!text.empty() && !block.Assign(text.data(), _dword(text.size()), true))
+      return Fail("manifest", p[2], "out of memory");
+  } else if (!manifest.SaveBinary(block)) {
+    return Fail("manifest", p[1],
+                "an entry has an empty name, a name or group longer than 1023 units or one with a zero unit, "
+                "which the binary form cannot hold (nothing written)");
+  }
+  OutputFile output;
+  if (!output.Create(p[2]) || !output.Write(block.Data(), block.Size()) || !output.Commit())
     return Fail("manifest", p[2], "cannot write");
   return kExitOk;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What every command needs: error lines, the engine's own failure message, UTF-8 <-> UTF-16
-// paths, and an output file that only appears under its name once it is complete.
+// paths, whole inputs, resource names from the command line and URLs fit for messages.
 #include "Common/WString.h"
 #include "Platform/File.h"
+
+namespace Zolva { class MemoryBlock; }
 #include <string>
 
 namespace ZPack {
@@ -18,25 +20,17 @@ int Fail(const char* command, const std::string& subject, const std::string& pro
 
 Zolva::WString Wide(const std::string& utf8);
 
-// Written under a temporary name beside the final path and renamed over it by Commit; anything
-// that does not reach Commit (an error, an early return) removes the temporary file.
-class PendingOutput {
-public:
-  PendingOutput() = default;
-  PendingOutput(const PendingOutput&) = delete;
-  PendingOutput& operator=(const PendingOutput&) = delete;
-  ~PendingOutput();
+// Reads a whole input until its end, whatever it is (a regular file, a pipe, a device, a
+// FIFO): a size asked of the file system says nothing about the last three. Refuses inputs of
+// 2 GiB or more (blocks carry 32-bit sizes).
+bool ReadWholeInput(const std::string& path, Zolva::MemoryBlock& block, std::string& problem);
 
-  bool Create(const std::string& finalPath);
-  bool Write(const void* data, Zolva::_dword length);
-  bool Commit();
+// Resource names from the command line: valid UTF-8 and not empty once normalized; a key
+// name ("<" and 32 hexadecimal digits) must fit the pack's 96-bit keys (first 8 digits 0).
+// Returns null, or what is wrong with the name.
+const char* ResourceNameProblem(const std::string& name);
 
-private:
-  void Discard();
-
-  Zolva::File mFile;
-  Zolva::WString mTemporary;
-  Zolva::WString mFinal;
-};
+// The text with the password of every URL in it replaced by "***", for messages.
+std::string RedactUrl(const std::string& url);
 
 } // namespace ZPack

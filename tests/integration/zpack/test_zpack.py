@@ -157,17 +157,17 @@ class Buffers(Workspace):
                     self.assert_ok(run("expand", self.path("in"), self.path("out")))
                     self.assertEqual(self.read("out"), data)
 
-    def test_lzma_stored_size_decides_where_the_data_ends(self):
+    def test_lzma_stored_size_smaller_than_the_stream_is_refused(self):
+        # The stream goes on past the stored size: the header and the data disagree, so
+        # nothing is written (with or without an end mark).
         data = sample(5000, 10)
         for name, stream in (("with end mark", None),
                              ("without end mark", ref.lzma_literals_without_end_mark(data))):
             with self.subTest(name):
                 buffer = ref.make_buffer(data, True, stream)
                 buffer = buffer[:16] + struct.pack("<I", 4000) + buffer[20:]
-                self.assertEqual(ref.expand_buffer(buffer), data[:4000])
                 self.write("in", buffer)
-                self.assert_ok(run("expand", self.path("in"), self.path("out")))
-                self.assertEqual(self.read("out"), data[:4000])
+                self.assert_refused(run("expand", self.path("in"), self.path("out")), "expand", "out")
 
     def test_signature_is_only_the_first_eight_bytes(self):
         data = sample(5000, 9)
@@ -213,9 +213,9 @@ class Buffers(Workspace):
             }
             if form == "lzma":
                 damaged["bad properties"] = good[:8] + b"\xff" + good[9:]
-            else:
-                # zlib streams know their own end; LZMA ones end where the size says.
-                damaged["size - 1"] = good[:16] + struct.pack("<I", size - 1) + good[20:]
+            damaged["size - 1"] = good[:16] + struct.pack("<I", size - 1) + good[20:]
+            damaged["size 0 before the whole stream"] = good[:16] + struct.pack("<I", 0) + good[20:]
+            damaged["data left over"] = good + b"left over"
             for what, buffer in damaged.items():
                 with self.subTest(form=form, damage=what):
                     if os.path.exists(self.path("out")):

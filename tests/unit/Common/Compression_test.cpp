@@ -225,8 +225,7 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
   damaged.push_back({"size + 1", larger});
   Bytes smaller = good;
   SetStoredSize(smaller, StoredSize(good) - 1);
-  if (!lzma)
-    damaged.push_back({"size - 1", smaller});   // zlib streams know their own end
+  damaged.push_back({"size - 1", smaller});
   Bytes impossible = good;
   SetStoredSize(impossible, 0x7FFFFFF0);
   damaged.push_back({"size beyond what the data can hold", impossible});
@@ -251,19 +250,18 @@ std::string FormName(const ::testing::TestParamInfo<bool>& form) {
   return form.param ? "Lzma" : "Zlib";
 }
 
-// An LZMA stream without end mark only ends where the stored size says; a smaller size gives
-// that many bytes, and whatever follows in the stream is not read.
-TEST(ExpandBlock, LzmaStoredSizeDecidesWhereTheDataEnds) {
+// An LZMA stream without end mark still has an end the decoder can check: a smaller stored
+// size is refused rather than cutting the data short.
+TEST(ExpandBlock, LzmaStoredSizeSmallerThanTheStreamIsRefused) {
   const Bytes data = SampleData(5000, 8);
   Bytes buffer = Compressed(data, true);
   SetStoredSize(buffer, 4000);
+  LogCapture quiet;
   MemoryBlock block;
   Load(block, buffer);
-  ASSERT_TRUE(ExpandBlock(block));
-  EXPECT_EQ(Contents(block), Bytes(data.begin(), data.begin() + 4000));
+  EXPECT_FALSE(ExpandBlock(block));
   Bytes streamed;
-  ASSERT_TRUE(ExpandThroughStream(buffer, streamed, 100));
-  EXPECT_EQ(streamed, Contents(block));
+  EXPECT_FALSE(ExpandThroughStream(buffer, streamed, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(ZlibAndLzma, CompressionForms, ::testing::Values(false, true), FormName);
@@ -306,9 +304,12 @@ TEST(ExpandBlock, AcceptsLzmaStreamsWithAnEndMarkToo) {
   Load(block, buffer);
   ASSERT_TRUE(ExpandBlock(block));
   EXPECT_EQ(Contents(block), data);
-  Bytes streamed;
-  ASSERT_TRUE(ExpandThroughStream(buffer, streamed, 333));
-  EXPECT_EQ(streamed, data);
+  // The end mark may arrive split across reads at any point.
+  for (_dword step : {_dword(1), _dword(2), _dword(3), _dword(5), _dword(7), _dword(333), _dword(4096), _dword(65536)}) {
+    Bytes streamed;
+    EXPECT_TRUE(ExpandThroughStream(buffer, streamed, step)) << step;
+    EXPECT_EQ(streamed, data) << step;
+  }
 }
 
 TEST(ExpandBlock, LogsTheDecoderErrorOnBothChannels) {
@@ -328,14 +329,68 @@ TEST(ExpandBlock, LogsTheDecoderErrorOnBothChannels) {
   EXPECT_EQ(log.Error(), trace);
 }
 
-TEST(ExpandStream, StopsAtTheEndOfTheStreamAndIgnoresTrailingBytes) {
-  const Bytes data = SampleData(3000);
+// The stored size and the stream must agree: data left over after the stream's end, or a
+// stream that goes on past the stored size (a size too small, even 0), is refused both ways.
+TEST(Expand, RefusesASizeThatDisagreesWithTheStream) {
+  const Bytes data = SampleData(300000, 4);
+  LogCapture quiet;
   for (bool lzma : {false, true}) {
-    Bytes buffer = Compressed(data, lzma);
-    buffer.insert(buffer.end(), 100, _byte(0xEE));
+    const Bytes good = Compressed(data, lzma);
+    std::vector<std::pair<std::string, Bytes>> cases;
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), 100, _byte(0xEE));
+    cases.push_back({"data left over", trailing});
+    Bytes oneTrailing = good;
+    oneTrailing.push_back(0);
+    cases.push_back({"one byte left over", oneTrailing});
+    for (_dword size : {_dword(0), _dword(10), _dword(data.size() / 2), _dword(data.size() - 1)}) {
+      Bytes wrong = good;
+      SetStoredSize(wrong, size);
+      cases.push_back({"size " + std::to_string(size), wrong});
+    }
+    for (const auto& [what, buffer] : cases) {
+      MemoryBlock block;
+      Load(block, buffer);
+      EXPECT_FALSE(ExpandBlock(block)) << lzma << ", " << what;
+      EXPECT_EQ(Contents(block), buffer) << what;
+      for (_dword step : {_dword(333), _dword(65536)}) {
+        Bytes streamed;
+        EXPECT_FALSE(ExpandThroughStream(buffer, streamed, step)) << lzma << ", " << what << ", step " << step;
+      }
+    }
+  }
+}
+
+// A size of 0 before a stream of a single byte: the smallest disagreement.
+TEST(Expand, RefusesSizeZeroBeforeAOneByteStream) {
+  LogCapture quiet;
+  for (bool lzma : {false, true}) {
+    Bytes buffer = Compressed(Bytes{_byte(0)}, lzma);
+    SetStoredSize(buffer, 0);
+    MemoryBlock block;
+    Load(block, buffer);
+    EXPECT_FALSE(ExpandBlock(block)) << lzma;
     Bytes streamed;
-    ASSERT_TRUE(ExpandThroughStream(buffer, streamed)) << lzma;
-    EXPECT_EQ(streamed, data);
+    EXPECT_FALSE(ExpandThroughStream(buffer, streamed)) << lzma;
+  }
+}
+
+// An empty input round-trips in both forms, and a header of size 0 with nothing after it is
+// an empty buffer.
+TEST(Expand, EmptyBuffersExpandToNothing) {
+  for (bool lzma : {false, true}) {
+    Bytes buffer = Compressed(Bytes(), lzma);
+    MemoryBlock block;
+    Load(block, buffer);
+    EXPECT_TRUE(ExpandBlock(block)) << lzma;
+    EXPECT_EQ(block.Size(), 0u);
+    Bytes streamed;
+    EXPECT_TRUE(ExpandThroughStream(buffer, streamed)) << lzma;
+    EXPECT_TRUE(streamed.empty());
+    buffer.resize(20);
+    Load(block, buffer);
+    EXPECT_TRUE(ExpandBlock(block)) << lzma;
+    EXPECT_TRUE(ExpandThroughStream(buffer, streamed)) << lzma;
   }
 }
 
@@ -370,6 +425,11 @@ TEST(ExpandStream, NullFunctionsAndContextsAreAssertionFailures) {
   for (const char16_t* expression :
        {u"readfunc != _null", u"readdata != _null", u"writefunc != _null", u"writedata != _null"})
     EXPECT_NE(log.Error().find(expression), std::u16string::npos) << WString(expression).ToUtf8();
+  // One missing piece is enough: nothing is read or written.
+  EXPECT_FALSE(ExpandStream(nullptr, &reader, Write, &writer));
+  EXPECT_FALSE(ExpandStream(Read, nullptr, Write, &writer));
+  EXPECT_FALSE(ExpandStream(Read, &reader, nullptr, &writer));
   EXPECT_FALSE(ExpandStream(Read, &reader, Write, nullptr));
   EXPECT_TRUE(writer.data.empty());
+  EXPECT_EQ(reader.position, 0u);
 }

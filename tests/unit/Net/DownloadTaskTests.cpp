@@ -2,6 +2,8 @@
 // directly, as the downloader's data callback would.
 #include "PackFixture.h"
 
+#include "Common/Compression.h"
+#include "Storage/DownloadTask.h"
 #include "Storage/LockScope.h"
 #include "Storage/ResourceDownloader.h"
 
@@ -103,6 +105,44 @@ TEST_F(DownloadTasks, EmptyResourceIsStoredAtOnce) {
   task->Resume();
   EXPECT_EQ(task->GetProgress(), 1.0f);
   EXPECT_TRUE(std::filesystem::exists(mFolder.Path() / "store" / "empty.bin"));
+  mDownloader->DeleteTask(task);
+}
+
+// Manifest names come from outside: one that would leave the store in any form is refused.
+TEST_F(DownloadTasks, ManifestNamesThatLeaveTheStoreAreRefused) {
+  Build({{"inside.bin", "in", "g"},
+         {"/abs/posix.bin", "a", "g"},
+         {"\\abs\\backslash.bin", "b", "g"},
+         {"c:\\drive.bin", "c", "g"},
+         {"..\\..\\up.bin", "d", "g"}});
+  LogCapture log;
+  IDownloadTask* bare = mDownloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
+  DownloadTask* task = static_cast<DownloadTask*>(bare);
+  task->AddAll();
+  ASSERT_EQ(task->Resources().size(), 1u);
+  EXPECT_TRUE(task->Resources()[0]->mName.Equals(u"inside.bin"));
+  EXPECT_EQ(task->RefusedNames().size(), 4u);
+  EXPECT_EQ(log.Count("[DL] Refused resource name : "), 4) << log.All();
+  mDownloader->DeleteTask(bare);
+}
+
+// A resource served compressed (or scrambled) is stored expanded with the digest of what is
+// stored: the manifest's digest describes bytes that no longer exist in the store.
+TEST_F(DownloadTasks, AnExpandedResourceCarriesTheDigestOfWhatIsStored) {
+  const std::string content(5000, 'z');
+  MemoryBlock block;
+  block.Assign(content.data(), _dword(content.size()), true);
+  ASSERT_TRUE(CompressBlock(block, false));
+  Build({{"packed.bin", Bytes(block), "g"}});
+  ASSERT_NE(mManager->CreateHashArchive(u"", mFolder.Text("store.zod"), 64), nullptr);
+  IDownloadTask* task = mDownloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
+  task->Add(u"packed.bin", nullptr);
+  Deliver(u"packed.bin", Bytes(block));
+  _dword size = 0;
+  ResourceInfo info;
+  ASSERT_TRUE(mManager->GetInfo(u"packed.bin", size, info));
+  EXPECT_EQ(size, content.size());
+  EXPECT_TRUE(info == DigestBuffer(content.data(), _dword(content.size())));
   mDownloader->DeleteTask(task);
 }
 

@@ -350,18 +350,21 @@ FaultServer::Handler Chain(int hops, int status) {
   };
 }
 
+// A longer chain (a loop, most often) fails: its last redirect is never taken for the resource.
 TEST(FaultFetch, RedirectChainsAreFollowedUpToEightHopsPerRequestedUrl) {
-  struct Case { int hops; int status; std::string body; int requests; };
-  for (const Case& c : {Case{1, 301, "end", 2}, Case{3, 302, "end", 4}, Case{8, 303, "end", 9},
-                        Case{9, 301, "moved 8", 9}, Case{20, 302, "moved 8", 9}}) {
+  struct Case { int hops; int status; std::string body; bool complete; int requests; };
+  for (const Case& c : {Case{1, 301, "end", true, 2}, Case{3, 302, "end", true, 4}, Case{8, 303, "end", true, 9},
+                        Case{9, 301, "", false, 9}, Case{20, 302, "", false, 9}}) {
     FaultServer server;
     ASSERT_TRUE(server.Start(Chain(c.hops, c.status)));
     MemoryBlock sink;
     float progress = 0.0f;
-    fetchUrl(W(server.Url("/r0")), &sink, kWebNoTimeout, 0, -1, nullptr, u"", &progress);
+    WebTransferStats stats;
+    fetchUrl(W(server.Url("/r0")), &sink, kWebNoTimeout, 0, -1, nullptr, u"", &progress, &stats);
     EXPECT_EQ(Bytes(sink), c.body) << c.hops;
-    EXPECT_EQ(progress, 1.0f) << c.hops;   // the 9th redirect is the final reply
+    EXPECT_EQ(progress == 1.0f, c.complete) << c.hops;
     EXPECT_EQ(server.RequestCount(), c.requests) << c.hops;
+    EXPECT_EQ(PermanentWebFailure(stats.error.load()) != nullptr, !c.complete) << c.hops;
   }
 }
 
@@ -407,8 +410,10 @@ TEST(FaultFetch, RedirectsToOtherSchemesAreRefused) {
     }));
     MemoryBlock sink;
     float progress = 0.0f;
-    fetchUrl(W(server.Url("/go")), &sink, kWebNoTimeout, 0, -1, nullptr, u"", &progress);
-    EXPECT_EQ(Bytes(sink).find("LOCAL-SECRET"), std::string::npos) << target;
+    WebTransferStats stats;
+    fetchUrl(W(server.Url("/go")), &sink, kWebNoTimeout, 0, -1, nullptr, u"", &progress, &stats);
+    EXPECT_EQ(Bytes(sink), "") << target << ": the refused redirect's page is not the resource";
+    EXPECT_NE(PermanentWebFailure(stats.error.load()), nullptr) << target;
     EXPECT_NE(progress, 1.0f) << target;
     EXPECT_EQ(server.RequestCount(), 1) << target;
     // Asked for directly, other schemes are refused as well.

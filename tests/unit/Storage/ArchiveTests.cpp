@@ -252,6 +252,14 @@ TEST(ZipArchive, RefusesWhatItCannotRead) {
       {"cut after the last data", good},
       {"flag 0x80", ZipEntry("a.txt", "aaaa", 0, 0x80) + CentralDirectory()},
       {"bad crc", [] { std::string z = ZipEntry("a.txt", "aaaa", 0); z[14] ^= 1; return z + CentralDirectory(); }()},
+      {"deflated data longer than its stream", [] {
+         std::string z = ZipEntry("a.txt", std::string(300, 'a'), 8);
+         unsigned packed = unsigned(_byte(z[18])) | (unsigned(_byte(z[19])) << 8);
+         packed += 4;
+         z[18] = char(packed & 0xFF);
+         z[19] = char(packed >> 8);
+         return z + "JUNK" + CentralDirectory();
+       }()},
       {"30 bytes", std::string(30, 'P')},
       {"garbage signature", std::string(100, 'x')},
   };

@@ -1,6 +1,7 @@
 // zpack fetch and zpack download as programs, against nginx on loopback.
-#include "NginxServer.h"
-#include "PackFixture.h"
+#include "../Net/NginxServer.h"
+#include "../Net/PackFixture.h"
+#include "ZpackFixture.h"
 
 #include "Storage/ResourceDownloader.h"
 
@@ -27,9 +28,8 @@ protected:
   void SetUp() override {
     std::string why = NginxServer::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    const char* tools = std::getenv("ZOLVA_TEST_TOOLS");
-    mZpack = std::filesystem::path(tools != nullptr ? tools : "") / "zpack";
-    if (tools == nullptr || !std::filesystem::exists(mZpack)) GTEST_SKIP() << "zpack is not built (ZOLVA_TEST_TOOLS)";
+    mZpack = ZpackRunner::Program();
+    if (!std::filesystem::exists(mZpack)) GTEST_SKIP() << "zpack is not built: " << mZpack;
     PackFixture::SetUp();
     ASSERT_TRUE(mNginx.Start());
   }
@@ -141,15 +141,17 @@ TEST_F(ZpackNet, FetchKeepsAnExistingFileWhenTheFetchFails) {
 
 #ifndef _WIN32
 TEST_F(ZpackNet, FetchWritesADeviceInPlace) {
+  const std::string device = MakeNullDevice(mFolder.Path());
+  if (device.empty()) GTEST_SKIP() << "device nodes cannot be made here";
   std::string body = PatternBytes(3 << 20);
   mNginx.Put("big.bin", body);
   std::string output;
-  EXPECT_EQ(Run("fetch " + mNginx.Url("/big.bin") + " /dev/null", &output), 0) << output;
+  EXPECT_EQ(Run("fetch " + mNginx.Url("/big.bin") + " " + device, &output), 0) << output;
   struct stat info;
-  ASSERT_EQ(::stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null was replaced";
-  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
-    EXPECT_EQ(entry.path().filename().string().find("null.zpack-"), std::string::npos) << entry.path();
+  ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced";
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zpack-"), std::string::npos) << entry.path();
 }
 
 // A FIFO gets the body as it arrives, with its reader on the other end; resuming after a drop
