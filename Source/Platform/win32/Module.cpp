@@ -1,0 +1,41 @@
+#include "Platform/Module.h"
+
+#include <windows.h>
+
+namespace Zolva {
+
+namespace {
+LPCWSTR Native(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
+} // namespace
+
+ModuleHandle OpenModule(const char16_t* path) {
+  if (path == nullptr || *path == 0) return nullptr;
+  // No "cannot find the module" box for the player: failures are results.
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryW(Native(path));
+  SetErrorMode(previous);
+  return module;
+}
+
+ModuleHandle OpenModuleSafeSearch(const char16_t* name) {
+  if (name == nullptr || *name == 0) return nullptr;
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The program's folder, System32 and folders added on purpose; never the current directory.
+  HMODULE module = LoadLibraryExW(Native(name), nullptr,
+                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                      LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                                      LOAD_LIBRARY_SEARCH_USER_DIRS);
+  SetErrorMode(previous);
+  return module;
+}
+
+void* FindModuleExport(ModuleHandle module, const char* name) {
+  if (module == nullptr || name == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void CloseModule(ModuleHandle module) {
+  if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+} // namespace Zolva
