@@ -21,10 +21,12 @@ ModuleHandle OpenModuleSafeSearch(const char16_t* name) {
   if (name == nullptr || *name == 0) return nullptr;
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // The program's folder, System32 and folders added on purpose; never the current directory.
-  HMODULE module = LoadLibraryExW(Native(name), nullptr,
-                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                      LOAD_LIBRARY_SEARCH_SYSTEM32 |
-                                      LOAD_LIBRARY_SEARCH_USER_DIRS);
+  // A module named by its path also finds the modules it needs beside it.
+  DWORD flags = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                LOAD_LIBRARY_SEARCH_USER_DIRS;
+  if (WString(name).FindChar(u'\\') >= 0 || WString(name).FindChar(u'/') >= 0)
+    flags |= LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR;
+  HMODULE module = LoadLibraryExW(Native(name), nullptr, flags);
   SetErrorMode(previous);
   return module;
 }

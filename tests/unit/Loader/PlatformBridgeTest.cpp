@@ -21,7 +21,7 @@ WString TestFolder() { return StringFormatter::GetDirectory(GetModulePath()); }
 class StandIn {
 public:
   StandIn(int createFails = 0, int canSend = 1, unsigned sendResult = 0)
-      : mModule(OpenModule(TestFolder() + u"/" + kPlatformLibraryName)) {
+      : mModule(OpenModule(TestFolder() + u"\\" + kPlatformLibraryName)) {
     using ResetFunc = void (*)(int, int, unsigned);
     auto reset = FindModuleFunction<ResetFunc>(mModule, "DemoPlatformReset");
     if (reset) reset(createFails, canSend, sendResult);
@@ -68,17 +68,32 @@ TEST(PlatformRecord, NamesAndTextsCutAtWholeCharactersWithinTheirLimits) {
 
 TEST(PlatformBridge, AbsentLibraryLogsAndFailsEveryTime) {
   ZolvaTest::TempFolder folder;
-  // A copy in the current directory must not be taken for a bare argument.
-  std::filesystem::copy_file(std::filesystem::path((TestFolder() + u"/" + kPlatformLibraryName).ToUtf8()),
-                             folder / "QQGameProcMsgHelper.dll");
-  ZolvaTest::CurrentDirectory inside(folder.Path());
-  const WString arguments[] = {WString(u"bare-argument"), folder.Text("missing-folder/arg"),
-                               WString(u"bare-argument")};
   LogCapture log;
   PlatformBridge bridge;
-  for (const WString& argument : arguments) EXPECT_FALSE(bridge.createTencentClient(argument));
+  for (int attempt = 0; attempt < 3; ++attempt)
+    EXPECT_FALSE(bridge.createTencentClient(folder.Text("missing-folder\\arg")));
   EXPECT_EQ(log.Count("[MC] Load QQGameProcMsgHelper library failed!"), 3) << log.All();
   EXPECT_FALSE(bridge.sendToQQClient(1, 2, u"n", u"t"));
+}
+
+TEST(PlatformBridge, ABareArgumentNeverTakesTheLibraryFromTheCurrentDirectory) {
+  // The current directory holds a library of that name without the export: taking it would
+  // log the missing function.
+  ZolvaTest::TempFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(ZolvaTest::DemoPluginPath(u"zolva3d").ToUtf8()),
+                             folder / "QQGameProcMsgHelper.dll");
+  ZolvaTest::CurrentDirectory inside(folder.Path());
+  StandIn standIn;
+  LogCapture log;
+  PlatformBridge bridge;
+  bool created = bridge.createTencentClient(u"bare-argument");
+  EXPECT_EQ(log.Count("[MC] Load QQGameProcMsgHelper function failed!"), 0) << log.All();
+#ifdef _WIN32
+  EXPECT_TRUE(created) << "the program's own folder is searched";
+#else
+  EXPECT_FALSE(created) << "the system's folders only";
+  EXPECT_EQ(log.Count("[MC] Load QQGameProcMsgHelper library failed!"), 1) << log.All();
+#endif
 }
 
 TEST(PlatformBridge, LibraryWithoutTheExportOrWithoutAClient) {
@@ -94,7 +109,7 @@ TEST(PlatformBridge, LibraryWithoutTheExportOrWithoutAClient) {
   StandIn standIn(/*createFails=*/1);
   LogCapture log;
   PlatformBridge bridge;
-  EXPECT_FALSE(bridge.createTencentClient(TestFolder() + u"/arg"));
+  EXPECT_FALSE(bridge.createTencentClient(TestFolder() + u"\\arg"));
   EXPECT_EQ(log.Count("[MC] Create tencent client object failed!"), 1) << log.All();
   EXPECT_EQ(standIn.Record(), "create\n");
   EXPECT_FALSE(bridge.HasClient());
@@ -103,7 +118,7 @@ TEST(PlatformBridge, LibraryWithoutTheExportOrWithoutAClient) {
 TEST(PlatformBridge, CreateCallsTheSlotsInOrderAndRestoresTheCurrentDirectory) {
   StandIn standIn;
   WString before = GetCurrentDir();
-  WString argument = TestFolder() + u"/\u00e9v\u00e9nement";
+  WString argument = TestFolder() + u"\\\u00e9v\u00e9nement";
   LogCapture log;
   PlatformBridge bridge;
   EXPECT_TRUE(bridge.createTencentClient(argument));
@@ -128,7 +143,7 @@ TEST(PlatformBridge, RecordBytesAndSizeForEachEvent) {
   for (const Case& c : cases) {
     StandIn standIn;
     PlatformBridge bridge;
-    ASSERT_TRUE(bridge.createTencentClient(TestFolder() + u"/arg"));
+    ASSERT_TRUE(bridge.createTencentClient(TestFolder() + u"\\arg"));
     EXPECT_TRUE(bridge.sendToQQClient(c.first, c.second, c.name.c_str(), c.text.c_str()));
     _dword n1 = _dword(c.nameBytes.size()), n2 = _dword(c.textBytes.size());
     std::string record = Le32(3) + Le32(n1 + n2 + 12) + Le32(c.second) + Le32(c.first) +
@@ -158,7 +173,7 @@ TEST(PlatformBridge, EventsWithAZeroNumberOrABusyPlatformSendNothing) {
   for (const Case& c : cases) {
     StandIn standIn(0, c.canSend, c.sendResult);
     PlatformBridge bridge;
-    ASSERT_TRUE(bridge.createTencentClient(TestFolder() + u"/arg"));
+    ASSERT_TRUE(bridge.createTencentClient(TestFolder() + u"\\arg"));
     LogCapture log;
     EXPECT_EQ(bridge.handleQQEvent(&c.event), c.sent);
     std::string all = standIn.Record();
