@@ -1,7 +1,7 @@
 #pragma once
 // The skin's drawing primitives: three-state images, labels, progress bars and borders, over
 // the port's canvas. Colours handed to the canvas are 0xRRGGBB and always opaque.
-#include "launcher/FrameWindow.h"
+#include "launcher/window/FrameRecords.h"
 #include "launcher/skin/SkinPainter.h"
 
 namespace Zolva {

@@ -2,7 +2,7 @@
 // Frame windows as the player sees them: painting (opaque, or composed off screen with
 // per-pixel alpha), the buttons' hover/press/click rules, and where frames and their
 // companions go.
-#include "launcher/FrameWindow.h"
+#include "launcher/window/FrameRecords.h"
 #include "launcher/skin/SkinPainter.h"
 
 #include <vector>

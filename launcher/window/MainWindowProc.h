@@ -3,7 +3,7 @@
 // painting, hover and click, the maximised placement, the logo, the minimum size, the command
 // menu and the message hook. Backends deliver their messages here in the port's numbers and
 // call the window system's own procedure for whatever this answers false.
-#include "launcher/MainWindow.h"
+#include "launcher/window/MainWindow.h"
 #include "launcher/window/FrameSkin.h"
 #include "launcher/window/NonClient.h"
 #include "launcher/window/TitleBar.h"

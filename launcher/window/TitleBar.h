@@ -2,7 +2,7 @@
 // The custom title bar of the main window: its images, the title text, and the three rows of
 // custom items (title buttons, left and right menus) with their layout, hover, click and
 // blinking. Drawing goes through a SkinPainter in window coordinates.
-#include "launcher/MainWindow.h"
+#include "launcher/window/MainWindow.h"
 #include "launcher/skin/SkinPainter.h"
 
 namespace Zolva {

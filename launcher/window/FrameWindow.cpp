@@ -1,4 +1,4 @@
-#include "launcher/FrameWindow.h"
+#include "launcher/window/FrameWindow.h"
 
 #include "launcher/window/FrameSkin.h"
 #include "launcher/window/RegionData.h"

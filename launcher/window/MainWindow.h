@@ -1,7 +1,7 @@
 #pragma once
 // The main window record: created with its defaults at start-up, filled by the script, and
 // turned into a window of the class "Zolva Main Window" when a stage first needs it.
-#include "launcher/SkinImage.h"
+#include "launcher/skin/SkinImage.h"
 #include "launcher/ui/UiPort.h"
 
 #include <functional>
