@@ -97,12 +97,24 @@ void ShellTest::QuitAt(_dword at, int quitState) {
   });
 }
 
-bool ShellTest::LogHas(const std::u16string& part) const { return LogCount(part) > 0; }
+bool ShellTest::LogHas(const std::u16string& line) const { return LogCount(line) > 0; }
 
-int ShellTest::LogCount(const std::u16string& part) const {
+int ShellTest::LogCount(const std::u16string& whole) const {
   int count = 0;
   for (const auto& line : log)
-    if (line.find(part) != std::u16string::npos)
+    if (line == whole)
+      count++;
+  return count;
+}
+
+bool ShellTest::LogHasFramed(const std::u16string& head, const std::u16string& tail) const {
+  return LogCountFramed(head, tail) > 0;
+}
+
+int ShellTest::LogCountFramed(const std::u16string& head, const std::u16string& tail) const {
+  int count = 0;
+  for (const auto& line : log)
+    if (line.size() >= head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail))
       count++;
   return count;
 }

@@ -31,8 +31,12 @@ protected:
   Variable Run(const std::string& code);
   // Ends the stage loop with that quit state once the fake clock reaches at.
   void QuitAt(_dword at, int quitState);
-  bool LogHas(const std::u16string& part) const;
-  int LogCount(const std::u16string& part) const;
+  // Whole log lines: a part of a line would match far too much ("Show").
+  bool LogHas(const std::u16string& line) const;
+  int LogCount(const std::u16string& line) const;
+  // A line made by a format whose middle varies (a path, a number): its fixed head and tail.
+  bool LogHasFramed(const std::u16string& head, const std::u16string& tail) const;
+  int LogCountFramed(const std::u16string& head, const std::u16string& tail) const;
   std::u16string LastError();
 
   std::filesystem::path root, home, start, desktop;

@@ -20,7 +20,7 @@ TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
   EXPECT_TRUE(LogHas(u"[MC] Show game window, game stage 0, mc type 2"));
   ASSERT_EQ(shell->launcher.loaderParams.Number(), 2u);
   EXPECT_EQ(shell->launcher.loaderParams[1], u"b=2");
-  EXPECT_TRUE(LogHas(u"[MC] Failed to create loader file")) << "the program carries no such resource";
+  EXPECT_TRUE(LogHasFramed(u"[MC] Failed to create loader file ", u"x.lod")) << "the program carries no such resource";
   EXPECT_TRUE(ui.trayIcons.empty()) << "shutdown removes the tray icon";
   EXPECT_TRUE(ui.windows.empty()) << "shutdown destroys every window";
 }
@@ -31,7 +31,7 @@ TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
   QuitAt(ui.clock + 400, 1);
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_EQ(shell->stagePasses, 2);
-  EXPECT_EQ(LogCount(u"[MC] Show game window"), 2);
+  EXPECT_EQ(LogCountFramed(u"[MC] Show game window, game stage ", u", mc type 2"), 2);
 }
 
 TEST_F(StageLoopTest, LauncherFrameStageShowsTheFrameAndLoadsTheFirstPage) {
@@ -58,6 +58,8 @@ TEST_F(StageLoopTest, LauncherFrameStageShowsTheFrameAndLoadsTheFirstPage) {
 TEST_F(StageLoopTest, GamePageStageOpensTheMainWindowWithThePage) {
   ui.AddPage(u"http://127.0.0.1/game?s=1", {});
   WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startGame('http://127.0.0.1/game?s=1')");
+  // A location switch: the second pass finds the page loaded and shows it.
+  ui.At(ui.clock + 100, [this] { ui.PostQuit(0); });
   QuitAt(ui.clock + 300, 1);
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_TRUE(LogHas(u"[MC] Show web window"));
