@@ -142,6 +142,7 @@ struct ShellState {
   Ui::WindowId gameWindow = Ui::cNoWindow;
   std::function<void(Ui::WindowId)> gameWindowCreated, gameWindowDestroyed;
   std::function<bool(FrameWindow&, const Ui::Message&)> frameMessageHook;
+  std::function<bool(FrameWindow&, const Ui::Event&)> frameEventHook;
   std::function<void(FrameWindow&, int kind)> frameCommandHook;
   WString currentUrl;
   WString startDirectory;

@@ -10,6 +10,7 @@
 #include "launcher/LauncherBinding.h"
 #include "launcher/Shell.h"
 #include "launcher/ui/fake/FakeUi.h"
+#include "launcher/window/Win32Input.h"
 
 #include <nlohmann/json.hpp>
 
@@ -157,7 +158,7 @@ Json ControlJson(const FrameControl& c, Ui::FakeUi& ui, bool hotkey) {
   Json out = {{"id", c.id}, {"rect", RectJson(c.rect)}, {"font", U8(c.font)},
               {"textColour", c.textColour}, {"size", c.size}, {"backColour", c.backColour}};
   if (hotkey)
-    out["hotkey"] = ui.GetHotkey(c.control);
+    out["hotkey"] = CodeFromHotKey(ui.GetHotkey(c.control));
   return out;
 }
 

@@ -5,7 +5,6 @@
 #include "Common/Variable.h"
 #include "launcher/Shell.h"
 #include "launcher/ui/fake/FakeUi.h"
-#include "tests/unit/Skin/LoggingSurfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -105,7 +105,7 @@ TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
   EXPECT_EQ(shell->stagePasses, 1);
 }
 
-TEST_F(StageLoopTest, MessageLoopSleepsByFocusAndState) {
+TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
   ASSERT_TRUE(RunStartupScripts(*shell));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
   struct Case {
@@ -117,11 +117,11 @@ TEST_F(StageLoopTest, MessageLoopSleepsByFocusAndState) {
   for (const Case& c : cases) {
     ui.Focus(c.foreground ? frame : Ui::cNoWindow);
     ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
-    ui.sleeps.clear();
+    ui.waits.clear();
     int calls = 0;
     RunMessageLoop(*shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
-    ASSERT_EQ(ui.sleeps.size(), 1u);
-    EXPECT_EQ(ui.sleeps[0], c.sleep);
+    ASSERT_EQ(ui.waits.size(), 1u);
+    EXPECT_EQ(ui.waits[0], c.sleep);
   }
 }
 
@@ -129,11 +129,11 @@ TEST_F(StageLoopTest, MessageLoopEndsAtQuitAndDispatchesEverythingBefore) {
   ASSERT_TRUE(RunScripts("_launcher:addUserButton(10, 10, 20, 20, '', '', '', 1).onClick = "
                          "function() clicks = (clicks or 0) + 1 end"));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
-  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
-  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Press, 15, 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Release, 15, 15);
   ui.PostQuit(0);
-  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
-  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Press, 15, 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Release, 15, 15);
   RunMessageLoop(*shell, frame, nullptr, true);
   EXPECT_EQ(Run("return clicks").AsInt(), 2) << "the quit comes after the queued messages";
 }
