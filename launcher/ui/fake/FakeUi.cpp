@@ -134,7 +134,7 @@ void FakeUi::Pointer(WindowId window, PointerAction action, int x, int y, unsign
     return;
   IWindowHandler* handler = w->handler;
   const Point point{x, y};
-  lastHit = handler != _null ? handler->HitTest(point) : HitResult::Client();
+  lastHit = handler != _null ? AskHitTest(*handler, point) : HitResult::Client();
   CursorKind cursor = lastCursor;
   if (handler != _null && action != PointerAction::Leave && handler->CursorAt(point, cursor))
     lastCursor = cursor;

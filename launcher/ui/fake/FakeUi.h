@@ -94,7 +94,7 @@ private:
   std::vector<std::pair<std::u16string, std::u16string>> mParams;   // as they appeared
 };
 
-class FakeUi final : public IUiPort {
+class FakeUi : public IUiPort {
 public:
   FakeUi();
   ~FakeUi() override;
@@ -214,6 +214,12 @@ public:
   NativeHandle NativeHandleOf(WindowId window) override;
   WString CookiesFor(const char16_t* url) override;
 
+protected:
+  // Where the window system asks the model; the port's conformance suite overrides these to
+  // check that its cases catch a backend that gets them wrong.
+  virtual HitResult AskHitTest(IWindowHandler& handler, Point point) { return handler.HitTest(point); }
+  virtual void Paint(FakeWindow& window);
+
 private:
   struct Timer {
     WindowId window;
@@ -238,7 +244,6 @@ private:
   void Record(const std::u16string& event) { events.push_back(event); }
   bool Deliver(WindowId window, const Event& event);
   void Pointer(WindowId window, PointerAction action, int x, int y, unsigned button);
-  void Paint(FakeWindow& window);
   void ChangeRect(FakeWindow& window, const Rect& rect);
   bool PaintsWhole(const FakeWindow& window) const;
   _dword NextDue() const;
