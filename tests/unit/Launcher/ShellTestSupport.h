@@ -4,7 +4,7 @@
 #include "Common/Output.h"
 #include "Common/Variable.h"
 #include "launcher/Shell.h"
-#include "launcher/ui/fake/FakeUi.h"
+#include "launcher/headless/HeadlessShell.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,10 @@ protected:
   std::u16string LastError();
 
   std::filesystem::path root, home, start, desktop;
-  Ui::FakeUi ui;
+  HeadlessShell headless;
+  Ui::FakeUi& ui = headless.ui;
   Shell* shell = nullptr;
-  std::vector<std::u16string> log;
-
-private:
-  static int Capture(const char16_t* text, void* user, bool lineEnd);
-  OutputSettings mSavedOutput;
-  bool mSavedStamp = true;
-  WString mSavedDirectory;
+  std::vector<std::u16string>& log = headless.log;
 };
 
 WString PathText(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,5 +37,7 @@ struct PortBackend {
   std::string name;
   PortDriverFactory make;
 };
+
+inline void PrintTo(const PortBackend& backend, std::ostream* out) { *out << backend.name; }
 
 } // namespace ZolvaTest
