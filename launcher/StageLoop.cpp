@@ -91,9 +91,18 @@ bool EnsureMainWindow(Shell& shell) {
   for (const CommandRecord& record : launcher.menus)
     if (!record.custom)
       main.standardMenu.push_back({record.id, record.text, record.url});
-  shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
-  if (launcher.bossKeyEnabled)
-    shell.ui.RegisterHotKey(main.window, cBossHotkeyId, HotKeyFromCode(launcher.bossKey));
+  // A desktop without a tray or global hot keys: the program runs on without them and says so.
+  const Ui::Capabilities can = shell.ui.GetCapabilities();
+  if (can.trayIcon)
+    shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
+  else
+    OutputTrace(u"[MC] No tray on this desktop: no tray icon");
+  if (launcher.bossKeyEnabled) {
+    if (can.globalHotKey)
+      shell.ui.RegisterHotKey(main.window, cBossHotkeyId, HotKeyFromCode(launcher.bossKey));
+    else
+      OutputTrace(u"[MC] No global hot keys on this desktop: the boss key is off");
+  }
   return true;
 }
 

@@ -105,6 +105,30 @@ TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
   EXPECT_EQ(shell->stagePasses, 1);
 }
 
+// What the desktop cannot do is skipped and said, not pretended.
+TEST_F(StageLoopTest, MissingTrayAndHotKeysAreLoggedAndSkipped) {
+  ui.capabilities.trayIcon = false;
+  ui.capabilities.globalHotKey = false;
+  ASSERT_TRUE(RunScripts("_launcher.appName = 'game'"));
+  shell->launcher.bossKeyEnabled = true;
+  shell->launcher.bossKey = 0x0641;
+  ASSERT_TRUE(EnsureMainWindow(*shell));
+  EXPECT_TRUE(ui.trayIcons.empty());
+  EXPECT_TRUE(ui.hotKeys.empty());
+  EXPECT_TRUE(LogHas(u"[MC] No tray on this desktop: no tray icon"));
+  EXPECT_TRUE(LogHas(u"[MC] No global hot keys on this desktop: the boss key is off"));
+}
+
+TEST_F(StageLoopTest, TheBossKeyIsRegisteredAsThePortsHotKey) {
+  ASSERT_TRUE(RunScripts("_launcher.appName = 'game'"));
+  shell->launcher.bossKeyEnabled = true;
+  shell->launcher.bossKey = 0x0641;   // the stored form: Ctrl+Alt+A
+  ASSERT_TRUE(EnsureMainWindow(*shell));
+  ASSERT_EQ(ui.hotKeys.count(0), 1u);
+  EXPECT_EQ(ui.hotKeys[0], (Ui::HotKey{Ui::cModifierControl | Ui::cModifierAlt, Ui::Key::A}));
+  EXPECT_EQ(ui.trayIcons.size(), 1u);
+}
+
 TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
   ASSERT_TRUE(RunStartupScripts(*shell));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
