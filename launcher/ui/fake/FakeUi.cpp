@@ -468,9 +468,11 @@ void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
 // ---- the bus, the pump and time ----
 
 bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-  std::lock_guard<std::mutex> lock(mQueueLock);
-  if (window != cNoWindow && windows.find(window) == windows.end())
+  // The window table belongs to the pump's thread: only there is a dead window refused at
+  // once; from elsewhere the message is queued and dropped when its window is gone.
+  if (std::this_thread::get_id() == mOwner && window != cNoWindow && Find(window) == _null)
     return false;
+  std::lock_guard<std::mutex> lock(mQueueLock);
   Queued entry;
   entry.message = {window, message, wparam, lparam};
   mQueue.push_back(entry);

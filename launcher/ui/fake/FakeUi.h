@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Zolva::Ui {
@@ -252,6 +253,7 @@ private:
   WindowId mFocus = cNoWindow;
   unsigned mButtons = 0;
   std::mutex mQueueLock;   // Post may come from any thread
+  std::thread::id mOwner = std::this_thread::get_id();
   std::deque<Queued> mQueue;
   bool mQuitPending = false;
   int mQuitCode = 0;
