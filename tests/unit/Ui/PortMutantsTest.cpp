@@ -183,7 +183,7 @@ void (*CaseNamed(const char* name))(IPortDriver&) {
   return nullptr;
 }
 
-TEST(PortMutants, EveryCaseHasABrokenBackendItCatches) {
+TEST(PortMutantsTable, EveryCaseHasABrokenBackendItCatches) {
   for (int i = 0; i < Conformance::cCaseCount; i++) {
     bool covered = false;
     for (const Mutant& mutant : cMutants)
@@ -192,20 +192,27 @@ TEST(PortMutants, EveryCaseHasABrokenBackendItCatches) {
   }
 }
 
-TEST(PortMutants, EachCaseFailsOnItsBrokenBackend) {
-  for (const Mutant& mutant : cMutants) {
-    auto run = CaseNamed(mutant.caseName);
-    ASSERT_NE(run, nullptr) << mutant.caseName;
-    ::testing::TestPartResultArray failures;
-    {
-      ::testing::ScopedFakeTestPartResultReporter reporter(
-          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-      std::unique_ptr<IPortDriver> driver = mutant.make();
-      run(*driver);
-    }
-    EXPECT_GT(failures.size(), 0) << mutant.caseName << " passed on a backend where " << mutant.what;
+class PortMutants : public ::testing::TestWithParam<Mutant> {};
+
+TEST_P(PortMutants, TheCaseFailsOnTheBrokenBackend) {
+  const Mutant& mutant = GetParam();
+  auto run = CaseNamed(mutant.caseName);
+  ASSERT_NE(run, nullptr) << mutant.caseName;
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    std::unique_ptr<IPortDriver> driver = mutant.make();
+    run(*driver);
   }
+  EXPECT_GT(failures.size(), 0) << mutant.caseName << " passed on a backend where " << mutant.what;
 }
+
+void PrintTo(const Mutant& mutant, std::ostream* out) { *out << mutant.caseName; }
+
+std::string MutantName(const ::testing::TestParamInfo<Mutant>& param) { return param.param.caseName; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortMutants, ::testing::ValuesIn(cMutants), MutantName);
 
 } // namespace
 } // namespace ZolvaTest
