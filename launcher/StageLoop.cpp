@@ -2,6 +2,7 @@
 #include "Common/Output.h"
 #include "launcher/Shell.h"
 #include "launcher/ShellActions.h"
+#include "launcher/window/GameSurfaceHandler.h"
 #include "launcher/window/MainWindowProc.h"
 #include "launcher/window/TrayBossKey.h"
 #include "launcher/window/Win32Input.h"
@@ -18,6 +19,12 @@ Ui::IWindowHandler* HandlerFor(Shell& shell) {
     shell.mainWindowHandler = std::move(procedure);
   }
   return shell.mainWindowHandler.get();
+}
+
+Ui::IWindowHandler* GameSurfaceHandlerFor(Shell& shell) {
+  if (!shell.gameSurfaceHandler)
+    shell.gameSurfaceHandler = std::make_unique<GameSurfaceHandler>(*HandlerFor(shell));
+  return shell.gameSurfaceHandler.get();
 }
 
 void ShowPageIfReady(Shell& shell, WebWindow* page) {
@@ -210,7 +217,7 @@ void RunGameWindowStage(Shell& shell) {
     parent = game->Window();
   }
   if (state.gameWindow == Ui::cNoWindow) {
-    state.gameWindow = ui.CreateGameSurface(parent, ui.GetClientRect(parent), HandlerFor(shell));
+    state.gameWindow = ui.CreateGameSurface(parent, ui.GetClientRect(parent), GameSurfaceHandlerFor(shell));
     if (state.gameWindow != Ui::cNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Show);
       if (state.gameWindowCreated)

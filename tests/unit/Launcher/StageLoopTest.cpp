@@ -25,6 +25,36 @@ TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
   EXPECT_TRUE(ui.windows.empty()) << "shutdown destroys every window";
 }
 
+// The game draws on a surface of the main window's class: its input reaches the main window's
+// hooks, but the custom title bar's frame and paint stay on the main window.
+TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
+  WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
+  std::vector<Ui::EventKind> seen;
+  Ui::WindowId game = Ui::cNoWindow;
+  shell->state.gameWindowCreated = [&](Ui::WindowId window) {
+    game = window;
+    MainWindow& main = shell->mainWindow;
+    main.titleLeft.name = u"title.png";
+    main.titleLeft.present = true;   // a custom title bar with a 2-pixel border
+    main.borderWidth = 2;
+    main.eventHook = [&seen](const Ui::Event& event) {
+      seen.push_back(event.kind);
+      return false;
+    };
+    EXPECT_EQ(ui.GetClientRect(main.window).Width(), ui.GetWindowRect(main.window).Width() - 4);
+    const Ui::Rect rect = ui.GetWindowRect(window);
+    EXPECT_EQ(ui.GetClientRect(window), (Ui::Rect{0, 0, rect.Width(), rect.Height()}));
+    ui.MouseDown(window, 5, 5);
+    EXPECT_EQ(ui.lastHit, Ui::HitResult::Client());
+    ui.Update(window);
+    EXPECT_TRUE(ui.Find(window)->lastPaint.empty()) << "no title bar painted into the game's surface";
+  };
+  QuitAt(ui.clock + 300, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_NE(game, Ui::cNoWindow);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Ui::EventKind::Pointer), 1);
+}
+
 TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
   WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
   ui.At(ui.clock + 100, [this] { ui.PostQuit(0); });   // a location switch
