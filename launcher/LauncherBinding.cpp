@@ -135,7 +135,7 @@ void SetFlag(Shell& s, int bit, bool on) {
 
 void RepaintMain(Shell& s) {
   if (s.mainWindow.window != Ui::cNoWindow) {
-    s.ui.Invalidate(s.mainWindow.window);
+    s.ui.Invalidate(s.mainWindow.window, {});
     s.ui.Update(s.mainWindow.window);
   }
 }
@@ -297,7 +297,7 @@ void RegisterFrameMethods(IScriptManager& m) {
     if (f == _null || !SkinResourceExists(image))
       return;
     f->background = LoadSkinImage(image);
-    s.ui.Invalidate(f->window);
+    s.ui.Invalidate(f->window, {});
     s.ui.Update(f->window);
   });
   Method<L, void, Text>(m, "setBackgroundLogo", +[](Shell& s, L&, Text image) {
@@ -456,7 +456,7 @@ void RegisterControlMethods(IScriptManager& m) {
         record.size = int(size);
         record.backColour = backColour;
         f->AddHotkeyBox(record);
-        s.ui.SetHotkey(f->hotkeyBoxes.back().control, s.launcher.bossKey);
+        f->SetHotkeyOf(f->hotkeyBoxes.back(), s.launcher.bossKey);
       });
   Method<L, void, uint, int, int, int, int, Text, uint, uint, uint, Text, Text, uint>(
       m, "addProgressBar",

@@ -4,8 +4,8 @@
 // run-time flags). Both live for the whole process inside the Shell (Shell.h).
 #include "Common/Array.h"
 #include "Common/WString.h"
-#include "launcher/FrameWindow.h"
-#include "launcher/MainWindow.h"
+#include "launcher/window/FrameWindow.h"
+#include "launcher/window/MainWindow.h"
 #include "launcher/WebWindow.h"
 
 #include <functional>
@@ -142,6 +142,7 @@ struct ShellState {
   Ui::WindowId gameWindow = Ui::cNoWindow;
   std::function<void(Ui::WindowId)> gameWindowCreated, gameWindowDestroyed;
   std::function<bool(FrameWindow&, const Ui::Message&)> frameMessageHook;
+  std::function<bool(FrameWindow&, const Ui::Event&)> frameEventHook;
   std::function<void(FrameWindow&, int kind)> frameCommandHook;
   WString currentUrl;
   WString startDirectory;

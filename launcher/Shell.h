@@ -64,6 +64,7 @@ public:
   bool dataDirectoryEntered = false;
   int stagePasses = 0;
   std::unique_ptr<Ui::IWindowHandler> mainWindowHandler;   // procedure of the main window class
+  std::unique_ptr<Ui::IWindowHandler> gameSurfaceHandler;  // the game surface's share of it
 
   // The script manager: the engine context's, or one made by start-up (then owned here).
   IScriptManager* scripts = _null;

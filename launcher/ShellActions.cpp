@@ -24,6 +24,9 @@ FrameWindow* CreateFrame(Shell& shell, int id, const char16_t* title, int x, int
   frame->messageHook = [&shell](FrameWindow& f, const Ui::Message& message) {
     return shell.state.frameMessageHook && shell.state.frameMessageHook(f, message);
   };
+  frame->eventHook = [&shell](FrameWindow& f, const Ui::Event& event) {
+    return shell.state.frameEventHook && shell.state.frameEventHook(f, event);
+  };
   shell.launcher.frames[id] = std::move(frame);
   return shell.launcher.frames[id].get();
 }

@@ -2,13 +2,14 @@
 #include "Common/Output.h"
 #include "launcher/Shell.h"
 #include "launcher/ShellActions.h"
+#include "launcher/window/GameSurfaceHandler.h"
 #include "launcher/window/MainWindowProc.h"
+#include "launcher/window/TrayBossKey.h"
+#include "launcher/window/Win32Input.h"
 
 namespace Zolva {
 
 namespace {
-
-constexpr int cProgramIcon = 101;
 
 // The main window's procedure: the custom title bar, then the hooks; a close ends the stage.
 Ui::IWindowHandler* HandlerFor(Shell& shell) {
@@ -18,6 +19,12 @@ Ui::IWindowHandler* HandlerFor(Shell& shell) {
     shell.mainWindowHandler = std::move(procedure);
   }
   return shell.mainWindowHandler.get();
+}
+
+Ui::IWindowHandler* GameSurfaceHandlerFor(Shell& shell) {
+  if (!shell.gameSurfaceHandler)
+    shell.gameSurfaceHandler = std::make_unique<GameSurfaceHandler>(*HandlerFor(shell));
+  return shell.gameSurfaceHandler.get();
 }
 
 void ShowPageIfReady(Shell& shell, WebWindow* page) {
@@ -35,14 +42,6 @@ void ResetCustomMenus(Shell& shell) {
   main.SetItemVisible(cCmdUser, false);
   main.SetItemVisible(cCmdDropDown, false);
   main.SetItemVisible(cCmdServerName, false);
-}
-
-// The deepest first child inside a window: the page's own content window.
-Ui::WindowId DeepestFirstChild(Ui::IUiPort& ui, Ui::WindowId window) {
-  for (Ui::WindowId child = ui.GetFirstChild(window); child != Ui::cNoWindow;
-       child = ui.GetFirstChild(window))
-    window = child;
-  return window;
 }
 
 } // namespace
@@ -68,11 +67,11 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
         return;
     }
     if (ui.IsMinimized(window))
-      ui.Sleep(200);
+      ui.WaitForEvents(200);
     else if (ui.GetForeground() != window)
-      ui.Sleep(20);
+      ui.WaitForEvents(20);
     else
-      ui.Sleep(fast ? 10 : 0);
+      ui.WaitForEvents(fast ? 10 : 0);
   }
 }
 
@@ -95,13 +94,22 @@ bool EnsureMainWindow(Shell& shell) {
   if (main.window == Ui::cNoWindow)
     return false;
   main.resizable = (launcher.mainWindowFlags & cFlagNotResizable) == 0;
-  shell.ui.SetIcon(main.window, cProgramIcon);
+  shell.ui.SetIcon(main.window, Ui::IconName::Program);
   for (const CommandRecord& record : launcher.menus)
     if (!record.custom)
       main.standardMenu.push_back({record.id, record.text, record.url});
-  shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
-  if (launcher.bossKeyEnabled)
-    shell.ui.RegisterHotKey(main.window, 0, launcher.bossKey);
+  // A desktop without a tray or global hot keys: the program runs on without them and says so.
+  const Ui::Capabilities can = shell.ui.GetCapabilities();
+  if (can.trayIcon)
+    shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
+  else
+    OutputTrace(u"[MC] No tray on this desktop: no tray icon");
+  if (launcher.bossKeyEnabled) {
+    if (can.globalHotKey)
+      shell.ui.RegisterHotKey(main.window, cBossHotkeyId, HotKeyFromCode(launcher.bossKey));
+    else
+      OutputTrace(u"[MC] No global hot keys on this desktop: the boss key is off");
+  }
   return true;
 }
 
@@ -150,7 +158,8 @@ void RunGamePageStage(Shell& shell) {
       return;
     auto page = std::make_unique<WebWindow>(ui, -1);
     if (page->Create(main.window, ui.GetClientRect(main.window))) {
-      for (char16_t option : {u'a', u'm', u's', u'c'})
+      for (Ui::PageOption option : {Ui::PageOption::Accelerators, Ui::PageOption::ContextMenu,
+                                     Ui::PageOption::ScrollBars, Ui::PageOption::ScriptErrors})
         page->view->SetOption(option, false);
       WebWindow* created = page.get();
       shell.launcher.TakePage(-1).reset();
@@ -204,16 +213,11 @@ void RunGameWindowStage(Shell& shell) {
     ui.Show(game->Window(), Ui::ShowMode::Hide);
     ui.SetParent(game->Window(), main.window, false);
     ui.Move(game->Window(), ui.GetClientRect(main.window));
-    parent = DeepestFirstChild(ui, game->Window());
+    // The game draws inside the page's area; the backend finds the native parent there.
+    parent = game->Window();
   }
   if (state.gameWindow == Ui::cNoWindow) {
-    Ui::WindowSpec spec;
-    spec.windowClass = Ui::WindowClass::Main;
-    spec.kind = Ui::WindowKind::Child;
-    spec.parent = parent;
-    spec.rect = ui.GetClientRect(parent);
-    spec.handler = HandlerFor(shell);
-    state.gameWindow = ui.CreateWindow(spec);
+    state.gameWindow = ui.CreateGameSurface(parent, ui.GetClientRect(parent), GameSurfaceHandlerFor(shell));
     if (state.gameWindow != Ui::cNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Show);
       if (state.gameWindowCreated)

@@ -22,7 +22,6 @@ namespace Zolva {
 namespace {
 
 constexpr _dword cMaxPathText = 1024;
-constexpr int cProgramIcon = 101;
 
 WString Limited(const WString& text) {
   return text.Length() > cMaxPathText ? text.Substring(0, int(cMaxPathText)) : text;
@@ -161,7 +160,7 @@ int RunShell(Shell& shell) {
     KeepLocalCopy(shell);
     LoadBossKeySettings(shell);
     if (launcher.mcType == 1 && shell.state.launcherFrame != _null) {
-      shell.ui.SetIcon(shell.state.launcherFrame->window, cProgramIcon);
+      shell.ui.SetIcon(shell.state.launcherFrame->window, Ui::IconName::Program);
       shell.ui.SetTitle(shell.state.launcherFrame->window, launcher.title.CStr());
       if (WebWindow* page = MainPage(shell))
         page->Navigate(launcher.firstPageUrl.CStr());
@@ -170,7 +169,7 @@ int RunShell(Shell& shell) {
     }
     if (FrameWindow* copy = launcher.Frame(cCopyProgressFrame)) {
       copy->SetProgress(1.0);
-      shell.ui.Sleep(50);
+      shell.ui.WaitForEvents(50);
       launcher.frames[cCopyProgressFrame].reset();
     }
     if (shell.state.quitState == 0)

@@ -22,11 +22,15 @@ public:
   Ui::WindowId Window() const { return view != _null ? view->Window() : Ui::cNoWindow; }
   bool Navigate(const char16_t* url) { return view != _null && view->Navigate(url); }
   WString Location() const { return view != _null ? view->Location() : WString(); }
-  bool IsReady() const { return view != _null && view->ReadyState() == 4; }
+  bool IsReady() const { return view != _null && view->State() == Ui::LoadState::Complete; }
 
-  bool OnBeforeNavigate(const char16_t* url) override;
-  void OnNavigateComplete(const char16_t* url) override;
-  void OnDocumentComplete(const char16_t* url) override;
+  bool OnBeforeNavigate(const char16_t* url, bool topFrame) override;
+  void OnNavigateComplete(const char16_t* url, bool topFrame) override;
+  void OnDocumentComplete(const char16_t* url, bool topFrame) override;
+  void OnNavigateError(const char16_t* url, bool topFrame, int status) override;
+  void OnBeforeScriptExecute(bool topFrame) override;
+  bool OnNewWindow(const char16_t* url) override;
+  void OnParam(const char16_t* name, const char16_t* value) override;
   void OnExternalCall(const char16_t* name, const char16_t* argument) override;
 
 private:

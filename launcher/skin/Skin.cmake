@@ -1,5 +1,5 @@
-# The skin and window-model library (zolva_skin: drawing primitives, title bar and frame
-# models, tray and boss key, the recording canvas) and, on Linux, the cairo/pango software
+# The skin and window-model library (zolva_skin: the port's value types, drawing primitives,
+# title bar and frame models with their window procedures, tray and boss key) and, on Linux, the cairo/pango software
 # canvas (zolva_skin_cairo). zolva_embed_skin(<target>) embeds the skin images into a program.
 include_guard(GLOBAL)
 
@@ -9,11 +9,20 @@ cmake_path(NORMAL_PATH ZOLVA_SKIN_DIR)
 file(GLOB zolva_skin_sources CONFIGURE_DEPENDS
   ${ZOLVA_SKIN_DIR}/launcher/skin/*.cpp
   ${ZOLVA_SKIN_DIR}/launcher/window/*.cpp
-  ${ZOLVA_SKIN_DIR}/launcher/ui/recording/*.cpp)
+  ${ZOLVA_SKIN_DIR}/launcher/ui/*.cpp)
 add_library(zolva_skin STATIC ${zolva_skin_sources})
 zolva_target_setup(zolva_skin)
 target_include_directories(zolva_skin PUBLIC ${ZOLVA_SKIN_DIR})
 target_link_libraries(zolva_skin PUBLIC zolva_foundation)
+
+# Test support: the in-memory backend and the recording canvas. Tests link it; among programs
+# only zolva-script (its run and render commands run the shell headless).
+file(GLOB zolva_ui_fake_sources CONFIGURE_DEPENDS
+  ${ZOLVA_SKIN_DIR}/launcher/ui/fake/*.cpp
+  ${ZOLVA_SKIN_DIR}/launcher/ui/recording/*.cpp)
+add_library(zolva_ui_fake STATIC ${zolva_ui_fake_sources})
+zolva_target_setup(zolva_ui_fake)
+target_link_libraries(zolva_ui_fake PUBLIC zolva_skin)
 
 if(NOT WIN32)
   pkg_check_modules(ZOLVA_PANGOCAIRO IMPORTED_TARGET pangocairo cairo)

@@ -1,17 +1,16 @@
 #pragma once
 // The skin's drawing primitives: three-state images, labels, progress bars and borders, over
 // the port's canvas. Colours handed to the canvas are 0xRRGGBB and always opaque.
-#include "launcher/FrameWindow.h"
+#include "launcher/window/FrameRecords.h"
 #include "launcher/skin/SkinPainter.h"
 
 namespace Zolva {
 
-// Text layout flags of ICanvas::DrawText: the low two bits are the horizontal alignment
-// (0 left/near, 1 centre, 2 right/far); the flag below breaks lines between words.
-inline constexpr int cTextLeft = 0;
-inline constexpr int cTextCenter = 1;
-inline constexpr int cTextRight = 2;
-inline constexpr int cTextWordBreak = 0x10;
+// The canvas's text layout flags, as the skin's records name their alignment.
+using Ui::cTextCenter;
+using Ui::cTextLeft;
+using Ui::cTextRight;
+using Ui::cTextWordBreak;
 
 // Alignment 0, 1 or 2 as given; any other value is left (near).
 int TextAlignment(int align);

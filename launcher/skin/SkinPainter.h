@@ -2,7 +2,7 @@
 // Turns skin image records into the canvas's images for one drawing pass. Images are decoded
 // from the program's embedded "ZOLVARES" files (never from disk) on first use and kept for
 // the painter's life; a missing or undecodable file is simply an image that is not there.
-#include "launcher/SkinImage.h"
+#include "launcher/skin/SkinImage.h"
 #include "launcher/ui/UiPort.h"
 
 #include <functional>

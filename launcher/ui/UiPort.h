@@ -1,12 +1,14 @@
 #pragma once
 // The UI port: everything the shell needs from a window system, and nothing more. The shell's
-// models make every decision; a backend (Win32, GTK, or the in-memory fake of the tests) only
-// carries the calls out and turns its own events into calls on the window handlers.
+// models make every decision (what is under the pointer, what to draw, where windows go); a
+// backend (Win32, GTK, or the in-memory fake of the tests) carries the calls out and turns its
+// own input and window-life notifications into the typed events of Events.h.
+#include "Common/Array.h"
 #include "Common/Types.h"
 #include "Common/WString.h"
+#include "launcher/ui/Events.h"
 #include "launcher/ui/Messages.h"
-
-#include "Common/Array.h"
+#include "launcher/ui/Values.h"
 
 #include <cstdint>
 
@@ -29,16 +31,8 @@ namespace Zolva::Ui {
 using WindowId = std::uintptr_t;   // HWND on Windows, a backend key elsewhere; 0 = none
 inline constexpr WindowId cNoWindow = 0;
 
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-struct Size {
-  int width = 0, height = 0;
-};
+// A handle the game's loader plug-in draws into: an HWND on Windows, an X11 window id under GTK.
+using NativeHandle = std::uintptr_t;
 
 // The three window classes of the shell.
 enum class WindowClass { Main, Frame, Web };
@@ -53,10 +47,10 @@ enum class WindowKind {
 
 enum class ShowMode { Hide, Show, ShowMaximized, Minimize, Restore };
 
-enum class CursorKind { Arrow, Hand };
-
 enum class ControlKind { ComboBox, CheckBox, HotkeyBox };
 
+// An application message of the message bus: the numbers of the shell's message table
+// (cWmUser and above) on every platform, plus the pump's quit.
 struct Message {
   WindowId window = cNoWindow;
   _dword message = 0;
@@ -64,28 +58,48 @@ struct Message {
   std::intptr_t lparam = 0;
 };
 
-// What the window system puts around a captioned window (sizing frame for resizable windows,
-// dialog frame otherwise). A backend without a system frame answers zeros.
-struct SystemFrame {
-  int sizingX = 0, sizingY = 0;
-  int dialogX = 0, dialogY = 0;
-  int captionHeight = 0;
-  bool titleBarEmpty = true;   // the window has no system title bar to measure
+// Drawing surface of one paint pass (skin images, text, fills).
+class ICanvas {
+public:
+  virtual ~ICanvas() = default;
+  virtual int LoadImage(const void* pngBytes, _dword size) = 0;   // 0 when undecodable
+  virtual Size ImageSize(int image) = 0;
+  virtual void DrawImage(int image, const Rect& destination, const Rect* source) = 0;
+  virtual void FillRect(const Rect& rect, _dword colour) = 0;
+  // alignment: one of cTextLeft/cTextCenter/cTextRight, optionally with cTextWordBreak.
+  virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
+                        _dword colour, int alignment) = 0;
+  virtual Size MeasureText(const char16_t* text, const char16_t* face, int size) = 0;
 };
 
-// Messages whose lparam points at a record: backends translate their own structures to these.
-struct NcCalcSize {   // cWmNcCalcSize: the proposed window rectangle, changed in place
-  Rect proposed;
-};
-struct MinMaxInfo {   // cWmGetMinMaxInfo: the smallest size the user may drag the window to
-  Size minTrack;
-};
+// Text layout flags of ICanvas::DrawText: the low two bits are the horizontal alignment;
+// the flag below breaks lines between words.
+inline constexpr int cTextLeft = 0;
+inline constexpr int cTextCenter = 1;
+inline constexpr int cTextRight = 2;
+inline constexpr int cTextWordBreak = 0x10;
 
-// A window procedure in model terms. Returns true when it handled the message (result set).
+// A window's model. Queries answer what the backend asks; events report what happened. Every
+// call comes on the thread that runs the pump.
 class IWindowHandler {
 public:
   virtual ~IWindowHandler() = default;
-  virtual bool OnMessage(WindowId window, const Message& message, std::intptr_t& result) = 0;
+  // What is under a point of the window (window coordinates). Caption drags the window, an
+  // edge resizes it; the backend carries that out its own way.
+  virtual HitResult HitTest(Point) { return HitResult::Client(); }
+  // What the model draws itself around the client area (title bar and borders).
+  virtual Insets FrameInsets() { return {}; }
+  // The cursor the model wants at a point; false leaves the cursor to the window system.
+  virtual bool CursorAt(Point, CursorKind&) { return false; }
+  // The smallest outer size the user may drag the window to; 0 = no limit.
+  virtual Size MinimumSize() { return {}; }
+  // True when the model consumed the event: for Close, the window system does nothing more.
+  virtual bool OnEvent(WindowId window, const Event& event) = 0;
+  // Draws the window (window coordinates); the backend clips to dirty and picks the surface
+  // (the window itself, or composition with per-pixel alpha for a layered window).
+  virtual void OnPaint(WindowId, ICanvas&, const Rect& /*dirty*/) {}
+  // An application message from the bus (Post/Send). True when handled, result set.
+  virtual bool OnMessage(WindowId, const Message&, std::intptr_t&) { return false; }
 };
 
 struct WindowSpec {
@@ -99,27 +113,32 @@ struct WindowSpec {
   IWindowHandler* handler = _null;
 };
 
-// Drawing surface of one paint pass (skin images, text, fills).
-class ICanvas {
-public:
-  virtual ~ICanvas() = default;
-  virtual int LoadImage(const void* pngBytes, _dword size) = 0;   // 0 when undecodable
-  virtual Size ImageSize(int image) = 0;
-  virtual void DrawImage(int image, const Rect& destination, const Rect* source) = 0;
-  virtual void FillRect(const Rect& rect, _dword colour) = 0;
-  virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
-                        _dword colour, int alignment) = 0;
-  virtual Size MeasureText(const char16_t* text, const char16_t* face, int size) = 0;
+// How far a page has come; the shell only asks whether it is complete.
+enum class LoadState { Empty, Loading, Interactive, Complete };
+
+// Options of the browser host, by name.
+enum class PageOption {
+  Accelerators,   // the view's own keyboard shortcuts
+  ContextMenu,    // the view's own context menu
+  ScrollBars,
+  ScriptErrors,   // dialogs for script errors
 };
 
-// Events of an embedded page.
+// Events of an embedded page, per frame. topFrame tells the page's own document from a frame.
 class IBrowserEvents {
 public:
   virtual ~IBrowserEvents() = default;
   // Return false to cancel the navigation.
-  virtual bool OnBeforeNavigate(const char16_t* url) = 0;
-  virtual void OnNavigateComplete(const char16_t* url) = 0;
-  virtual void OnDocumentComplete(const char16_t* url) = 0;
+  virtual bool OnBeforeNavigate(const char16_t* url, bool topFrame) = 0;
+  virtual void OnNavigateComplete(const char16_t* url, bool topFrame) = 0;
+  virtual void OnDocumentComplete(const char16_t* url, bool topFrame) = 0;
+  virtual void OnNavigateError(const char16_t* url, bool topFrame, int status) = 0;
+  // The page's scripts are about to run (the document exists).
+  virtual void OnBeforeScriptExecute(bool topFrame) = 0;
+  // The page asks for a new window; return false to refuse it.
+  virtual bool OnNewWindow(const char16_t* url) = 0;
+  // A param element appeared (as pages load, in any frame).
+  virtual void OnParam(const char16_t* name, const char16_t* value) = 0;
   // window.external: one of the page interface's calls with its text argument.
   virtual void OnExternalCall(const char16_t* name, const char16_t* argument) = 0;
 };
@@ -132,11 +151,11 @@ public:
   virtual void SetEvents(IBrowserEvents* events) = 0;
   virtual bool Navigate(const char16_t* url) = 0;
   virtual WString Location() = 0;
-  virtual int ReadyState() = 0;   // 4 = complete
+  virtual LoadState State() = 0;
   virtual void Refresh() = 0;
-  // The options 'a', 'm', 's', 'c' of the browser host.
-  virtual void SetOption(char16_t option, bool enabled) = 0;
-  // The name="value" pairs of the page's param elements, across frames.
+  virtual void SetOption(PageOption option, bool enabled) = 0;
+  // The latest name="value" pairs of the page's param elements, across frames, as the view
+  // collected them while the page loaded; false before the page is complete.
   virtual bool CollectParams(Array<WString>& names, Array<WString>& values) = 0;
   virtual void Destroy() = 0;   // the view deletes itself
 };
@@ -144,53 +163,63 @@ public:
 class IUiPort {
 public:
   virtual ~IUiPort() = default;
+  virtual Capabilities GetCapabilities() = 0;
 
   // ---- windows ----
   virtual WindowId CreateWindow(const WindowSpec& spec) = 0;
   virtual void DestroyWindow(WindowId window) = 0;
   virtual bool WindowExists(WindowId window) = 0;
+  // Show, Move, Focus and SetParent report back through the handler's events (size, move,
+  // activate, focus) before they return, as window systems do.
   virtual void Show(WindowId window, ShowMode mode) = 0;
   virtual bool IsVisible(WindowId window) = 0;
   virtual bool IsMinimized(WindowId window) = 0;
   virtual bool IsMaximized(WindowId window) = 0;
   virtual void Move(WindowId window, const Rect& rect) = 0;
   virtual Rect GetWindowRect(WindowId window) = 0;
+  // The client area in client coordinates: the window less the handler's frame insets.
   virtual Rect GetClientRect(WindowId window) = 0;
+  // How far a maximised window reaches past the work area on each side (the system frame the
+  // window system puts off screen); zeros where there is none.
+  virtual Insets MaximizedOverhang(WindowId window) = 0;
   // Re-parents: a visible child (no extended style) or, with parent 0, a top-level pop-up
   // (tool window when toolWindow is set).
   virtual void SetParent(WindowId window, WindowId parent, bool toolWindow) = 0;
   virtual WindowId GetParent(WindowId window) = 0;
-  virtual WindowId GetFirstChild(WindowId window) = 0;
   virtual void SetTitle(WindowId window, const char16_t* title) = 0;
-  virtual void SetIcon(WindowId window, int resourceId) = 0;
+  virtual void SetIcon(WindowId window, IconName icon) = 0;
+  // Marks part of the window (window coordinates) for the next paint; an empty rectangle
+  // marks the whole window.
+  virtual void Invalidate(WindowId window, const Rect& rect) = 0;
+  // Paints what is marked now instead of when the pump is idle.
   virtual void Update(WindowId window) = 0;
-  virtual void Invalidate(WindowId window) = 0;
   virtual void Focus(WindowId window) = 0;
   virtual WindowId GetForeground() = 0;
   // Clips the window to the union of the rectangles (window coordinates); the window is painted
   // opaquely from then on. No rectangles removes the clip.
   virtual void SetRegion(WindowId window, const Rect* rects, int count) = 0;
-  virtual SystemFrame FrameMetrics(WindowId window) = 0;
 
-  // ---- messages and time ----
+  // ---- the message bus, the pump and time ----
+  // Post may be called from any thread; the message is handled on the pump's thread.
   virtual bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  // Send calls the window's handler at once (on the pump's thread only).
   virtual std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam,
                              std::intptr_t lparam) = 0;
   virtual void PostQuit(int exitCode) = 0;
-  // Takes the next message of the thread's queue (with removal); false when it is empty.
+  // Takes the next bus message (with removal); false when none is waiting. Window-system
+  // events waiting meanwhile are delivered to their handlers first.
   virtual bool TakeMessage(Message& message) = 0;
-  // Translates and dispatches a taken message to its window's handler.
+  // Hands a taken message to its window's handler.
   virtual void Dispatch(const Message& message) = 0;
-  // The window system's own answer to a message (a handler that adjusts it, e.g. a hit test).
-  virtual std::intptr_t CallDefault(const Message& message) = 0;
-  virtual void Sleep(_dword milliseconds) = 0;   // alertable
+  // Waits until an event or message arrives, at most that long (alertable).
+  virtual void WaitForEvents(_dword milliseconds) = 0;
   virtual _dword Tick() = 0;                     // milliseconds since the system started
   virtual bool SetTimer(WindowId window, _dword id, _dword milliseconds) = 0;
   virtual void KillTimer(WindowId window, _dword id) = 0;
 
   // ---- user interaction ----
-  virtual int MessageBox(WindowId owner, const char16_t* text, const char16_t* caption,
-                         _dword flags) = 0;
+  virtual MessageAnswer MessageBox(WindowId owner, const char16_t* text, const char16_t* caption,
+                                   MessageButtons buttons, MessageIcon icon) = 0;
   virtual void SetCursor(CursorKind cursor) = 0;
 
   // ---- native controls ----
@@ -198,8 +227,8 @@ public:
                                  const char16_t* text, const char16_t* fontFace, int fontSize) = 0;
   virtual void SetCheck(WindowId control, bool checked) = 0;
   virtual bool GetCheck(WindowId control) = 0;
-  virtual void SetHotkey(WindowId control, _dword code) = 0;
-  virtual _dword GetHotkey(WindowId control) = 0;
+  virtual void SetHotkey(WindowId control, HotKey key) = 0;
+  virtual HotKey GetHotkey(WindowId control) = 0;
   virtual void ComboClear(WindowId control) = 0;
   virtual void ComboAdd(WindowId control, const char16_t* text) = 0;
   virtual int ComboSelection(WindowId control) = 0;
@@ -207,15 +236,23 @@ public:
   // ---- tray icon, global hot key, screen ----
   virtual bool AddTrayIcon(WindowId window, _dword id, const char16_t* tip) = 0;
   virtual void RemoveTrayIcon(WindowId window, _dword id) = 0;
-  virtual bool RegisterHotKey(WindowId window, int id, _dword code) = 0;
+  virtual bool RegisterHotKey(WindowId window, int id, HotKey key) = 0;
   virtual void UnregisterHotKey(WindowId window, int id) = 0;
   virtual Size ScreenSize() = 0;
   virtual Rect WorkArea() = 0;
 
-  // ---- drawing and pages ----
-  // The canvas of the window's current paint pass; null outside one.
-  virtual ICanvas* Canvas(WindowId window) = 0;
-  virtual IBrowserView* CreateBrowserView(WindowId host, const Rect& rect) = 0;
+  // ---- pages and the game ----
+  // Hosts a page over owner's client area at rect (owner client coordinates). The backend
+  // decides how: a child window, or a pop-up that follows the owner where a child cannot be
+  // shown over it (a layered owner on Win32).
+  virtual IBrowserView* HostPage(WindowId owner, const Rect& rect) = 0;
+  // A native surface inside parent for the game's plug-in to draw into; its handle goes to the
+  // plug-in. The window's events go to handler.
+  virtual WindowId CreateGameSurface(WindowId parent, const Rect& rect, IWindowHandler* handler) = 0;
+  virtual NativeHandle NativeHandleOf(WindowId window) = 0;
+  // Cookies the platform's web engine holds for an http(s) URL, HTTP-only ones included, as
+  // "name=value; name2=value2". Empty when there are none.
+  virtual WString CookiesFor(const char16_t* url) = 0;
 };
 
 } // namespace Zolva::Ui

@@ -68,7 +68,12 @@ FrameMouseOutcome FrameRelease(std::vector<FrameButton>& buttons, int x, int y) 
   return outcome;
 }
 
-int FrameHitCode(const FrameMouseOutcome& hover) { return hover.overButton ? 1 : 2; }
+Ui::HitResult FrameHitTest(const std::vector<FrameButton>& buttons, int x, int y) {
+  for (const FrameButton& button : buttons)
+    if (StrictlyInside(button.rect, x, y))
+      return Ui::HitResult::Client();
+  return Ui::HitResult::Caption();
+}
 
 int FrameCursorAt(const std::vector<FrameButton>& buttons, int x, int y) {
   for (const FrameButton& button : buttons)

@@ -1,167 +1,166 @@
 #include "launcher/window/MainWindowProc.h"
 
-#include "launcher/ui/Messages.h"
-#include "launcher/window/TitleBar.h"
+#include "launcher/ui/ClientArea.h"
 
 namespace Zolva {
 
-namespace {
+bool MainWindowProcedure::Maximized() { return mUi.IsMaximized(mWindow.window); }
 
-int LowSigned(std::intptr_t value) { return short(value & 0xFFFF); }
-int HighSigned(std::intptr_t value) { return short((value >> 16) & 0xFFFF); }
+int MainWindowProcedure::TitleHeight() { return SkinImageNaturalSize(mWindow.titleLeft, skinSource).height; }
 
-} // namespace
-
-NonClientInput MainWindowProcedure::Input() {
-  NonClientInput input;
-  input.borderWidth = mWindow.borderWidth;
-  input.titleHeight = SkinImageNaturalSize(mWindow.titleLeft, skinSource).height;
-  input.resizable = mWindow.resizable;
-  input.maximized = mUi.IsMaximized(mWindow.window);
-  input.frame = mUi.FrameMetrics(mWindow.window);
-  input.systemTitleBarEmpty = input.frame.titleBarEmpty;
-  return input;
+int MainWindowProcedure::TitleOffset() {
+  return TitleBarOffset(mWindow.borderWidth, Maximized(), mUi.MaximizedOverhang(mWindow.window).top);
 }
 
-template <class Draw>
-void MainWindowProcedure::WithPainter(Draw draw) {
-  Ui::ICanvas* canvas = surfaces != _null ? surfaces->WindowCanvas(mWindow.window) : _null;
-  if (canvas == _null) {
-    draw(static_cast<SkinPainter*>(_null));
-    return;
+Ui::Insets MainWindowProcedure::FrameInsets() { return TitleBarInsets(mWindow, TitleHeight()); }
+
+Ui::Size MainWindowProcedure::MinimumSize() {
+  if (mWindow.minWidth == 0 || mWindow.minHeight == 0)
+    return {};
+  return {mWindow.minWidth, mWindow.minHeight};
+}
+
+// Items take the press; the border sizes a resizable window that is not maximised; the rest
+// of the title bar drags.
+Ui::HitResult MainWindowProcedure::HitTest(Ui::Point point) {
+  if (!mWindow.CustomTitleBar())
+    return Ui::HitResult::Client();
+  const bool maximized = Maximized();
+  if (const int id = ItemAt(mWindow, point.x, point.y, WindowMode(maximized)))
+    return Ui::HitResult::AtItem(id);
+  const Ui::Rect window = mUi.GetWindowRect(mWindow.window);
+  const Ui::Size size{window.Width(), window.Height()};
+  const Ui::Rect client = Ui::ClientAreaIn(size, FrameInsets(), maximized, mUi.MaximizedOverhang(mWindow.window));
+  if (client.Contains(point.x, point.y))
+    return Ui::HitResult::Client();
+  const int border = mWindow.borderWidth;
+  if (mWindow.resizable && !maximized && border > 0) {
+    const bool left = point.x < border, right = point.x >= size.width - border;
+    const bool top = point.y < border, bottom = point.y >= size.height - border;
+    using Ui::Edge;
+    if (top || bottom || left || right) {
+      const Edge edge = top ? (left ? Edge::TopLeft : right ? Edge::TopRight : Edge::Top)
+                        : bottom ? (left ? Edge::BottomLeft : right ? Edge::BottomRight : Edge::Bottom)
+                        : left   ? Edge::Left
+                                 : Edge::Right;
+      return Ui::HitResult::AtEdge(edge);
+    }
   }
-  SkinPainter painter(*canvas, skinSource);
-  draw(&painter);
-  surfaces->ReleaseWindowCanvas(mWindow.window);
+  return Ui::HitResult::Caption();
 }
 
-void MainWindowProcedure::PaintNonClientNow() {
-  const NonClientInput input = Input();
-  const Ui::Rect rect = mUi.GetWindowRect(mWindow.window);
-  TitleBarView view;
-  view.windowWidth = rect.Width();
-  view.windowHeight = rect.Height();
-  view.maximized = input.maximized;
-  view.titleOffset = TitleBarOffset(input);
-  view.windowText = mWindowText;
-  WithPainter([&](SkinPainter* painter) {
-    if (painter != _null)
-      PaintNonClient(*painter, mWindow, view);
-  });
+void MainWindowProcedure::InvalidateFrame() { mUi.Invalidate(mWindow.window, {}); }
+
+void MainWindowProcedure::InvalidateItems(const std::vector<CustomItem*>& items) {
+  for (const CustomItem* item : items)
+    mUi.Invalidate(mWindow.window, {item->left, item->top, item->right, item->bottom});
 }
 
-bool MainWindowProcedure::OnNcMouse(const Ui::Message& message, NcMouse event) {
-  const Ui::Rect rect = mUi.GetWindowRect(mWindow.window);
-  const int x = LowSigned(message.lparam) - rect.left;
-  const int y = HighSigned(message.lparam) - rect.top;
-  const int mode = WindowMode(mUi.IsMaximized(mWindow.window));
-  bool handled = false;
-  WithPainter([&](SkinPainter* painter) { handled = HandleNcMouse(mWindow, event, x, y, mode, painter).handled; });
-  return handled;
+void MainWindowProcedure::InvalidateBlinkingItem() {
+  for (const CustomItem& item : mWindow.rightMenus)
+    if (item.id == mWindow.blinkItemId)
+      mUi.Invalidate(mWindow.window, {item.left, item.top, item.right, item.bottom});
 }
 
 void MainWindowProcedure::Blink(_dword tick) {
-  WithPainter([&](SkinPainter* painter) { BlinkStep(mWindow, tick, painter); });
+  const int phase = mWindow.blinkPhase;
+  BlinkStep(mWindow, tick, _null);
+  if (mWindow.blinkPhase != phase)
+    InvalidateBlinkingItem();
 }
 
 void MainWindowProcedure::StartBlinking(int id) {
-  WithPainter([&](SkinPainter* painter) { Zolva::StartBlinking(mWindow, id, painter); });
+  InvalidateBlinkingItem();
+  Zolva::StartBlinking(mWindow, id, _null);
+  InvalidateBlinkingItem();
 }
 
-bool MainWindowProcedure::OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) {
-  const bool custom = mWindow.CustomTitleBar();
-  result = 0;
-  switch (message.message) {
-  case cWmNcCalcSize:
-    // Adjusted in place; the window system's own computation then runs on the result.
-    if (custom && window == mWindow.window && message.wparam != 0 && message.lparam != 0) {
-      auto* params = reinterpret_cast<Ui::NcCalcSize*>(message.lparam);
-      params->proposed = AdjustProposedRect(params->proposed, Input(), mWindow.titleExtra);
-    }
-    return false;
-  case cWmNcPaint:
-    if (!custom)
-      break;
-    PaintNonClientNow();
-    return true;
-  case cWmNcActivate:
-    if (!custom)
-      break;
-    if (message.wparam != 0)
-      PaintNonClientNow();
-    result = 1;
-    return true;
-  case cWmNcMouseMove:
-  case cWmNcLButtonDown:
-  case cWmNcLButtonUp:
-  case cWmNcMouseLeave: {
-    if (!custom)
-      break;
-    const NcMouse event = message.message == cWmNcMouseMove     ? NcMouse::Move
-                                 : message.message == cWmNcLButtonDown ? NcMouse::ButtonDown
-                                 : message.message == cWmNcLButtonUp   ? NcMouse::ButtonUp
-                                                                       : NcMouse::Leave;
-    // A press on an item is a command, not the start of a caption drag.
-    if (OnNcMouse(message, event))
-      return true;
-    break;
+void MainWindowProcedure::OnPaint(Ui::WindowId, Ui::ICanvas& canvas, const Ui::Rect&) {
+  const Ui::Rect rect = mUi.GetWindowRect(mWindow.window);
+  const bool maximized = Maximized();
+  SkinPainter painter(canvas, skinSource);
+  if (mWindow.logo.IsSet() && mWindow.logoVisible) {
+    const Ui::Rect client = Ui::ClientAreaIn({rect.Width(), rect.Height()}, FrameInsets(), maximized,
+                                             mUi.MaximizedOverhang(mWindow.window));
+    canvas.FillRect(client, 0xFFFFFF);
+    const Ui::Size size = painter.ImageSize(mWindow.logo);
+    const int x = client.left + (client.Width() - size.width) / 2;
+    const int y = client.top + (client.Height() - size.height) / 2;
+    canvas.DrawImage(painter.Image(mWindow.logo), {x, y, x + size.width, y + size.height}, _null);
   }
-  case cWmSize:
-    if (custom && mWindow.resizable && message.wparam == cSizeMaximized && mUi.IsVisible(mWindow.window)) {
-      mUi.Move(mWindow.window, MaximizedWindowRect(mUi.WorkArea(), mUi.FrameMetrics(mWindow.window),
-                                                   mWindow.resizable));
-      return true;
-    }
-    break;
-  case cWmPaint:
-    if (mWindow.logo.IsSet() && mWindow.logoVisible) {
-      Ui::ICanvas* canvas = mUi.Canvas(mWindow.window);
-      if (canvas != _null) {
-        const Ui::Rect client = mUi.GetClientRect(mWindow.window);
-        canvas->FillRect({0, 0, client.Width(), client.Height()}, 0xFFFFFF);
-        SkinPainter painter(*canvas, skinSource);
-        const Ui::Size size = painter.ImageSize(mWindow.logo);
-        const int x = (client.Width() - size.width) / 2;
-        const int y = (client.Height() - size.height) / 2;
-        canvas->DrawImage(painter.Image(mWindow.logo), {x, y, x + size.width, y + size.height}, _null);
-      }
-      return true;
-    }
-    break;
-  case cWmGetMinMaxInfo:
-    if (window == mWindow.window && mWindow.minWidth != 0 && mWindow.minHeight != 0 && message.lparam != 0) {
-      reinterpret_cast<Ui::MinMaxInfo*>(message.lparam)->minTrack = {mWindow.minWidth, mWindow.minHeight};
-      return true;
-    }
-    break;
-  case cWmContextMenu:
-  case cWmNcRButtonDown:
+  if (!mWindow.CustomTitleBar())
+    return;
+  TitleBarView view;
+  view.windowWidth = rect.Width();
+  view.windowHeight = rect.Height();
+  view.maximized = maximized;
+  view.titleOffset = TitleOffset();
+  view.windowText = mWindowText;
+  PaintNonClient(painter, mWindow, view);
+  // A blinking item shows the look of its last step.
+  if (mWindow.blinkItemId != 0 && mWindow.blinkPhase > 0)
+    for (const CustomItem& item : mWindow.rightMenus)
+      if (item.id == mWindow.blinkItemId)
+        DrawBlinkPhase(painter, mWindow, item, (mWindow.blinkPhase - 1) & 1);
+}
+
+bool MainWindowProcedure::OnPointer(const Ui::PointerEvent& pointer) {
+  if (!mWindow.CustomTitleBar())
+    return false;
+  const int x = pointer.position.x, y = pointer.position.y;
+  const bool maximized = Maximized();
+  const int mode = WindowMode(maximized);
+  const bool overFrame = HitTest(pointer.position).kind != Ui::HitKind::Client;
+  switch (pointer.action) {
+  case Ui::PointerAction::Move:
+    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Move, x, y, mode, _null).redraw);
+    return false;
+  case Ui::PointerAction::Leave:
+    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Leave, x, y, mode, _null).redraw);
+    return false;
+  case Ui::PointerAction::Press: {
+    if (!overFrame)
+      return false;
     // No system menu under the custom title bar.
-    if (!custom)
-      break;
-    result = 1;
-    return true;
-  case cWmNcHitTest:
-    if (!custom)
-      break;
-    result = CustomHitTest(int(mUi.CallDefault(message)));
-    return true;
-  case cWmNcLButtonDoubleClick: {
-    if (!custom)
-      break;
-    const NonClientInput input = Input();
-    const Ui::Rect rect = mUi.GetWindowRect(mWindow.window);
-    if (DoubleClickMaximizes(HighSigned(message.lparam), rect.top, TitleBarOffset(input), mWindow.menuBarTop,
-                             input.maximized))
+    if (pointer.button == Ui::cButtonRight)
+      return true;
+    if (pointer.button != Ui::cButtonLeft)
+      return false;
+    const NcMouseResult result = HandleNcMouse(mWindow, NcMouse::ButtonDown, x, y, mode, _null);
+    InvalidateItems(result.redraw);
+    return result.handled;
+  }
+  case Ui::PointerAction::Release:
+    if (overFrame && pointer.button == Ui::cButtonLeft)
+      InvalidateItems(HandleNcMouse(mWindow, NcMouse::ButtonUp, x, y, mode, _null).redraw);
+    return false;
+  case Ui::PointerAction::DoubleClick:
+    if (!overFrame || pointer.button != Ui::cButtonLeft)
+      return false;
+    if (DoubleClickMaximizes(y, TitleOffset(), mWindow.menuBarTop, maximized))
       mUi.Show(mWindow.window, Ui::ShowMode::ShowMaximized);
     return true;
+  default:
+    return false;
   }
-  case cWmEraseBackground:
-    return true;
-  case cWmCommand:
+}
+
+bool MainWindowProcedure::OnEvent(Ui::WindowId window, const Ui::Event& event) {
+  const bool custom = mWindow.CustomTitleBar();
+  switch (event.kind) {
+  case Ui::EventKind::Pointer:
+    if (window == mWindow.window && OnPointer(event.pointer))
+      return true;
+    break;
+  case Ui::EventKind::Activate:
+    // An activated title bar is drawn again; a deactivated one keeps its look.
+    if (custom && event.active && window == mWindow.window)
+      InvalidateFrame();
+    break;
+  case Ui::EventKind::Command:
     if (mWindow.commandHandler)
       for (const StandardMenuEntry& entry : mWindow.standardMenu)
-        if (std::uintptr_t(entry.id) == (message.wparam & 0xFFFF)) {
+        if (entry.id == event.id) {
           mWindow.commandHandler(entry.id, entry.text, entry.url);
           return true;
         }
@@ -169,19 +168,19 @@ bool MainWindowProcedure::OnMessage(Ui::WindowId window, const Ui::Message& mess
   default:
     break;
   }
-  if (mWindow.messageHook) {
-    // The cursor query reaches the hook only over this window's client area.
-    const bool cursorQuery = message.message == cWmSetCursor;
-    const bool hookSees = !cursorQuery || (message.wparam == window && (message.lparam & 0xFFFF) == cHtClient);
-    if (hookSees && mWindow.messageHook(message.message, message.wparam, message.lparam))
-      return true;
-  }
-  if (message.message == cWmClose) {
+  if (mWindow.eventHook && mWindow.eventHook(event))
+    return true;
+  if (event.kind == Ui::EventKind::Close) {
     if (onClose)
       onClose();
     return true;
   }
   return false;
+}
+
+bool MainWindowProcedure::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
+  result = 0;
+  return mWindow.messageHook && mWindow.messageHook(message.message, message.wparam, message.lparam);
 }
 
 } // namespace Zolva

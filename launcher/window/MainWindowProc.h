@@ -1,11 +1,9 @@
 #pragma once
-// The procedure of the "Zolva Main Window" class: the custom title bar's non-client size,
-// painting, hover and click, the maximised placement, the logo, the minimum size, the command
-// menu and the message hook. Backends deliver their messages here in the port's numbers and
-// call the window system's own procedure for whatever this answers false.
-#include "launcher/MainWindow.h"
+// The model of the "Zolva Main Window" class: the custom title bar's insets and hit test,
+// painting, item hover and click, the title-strip double click, the minimum size, the command
+// menu, then the shell's hooks and the close. Backends ask its queries and deliver its events.
 #include "launcher/window/FrameSkin.h"
-#include "launcher/window/NonClient.h"
+#include "launcher/window/MainWindow.h"
 #include "launcher/window/TitleBar.h"
 
 #include <functional>
@@ -18,25 +16,30 @@ public:
   MainWindowProcedure(Ui::IUiPort& ui, MainWindow& window, const WString& windowText)
       : mUi(ui), mWindow(window), mWindowText(windowText) {}
 
-  // Where non-client pixels go; without it the title bar is laid out but not drawn.
-  IFrameSurfaces* surfaces = _null;
   // A close nobody consumed: the shell releases the items and ends its loop.
   std::function<void()> onClose;
   SkinBytesSource skinSource = EmbeddedSkinBytes();
 
+  Ui::HitResult HitTest(Ui::Point point) override;
+  Ui::Insets FrameInsets() override;
+  Ui::Size MinimumSize() override;
+  bool OnEvent(Ui::WindowId window, const Ui::Event& event) override;
+  void OnPaint(Ui::WindowId window, Ui::ICanvas& canvas, const Ui::Rect& dirty) override;
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override;
 
-  // One idle pass of menu blinking (drawn on the window when there are surfaces).
+  // One idle pass of menu blinking: a changed look is invalidated.
   void Blink(_dword tick);
   void StartBlinking(int id);
-  // Paints the whole custom non-client area now (also what WM_NCPAINT does).
-  void PaintNonClientNow();
+  // Marks the whole custom title bar and border for the next paint.
+  void InvalidateFrame();
 
 private:
-  NonClientInput Input();
-  bool OnNcMouse(const Ui::Message& message, NcMouse event);
-  template <class Draw>
-  void WithPainter(Draw draw);
+  bool Maximized();
+  int TitleHeight();
+  int TitleOffset();
+  bool OnPointer(const Ui::PointerEvent& pointer);
+  void InvalidateItems(const std::vector<CustomItem*>& items);
+  void InvalidateBlinkingItem();
 
   Ui::IUiPort& mUi;
   MainWindow& mWindow;

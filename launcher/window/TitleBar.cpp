@@ -2,7 +2,7 @@
 
 #include "launcher/skin/Fonts.h"
 #include "launcher/skin/SkinDraw.h"
-#include "launcher/window/NonClient.h"
+#include "launcher/window/TitleBar.h"
 
 #include <algorithm>
 
@@ -235,6 +235,26 @@ void StartBlinking(MainWindow& window, int id, SkinPainter* painter) {
   window.blinkItemId = id;
   window.blinkPhase = 0;
   window.blinkTick = 0;
+}
+
+} // namespace Zolva
+
+namespace Zolva {
+
+Ui::Insets TitleBarInsets(const MainWindow& window, int titleHeight) {
+  if (!window.CustomTitleBar())
+    return {};
+  const int border = window.borderWidth;
+  return {border, border + titleHeight, border, border};
+}
+
+int ItemAt(const MainWindow& window, int x, int y, int mode) {
+  // The same strict test as the hover: the item's edges belong to the title bar.
+  for (const auto* list : {&window.titleButtons, &window.leftMenus, &window.rightMenus})
+    for (const CustomItem& item : *list)
+      if (ItemVisible(item, mode) && item.left < x && x < item.right && item.top < y && y < item.bottom)
+        return item.id;
+  return 0;
 }
 
 } // namespace Zolva

@@ -2,16 +2,38 @@
 // The custom title bar of the main window: its images, the title text, and the three rows of
 // custom items (title buttons, left and right menus) with their layout, hover, click and
 // blinking. Drawing goes through a SkinPainter in window coordinates.
-#include "launcher/MainWindow.h"
+#include "launcher/window/MainWindow.h"
 #include "launcher/skin/SkinPainter.h"
 
 namespace Zolva {
+
+// Mode bits for custom item masks: 1 maximised, 2 not.
+inline int WindowMode(bool maximized) { return maximized ? 1 : 2; }
+
+// The title bar's distance from the window's top edge: the part of a maximised window the
+// window system puts off screen (overhangTop), else the border.
+inline int TitleBarOffset(int borderWidth, bool maximized, int overhangTop) {
+  return maximized ? overhangTop : borderWidth;
+}
+
+// A double click maximises when it lands in the title strip above the menu row of a window
+// that is not maximised yet (window coordinates).
+inline bool DoubleClickMaximizes(int y, int titleOffset, int menuBarTop, bool maximized) {
+  return !maximized && y <= titleOffset + menuBarTop;
+}
+
+// What the custom title bar takes from the window: the border on every side, the title bar's
+// height more at the top. Zeros without a custom title bar.
+Ui::Insets TitleBarInsets(const MainWindow& window, int titleHeight);
+
+// The first item under a point (window coordinates) among the drawn rows; 0 when none.
+int ItemAt(const MainWindow& window, int x, int y, int mode);
 
 struct TitleBarView {
   int windowWidth = 0;
   int windowHeight = 0;
   bool maximized = false;
-  int titleOffset = 0;   // e: TitleBarOffset()
+  int titleOffset = 0;   // TitleBarOffset()
   WString windowText;    // drawn when the record has a title font
 };
 

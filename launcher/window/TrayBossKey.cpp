@@ -1,5 +1,7 @@
 #include "launcher/window/TrayBossKey.h"
 
+#include "launcher/window/Win32Input.h"
+
 namespace Zolva {
 
 WString TrayTip(const WString& title) { return title.Substring(0, cTrayTipLength); }
@@ -10,19 +12,6 @@ bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title) {
 
 void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window) { ui.RemoveTrayIcon(window, cTrayIconId); }
 
-HotkeyCombination ConvertHotkeyCode(_dword code) {
-  HotkeyCombination combination;
-  combination.virtualKey = code & 0xFF;
-  const _dword flags = (code >> 8) & 0xFF;
-  if (flags & cHotkeyShift)
-    combination.modifiers |= cModShift;
-  if (flags & cHotkeyCtrl)
-    combination.modifiers |= cModControl;
-  if (flags & cHotkeyAlt)
-    combination.modifiers |= cModAlt;
-  return combination;
-}
-
 bool HotkeyHasModifier(_dword code) { return (code & 0xFF00) != 0; }
 
 _dword HotkeyBoxInitialCode(_dword bossKey) { return bossKey != 0 ? bossKey : cCtrlAlone; }
@@ -31,7 +20,7 @@ bool RegisterBossKey(Ui::IUiPort& ui, Ui::WindowId window, _dword code) {
   ui.UnregisterHotKey(window, cBossHotkeyId);
   if (code == 0)
     return false;
-  return ui.RegisterHotKey(window, cBossHotkeyId, code & 0xFFFF);
+  return ui.RegisterHotKey(window, cBossHotkeyId, HotKeyFromCode(code & 0xFFFF));
 }
 
 BossKeyDecision DecideBossKey(_dword code, bool enableChecked) {
@@ -47,11 +36,12 @@ BossKeyDecision DecideBossKey(_dword code, bool enableChecked) {
 }
 
 bool AskYesNo(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption) {
-  return ui.MessageBox(owner, text.CStr(), caption.CStr(), cMbYesNo | cMbIconQuestion) == cIdYes;
+  return ui.MessageBox(owner, text.CStr(), caption.CStr(), Ui::MessageButtons::YesNo, Ui::MessageIcon::Question) ==
+         Ui::MessageAnswer::Yes;
 }
 
 void ShowOkCancel(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption) {
-  ui.MessageBox(owner, text.CStr(), caption.CStr(), cMbOkCancel | cMbIconQuestion);
+  ui.MessageBox(owner, text.CStr(), caption.CStr(), Ui::MessageButtons::OkCancel, Ui::MessageIcon::Question);
 }
 
 bool AskCleanCache(Ui::IUiPort& ui, Ui::WindowId owner, int& pendingPrompt, const WString& caption,

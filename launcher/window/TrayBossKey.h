@@ -13,25 +13,11 @@ bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title);
 void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window);
 
 // ---- boss key ----
-// Hot-key codes as the hot-key box reports them: low byte virtual key, high byte modifier
-// flags 1 Shift, 2 Ctrl, 4 Alt.
-inline constexpr _dword cHotkeyShift = 1;
-inline constexpr _dword cHotkeyCtrl = 2;
-inline constexpr _dword cHotkeyAlt = 4;
-// RegisterHotKey's modifier values.
-inline constexpr _dword cModAlt = 0x0001;
-inline constexpr _dword cModControl = 0x0002;
-inline constexpr _dword cModShift = 0x0004;
+// Hot keys keep the hot-key box's code (Win32Input.h); the port gets them as Ui::HotKey.
 inline constexpr int cBossHotkeyId = 0;
 // What the hot-key box shows when no boss key was ever set: Ctrl alone.
 inline constexpr _dword cCtrlAlone = 512;
 
-struct HotkeyCombination {
-  _dword virtualKey = 0;
-  _dword modifiers = 0;   // cMod* bits
-};
-
-HotkeyCombination ConvertHotkeyCode(_dword code);
 bool HotkeyHasModifier(_dword code);
 _dword HotkeyBoxInitialCode(_dword bossKey);
 
@@ -48,13 +34,6 @@ BossKeyDecision DecideBossKey(_dword code, bool enableChecked);
 
 // ---- prompts ----
 enum PromptKind : int { cPromptInformation = 0, cPromptExit = 1, cPromptCleanCache = 2, cPromptRefresh = 3 };
-
-// Message box styles and answers (Win32 values).
-inline constexpr _dword cMbOkCancel = 0x01;
-inline constexpr _dword cMbYesNo = 0x04;
-inline constexpr _dword cMbIconQuestion = 0x20;
-inline constexpr int cIdOk = 1;
-inline constexpr int cIdYes = 6;
 
 // A yes/no question with the question icon; true on Yes.
 bool AskYesNo(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption);

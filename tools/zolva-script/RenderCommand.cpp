@@ -11,8 +11,7 @@
 #ifdef ZOLVA_HAVE_CAIRO_CANVAS
 #include "launcher/ui/cairo/CairoCanvas.h"
 #include "launcher/window/FrameSkin.h"
-#include "launcher/window/NonClient.h"
-#include "launcher/window/TitleBar.h"
+#include "launcher/window/MainWindowProc.h"
 
 #include <memory>
 #endif
@@ -45,22 +44,6 @@ struct RenderOptions {
 #ifdef ZOLVA_HAVE_CAIRO_CANVAS
 namespace {
 
-// A frame's paint passes land on one software surface: the window's own for opaque frames, a
-// transparent one for a per-pixel-alpha composition.
-struct CairoFrameSurfaces : IFrameSurfaces {
-  Ui::ICanvas* WindowCanvas(Ui::WindowId) override { return Surface(size); }
-  void ReleaseWindowCanvas(Ui::WindowId) override {}
-  Ui::ICanvas* BeginLayered(Ui::WindowId, Ui::Size layeredSize) override { return Surface(layeredSize); }
-  void EndLayered(Ui::WindowId) override {}
-  Ui::CairoCanvas* Surface(Ui::Size wanted) {
-    if (!canvas || canvas->Width() != wanted.width || canvas->Height() != wanted.height)
-      canvas = std::make_unique<Ui::CairoCanvas>(wanted.width, wanted.height);
-    return canvas.get();
-  }
-  Ui::Size size;
-  std::unique_ptr<Ui::CairoCanvas> canvas;
-};
-
 // The desktop a see-through frame is shown over, when one was asked for.
 bool Save(const Ui::CairoCanvas& picture, const RenderOptions& options) {
   bool saved;
@@ -89,56 +72,51 @@ bool RenderFrame(RunSession& session, const RenderOptions& options) {
     std::fprintf(stderr, "zolva-script: frame %d has no area\n", options.frame);
     return false;
   }
-  CairoFrameSurfaces surfaces;
-  surfaces.size = size;
   // The pointer goes where a player's would: the frame's own mouse handling sets the states.
   if (options.hover)
     session.ui.MouseMove(frame->window, options.hoverX, options.hoverY);
-  PaintFrame(surfaces, *frame, size);
-  if (!surfaces.canvas) {
-    std::fprintf(stderr, "zolva-script: frame %d painted nothing\n", options.frame);
-    return false;
-  }
-  return Save(*surfaces.canvas, options);
+  // One paint pass of the frame's model, on a transparent surface of the window's size.
+  Ui::CairoCanvas canvas(size.width, size.height);
+  session.ui.PaintInto(frame->window, canvas);
+  return Save(canvas, options);
 }
 
-// The frame metrics of a desktop at 96 dots per inch: a maximised window's frame lies off
-// screen, and the title bar starts that far below the window's top.
-constexpr SystemFrame cDesktopFrame{8, 8, 3, 3, 23};
+// A desktop at 96 dots per inch puts a maximised window's frame off screen: 8 pixels for a
+// sizing frame, 3 for a dialog frame; the title bar starts that far below the window's top.
+constexpr int cSizingFrame = 8, cDialogFrame = 3;
 constexpr _dword cClientColour = 0x000000;   // the game's area, empty before the game draws
 
+// The main window's own model paints a window of the size on the headless window system.
 bool RenderMainWindow(RunSession& session, const RenderOptions& options) {
   MainWindow& window = session.shell->mainWindow;
   if (!window.CustomTitleBar())
     std::fprintf(stderr, "zolva-script: the scripts set no custom title bar; only the client area is drawn\n");
-  NonClientInput input;
-  input.borderWidth = window.borderWidth;
-  input.resizable = window.resizable;
-  input.maximized = options.maximized;
-  input.frame = cDesktopFrame;
+  Ui::FakeUi& ui = session.ui;
+  const int frame = window.resizable ? cSizingFrame : cDialogFrame;
+  ui.overhang = {frame, frame, frame, frame};
   // The picture is what the screen shows: a maximised window reaches past it by its frame.
-  const Ui::Rect visible{0, 0, options.width, options.height};
-  const Ui::Rect outer = options.maximized ? MaximizedWindowRect(visible, cDesktopFrame, window.resizable) : visible;
+  ui.workArea = {0, 0, options.width, options.height};
+  MainWindowProcedure procedure(ui, window, session.shell->launcher.title);
+  Ui::WindowSpec spec;
+  spec.windowClass = Ui::WindowClass::Main;
+  spec.kind = Ui::WindowKind::Overlapped;
+  spec.rect = {0, 0, options.width, options.height};
+  spec.handler = &procedure;
+  window.window = ui.CreateWindow(spec);
+  ui.Show(window.window, options.maximized ? Ui::ShowMode::ShowMaximized : Ui::ShowMode::Show);
+  const Ui::Rect outer = ui.GetWindowRect(window.window);
   const int w = outer.Width(), h = outer.Height();
   Ui::CairoCanvas canvas(w, h);
-  SkinPainter painter(canvas);
-  const Ui::Size titleSize = painter.ImageSize(window.titleLeft);
-  input.titleHeight = titleSize.height;
-  TitleBarView view;
-  view.windowWidth = w;
-  view.windowHeight = h;
-  view.maximized = options.maximized;
-  view.titleOffset = TitleBarOffset(input);
-  view.windowText = session.shell->launcher.title;
   canvas.FillRect({0, 0, w, h}, cClientColour);
   // The first pass lays the items out; the hover then finds them where they are drawn.
-  PaintNonClient(painter, window, view);
+  ui.PaintInto(window.window, canvas);
   if (options.hover) {
-    HandleNcMouse(window, NcMouse::Move, options.hoverX - outer.left, options.hoverY - outer.top,
-                  WindowMode(options.maximized), nullptr);
+    ui.MouseMove(window.window, options.hoverX - outer.left, options.hoverY - outer.top);
     canvas.FillRect({0, 0, w, h}, cClientColour);
-    PaintNonClient(painter, window, view);
+    ui.PaintInto(window.window, canvas);
   }
+  ui.DestroyWindow(window.window);
+  window.window = Ui::cNoWindow;
   Ui::CairoCanvas picture(options.width, options.height);
   picture.Compose(canvas, outer.left, outer.top);
   return Save(picture, options);

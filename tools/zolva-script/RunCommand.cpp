@@ -10,6 +10,7 @@
 #include "launcher/LauncherBinding.h"
 #include "launcher/Shell.h"
 #include "launcher/ui/fake/FakeUi.h"
+#include "launcher/window/Win32Input.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,13 +24,6 @@ using namespace Zolva;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-std::vector<std::string> gLog;
-
-int CaptureLine(const char16_t* text, void*, bool) {
-  gLog.push_back(WideToUtf8String(text));
-  return 0;
-}
 
 std::string U8(const WString& text) { return text.ToUtf8(); }
 
@@ -157,7 +151,7 @@ Json ControlJson(const FrameControl& c, Ui::FakeUi& ui, bool hotkey) {
   Json out = {{"id", c.id}, {"rect", RectJson(c.rect)}, {"font", U8(c.font)},
               {"textColour", c.textColour}, {"size", c.size}, {"backColour", c.backColour}};
   if (hotkey)
-    out["hotkey"] = ui.GetHotkey(c.control);
+    out["hotkey"] = CodeFromHotKey(ui.GetHotkey(c.control));
   return out;
 }
 
@@ -236,39 +230,20 @@ RunSession::RunSession(const RunOptions& options) : mOptions(options) {}
 bool RunSession::Start() {
   // Without --home the scripts' desktop shortcuts and data folder go to a scratch folder, so
   // checking a script never touches the operator's own profile.
-  std::string home = mOptions.home;
-  if (home.empty()) {
-    std::error_code error;
-    mScratch = std::filesystem::temp_directory_path(error) /
-               ("zolva-script-" + std::to_string(std::hash<std::string>{}(mOptions.exe + mOptions.cmd)) + "-" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
-    std::filesystem::create_directories(mScratch, error);
-    home = mScratch.string();
-  }
-  mSavedDirectory = GetCurrentDir();
-  if (!mOptions.scriptDir.empty() &&
-      EnterDirectory(Utf8ToWideString(mOptions.scriptDir.c_str()).CStr()).IsEmpty()) {
-    std::fprintf(stderr, "zolva-script: cannot enter %s\n", mOptions.scriptDir.c_str());
+  HeadlessOptions options;
+  options.home = mOptions.home;
+  options.startDirectory = mOptions.scriptDir;
+  options.moduleName = Utf8ToWideString(mOptions.exe.c_str());
+  options.commandLine = Utf8ToWideString(mOptions.cmd.c_str());
+  options.embeddedScripts = mOptions.embedded;
+  ui.screen = {mOptions.screenW, mOptions.screenH};
+  if (!headless.Start(options)) {
+    if (headless.shell == nullptr && !mOptions.scriptDir.empty())
+      std::fprintf(stderr, "zolva-script: cannot enter %s\n", mOptions.scriptDir.c_str());
     return false;
   }
-  mEntered = true;
-
-  gOutputTimestamp = false;
-  OutputSettings& settings = GetOutputSettings();
-  settings.traceHook = CaptureLine;
-  settings.traceUser = nullptr;
-  settings.errorHook = CaptureLine;
-  settings.errorUser = nullptr;
-
-  ui.screen = {mOptions.screenW, mOptions.screenH};
-  shell = CreateShell(ui);
-  shell->options.commandLine = Utf8ToWideString(mOptions.cmd.c_str());
-  shell->options.modulePath = JoinPathText(GetCurrentDir(), Utf8ToWideString(mOptions.exe.c_str()).CStr());
-  shell->options.useEmbeddedScripts = mOptions.embedded;
+  shell = headless.shell;
   shell->options.stopAfterScripts = true;
-  shell->options.applyLogSink = false;
-  shell->options.profileDirectory = Utf8ToWideString(home.c_str());
-  shell->options.desktopDirectory = JoinPathText(shell->options.profileDirectory, u"Desktop");
   const bool ran = RunStartupScripts(*shell);
   shell->exitCode = ran ? 0 : 1;
 
@@ -285,18 +260,14 @@ bool RunSession::Start() {
   return ran;
 }
 
-const std::vector<std::string>& RunSession::Log() const { return gLog; }
-
-RunSession::~RunSession() {
-  if (shell != nullptr)
-    DestroyShell();
-  if (mEntered)
-    EnterDirectory(mSavedDirectory.CStr());
-  if (!mScratch.empty()) {
-    std::error_code error;
-    std::filesystem::remove_all(mScratch, error);
-  }
+std::vector<std::string> RunSession::Log() const {
+  std::vector<std::string> lines;
+  for (const std::u16string& line : headless.log)
+    lines.push_back(WideToUtf8String(line.c_str()));
+  return lines;
 }
+
+RunSession::~RunSession() { headless.Stop(); }
 
 int RunCommand(int argc, char** argv) {
   RunOptions options;
@@ -320,7 +291,7 @@ int RunCommand(int argc, char** argv) {
                 {"mainWindow", MainWindowJson(shell->mainWindow)},
                 {"frames", frames},
                 {"exitCode", shell->exitCode},
-                {"log", gLog}};
+                {"log", session.Log()}};
     exitCode = shell->exitCode;
     output = out.dump(2, ' ', false, Json::error_handler_t::replace);
   }

@@ -2,8 +2,7 @@
 // zolva-script run: the shell's start-up on the in-memory window system. RunSession is that
 // start-up on its own, so other commands (render) run the scripts exactly as run does.
 #include "Common/WString.h"
-#include "launcher/Shell.h"
-#include "launcher/ui/fake/FakeUi.h"
+#include "launcher/headless/HeadlessShell.h"
 
 #include <filesystem>
 #include <string>
@@ -35,14 +34,13 @@ public:
 
   // False when the script folder cannot be entered (shell stays null) or the scripts failed.
   bool Start();
-  const std::vector<std::string>& Log() const;
+  // The log lines so far, as UTF-8.
+  std::vector<std::string> Log() const;
 
-  Zolva::Ui::FakeUi ui;
+  Zolva::HeadlessShell headless;
+  Zolva::Ui::FakeUi& ui = headless.ui;
   Zolva::Shell* shell = nullptr;
 
 private:
   RunOptions mOptions;
-  std::filesystem::path mScratch;
-  Zolva::WString mSavedDirectory;
-  bool mEntered = false;
 };

@@ -1,5 +1,7 @@
 #include "launcher/ui/fake/FakeUi.h"
 
+#include "launcher/ui/ClientArea.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -27,7 +29,7 @@ std::u16string Number(std::uintptr_t value) {
 bool FakeBrowserView::Navigate(const char16_t* url) {
   if (url == _null || url[0] == 0)
     return false;
-  mReady = 1;
+  mState = LoadState::Loading;
   mUi.QueueNavigation(this, url);
   return true;
 }
@@ -38,16 +40,18 @@ void FakeBrowserView::Refresh() {
     mUi.QueueNavigation(this, mLocation);
 }
 
-void FakeBrowserView::SetOption(char16_t option, bool enabled) {
-  if (!enabled && disabledOptions.find(option) == std::u16string::npos)
+void FakeBrowserView::SetOption(PageOption option, bool enabled) {
+  const bool listed = std::find(disabledOptions.begin(), disabledOptions.end(), option) != disabledOptions.end();
+  if (!enabled && !listed)
     disabledOptions.push_back(option);
+  if (enabled && listed)
+    disabledOptions.erase(std::find(disabledOptions.begin(), disabledOptions.end(), option));
 }
 
 bool FakeBrowserView::CollectParams(Array<WString>& names, Array<WString>& values) {
-  const FakePage* page = mUi.Page(mLocation);
-  if (page == _null || mReady != 4)
+  if (mState != LoadState::Complete)
     return false;
-  for (const auto& [name, value] : page->params) {
+  for (const auto& [name, value] : mParams) {
     names.Add(WString(name.c_str()));
     values.Add(WString(value.c_str()));
   }
@@ -59,17 +63,37 @@ void FakeBrowserView::Destroy() {
   delete this;
 }
 
+// A load in the order a web engine reports it: before-navigate, committed, scripts about to
+// run, params as the document's elements appear, then complete (or the error).
 void FakeBrowserView::RunNavigation(const std::u16string& url) {
-  if (mEvents != _null && !mEvents->OnBeforeNavigate(url.c_str()))
+  if (mEvents != _null && !mEvents->OnBeforeNavigate(url.c_str(), true))
     return;
+  const FakePage* page = mUi.Page(url);
+  if (page != _null && page->errorStatus != 0) {
+    mState = LoadState::Complete;
+    if (mEvents != _null)
+      mEvents->OnNavigateError(url.c_str(), true, page->errorStatus);
+    return;
+  }
   mLocation = url;
   visited.push_back(url);
+  mParams.clear();
   if (mEvents != _null)
-    mEvents->OnNavigateComplete(url.c_str());
-  mReady = 4;
+    mEvents->OnNavigateComplete(url.c_str(), true);
+  mState = LoadState::Interactive;
   if (mEvents != _null)
-    mEvents->OnDocumentComplete(url.c_str());
-  const FakePage* page = mUi.Page(url);
+    mEvents->OnBeforeScriptExecute(true);
+  if (page != _null)
+    for (const auto& [name, value] : page->params) {
+      mParams.emplace_back(name, value);
+      if (mEvents != _null)
+        mEvents->OnParam(name.c_str(), value.c_str());
+    }
+  mState = LoadState::Complete;
+  if (mEvents != _null)
+    mEvents->OnDocumentComplete(url.c_str(), true);
+  if (page != _null && !page->newWindow.empty() && mEvents != _null)
+    mEvents->OnNewWindow(page->newWindow.c_str());
   if (page != _null && !page->redirect.empty())
     Navigate(page->redirect.c_str());
 }
@@ -97,39 +121,99 @@ void FakeUi::At(_dword at, std::function<void()> action) {
   mScheduled.push_back({at, std::move(action)});
 }
 
-namespace {
-
-std::intptr_t Point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
-
-// Every mouse event starts with a hit test and the cursor query, as on the desktop.
-void HitTestAndCursor(FakeUi& ui, WindowId window, int x, int y, _dword mouseMessage) {
-  const Rect rect = ui.GetWindowRect(window);
-  ui.lastHitCode = ui.Send(window, cWmNcHitTest, 0, Point(rect.left + x, rect.top + y));
-  ui.Send(window, cWmSetCursor, window, std::intptr_t(mouseMessage) << 16 | (ui.lastHitCode & 0xFFFF));
+bool FakeUi::Deliver(WindowId window, const Event& event) {
+  FakeWindow* w = Find(window);
+  return w != _null && w->handler != _null && w->handler->OnEvent(window, event);
 }
 
-} // namespace
+// ---- input ----
 
-void FakeUi::MouseMove(WindowId window, int x, int y) {
-  HitTestAndCursor(*this, window, x, y, cWmMouseMove);
-  Send(window, cWmMouseMove, 0, Point(x, y));
+void FakeUi::Pointer(WindowId window, PointerAction action, int x, int y, unsigned button) {
+  FakeWindow* w = Find(window);
+  if (w == _null)
+    return;
+  IWindowHandler* handler = w->handler;
+  const Point point{x, y};
+  lastHit = handler != _null ? AskHitTest(*handler, point) : HitResult::Client();
+  CursorKind cursor = lastCursor;
+  if (handler != _null && action != PointerAction::Leave && handler->CursorAt(point, cursor))
+    lastCursor = cursor;
+  if (action == PointerAction::Press)
+    mButtons |= button;
+  if (action == PointerAction::Release)
+    mButtons &= ~button;
+  PointerEvent pointer;
+  pointer.action = action;
+  pointer.position = point;
+  pointer.button = action == PointerAction::Move || action == PointerAction::Leave ? 0 : button;
+  pointer.buttons = mButtons;
+  const HitResult hit = lastHit;
+  const bool consumed = Deliver(window, Event::Pointer(pointer));
+  // What the model left of a left press on its frame is the window system's: a drag.
+  if (!consumed && action == PointerAction::Press && button == cButtonLeft && Find(window) != _null) {
+    if (hit.kind == HitKind::Caption)
+      Record(u"drag " + Number(window));
+    else if (hit.kind == HitKind::Edge)
+      Record(u"resize " + Number(window) + u" " + Number(std::uintptr_t(hit.value)));
+  }
 }
 
-void FakeUi::MouseDown(WindowId window, int x, int y) {
-  HitTestAndCursor(*this, window, x, y, cWmLButtonDown);
-  Send(window, cWmLButtonDown, 1, Point(x, y));
+void FakeUi::MouseMove(WindowId window, int x, int y) { Pointer(window, PointerAction::Move, x, y, 0); }
+
+void FakeUi::MouseDown(WindowId window, int x, int y, unsigned button) {
+  Pointer(window, PointerAction::Press, x, y, button);
 }
 
-void FakeUi::MouseUp(WindowId window, int x, int y) {
-  HitTestAndCursor(*this, window, x, y, cWmLButtonUp);
-  Send(window, cWmLButtonUp, 0, Point(x, y));
+void FakeUi::MouseUp(WindowId window, int x, int y, unsigned button) {
+  Pointer(window, PointerAction::Release, x, y, button);
 }
+
+void FakeUi::DoubleClick(WindowId window, int x, int y, unsigned button) {
+  Pointer(window, PointerAction::DoubleClick, x, y, button);
+}
+
+void FakeUi::MouseLeave(WindowId window) { Pointer(window, PointerAction::Leave, -1, -1, 0); }
 
 void FakeUi::Click(WindowId window, int x, int y) {
   MouseMove(window, x, y);
   MouseDown(window, x, y);
   MouseUp(window, x, y);
 }
+
+void FakeUi::KeyPress(WindowId window, Key key, unsigned modifiers) {
+  KeyEvent down;
+  down.key = key;
+  down.modifiers = modifiers;
+  Deliver(window, Event::Key(down));
+  KeyEvent up = down;
+  up.down = false;
+  Deliver(window, Event::Key(up));
+}
+
+void FakeUi::RequestClose(WindowId window) {
+  if (!Deliver(window, Event::CloseRequest()))
+    DestroyWindow(window);
+}
+
+void FakeUi::Command(WindowId window, int id) { Deliver(window, Event::WithId(EventKind::Command, id)); }
+
+void FakeUi::HotKeyPressed(int id) {
+  auto it = hotKeyWindows.find(id);
+  if (it != hotKeyWindows.end() && hotKeys.count(id) != 0)
+    Deliver(it->second, Event::WithId(EventKind::HotKey, id));
+}
+
+void FakeUi::QueuePointer(WindowId window, PointerAction action, int x, int y, unsigned button) {
+  std::lock_guard<std::mutex> lock(mQueueLock);
+  Queued entry;
+  entry.message = {window, 0, 0, std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF))};
+  entry.input = true;
+  entry.action = action;
+  entry.button = button;
+  mQueue.push_back(entry);
+}
+
+// ---- pages ----
 
 void FakeUi::QueueNavigation(FakeBrowserView* view, const std::u16string& url) {
   mNavigations.push_back({view, url});
@@ -142,6 +226,8 @@ void FakeUi::ForgetView(FakeBrowserView* view) {
     if (navigation.view == view)
       navigation.view = _null;
 }
+
+// ---- windows ----
 
 WindowId FakeUi::CreateWindow(const WindowSpec& spec) {
   auto window = std::make_unique<FakeWindow>();
@@ -172,28 +258,72 @@ void FakeUi::DestroyWindow(WindowId window) {
       children.push_back(id);
   for (WindowId child : children)
     DestroyWindow(child);
+  if (mFocus == window)
+    Focus(cNoWindow);
   Record(u"destroy " + Number(window));
   windows.erase(window);
-  if (mFocus == window)
-    mFocus = cNoWindow;
   mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
                                [&](const Timer& t) { return t.window == window; }),
                 mTimers.end());
+}
+
+// Size and move notifications follow every change, before the call returns.
+void FakeUi::ChangeRect(FakeWindow& window, const Rect& rect) {
+  const Rect before = window.rect;
+  window.rect = rect;
+  const WindowId id = window.id;
+  if (before.left != rect.left || before.top != rect.top)
+    Deliver(id, Event::Moved({rect.left, rect.top}));
+  FakeWindow* still = Find(id);
+  if (still != _null && (before.Width() != rect.Width() || before.Height() != rect.Height())) {
+    const SizeState state = still->maximized ? SizeState::Maximized : still->minimized ? SizeState::Minimized : SizeState::Normal;
+    Deliver(id, Event::Sized({rect.Width(), rect.Height()}, state));
+    if (FakeWindow* again = Find(id))
+      again->dirty = {0, 0, rect.Width(), rect.Height()};
+  }
 }
 
 void FakeUi::Show(WindowId window, ShowMode mode) {
   FakeWindow* w = Find(window);
   if (w == _null)
     return;
-  switch (mode) {
-  case ShowMode::Hide: w->visible = false; break;
-  case ShowMode::Show: w->visible = true; break;
-  case ShowMode::ShowMaximized: w->visible = w->maximized = true; w->minimized = false; break;
-  case ShowMode::Minimize: w->visible = w->minimized = true; break;
-  case ShowMode::Restore: w->visible = true; w->minimized = w->maximized = false; break;
-  }
   const char16_t* names[] = {u"hide ", u"show ", u"maximize ", u"minimize ", u"restore "};
   Record(names[int(mode)] + Number(window));
+  const bool wasVisible = w->visible;
+  switch (mode) {
+  case ShowMode::Hide:
+    w->visible = false;
+    break;
+  case ShowMode::Show:
+    w->visible = true;
+    break;
+  case ShowMode::ShowMaximized:
+    w->visible = true;
+    w->minimized = false;
+    if (!w->maximized) {
+      w->maximized = true;
+      w->restoreRect = w->rect;
+      ChangeRect(*w, {workArea.left - overhang.left, workArea.top - overhang.top,
+                      workArea.right + overhang.right, workArea.bottom + overhang.bottom});
+    }
+    break;
+  case ShowMode::Minimize:
+    w->visible = w->minimized = true;
+    Deliver(window, Event::Sized({0, 0}, SizeState::Minimized));
+    break;
+  case ShowMode::Restore: {
+    const bool wasMaximized = w->maximized, wasMinimized = w->minimized;
+    w->visible = true;
+    w->minimized = w->maximized = false;
+    if (wasMaximized)
+      ChangeRect(*w, w->restoreRect);
+    else if (wasMinimized)
+      Deliver(window, Event::Sized({w->rect.Width(), w->rect.Height()}, SizeState::Normal));
+    break;
+  }
+  }
+  if (FakeWindow* still = Find(window); still != _null && still->visible && !wasVisible)
+    still->dirty = {0, 0, still->rect.Width(), still->rect.Height()};
 }
 
 bool FakeUi::IsVisible(WindowId window) {
@@ -213,7 +343,7 @@ bool FakeUi::IsMaximized(WindowId window) {
 
 void FakeUi::Move(WindowId window, const Rect& rect) {
   if (FakeWindow* w = Find(window))
-    w->rect = rect;
+    ChangeRect(*w, rect);
 }
 
 Rect FakeUi::GetWindowRect(WindowId window) {
@@ -223,7 +353,11 @@ Rect FakeUi::GetWindowRect(WindowId window) {
 
 Rect FakeUi::GetClientRect(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null ? Rect{0, 0, w->rect.Width(), w->rect.Height()} : Rect{};
+  if (w == _null)
+    return {};
+  const Insets insets = w->handler != _null ? w->handler->FrameInsets() : Insets{};
+  const Rect area = ClientAreaIn({w->rect.Width(), w->rect.Height()}, insets, w->maximized, overhang);
+  return {0, 0, std::max(area.Width(), 0), std::max(area.Height(), 0)};
 }
 
 void FakeUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
@@ -242,33 +376,82 @@ WindowId FakeUi::GetParent(WindowId window) {
   return w != _null ? w->parent : cNoWindow;
 }
 
-WindowId FakeUi::GetFirstChild(WindowId window) {
-  for (auto& [id, record] : windows)
-    if (record->parent == window && !record->control)
-      return id;
-  return cNoWindow;
-}
-
 void FakeUi::SetTitle(WindowId window, const char16_t* title) {
   if (FakeWindow* w = Find(window))
     w->title = title != _null ? title : u"";
 }
 
-void FakeUi::SetIcon(WindowId window, int resourceId) {
-  if (FakeWindow* w = Find(window))
-    w->icon = resourceId;
+void FakeUi::SetIcon(WindowId window, IconName icon) {
+  if (FakeWindow* w = Find(window)) {
+    w->icon = icon;
+    w->hasIcon = true;
+  }
+}
+
+// A layered window is composed whole with its alpha, so any change repaints all of it.
+bool FakeUi::PaintsWhole(const FakeWindow& window) const { return window.layered && !window.hasRegion; }
+
+void FakeUi::Invalidate(WindowId window, const Rect& rect) {
+  FakeWindow* w = Find(window);
+  if (w == _null)
+    return;
+  const Rect whole{0, 0, w->rect.Width(), w->rect.Height()};
+  const Rect part = rect.IsEmpty() || PaintsWhole(*w) ? whole : Intersection(rect, whole);
+  w->dirty = Union(w->dirty, part);
+}
+
+void FakeUi::Paint(FakeWindow& window) {
+  const Rect dirty = window.dirty;
+  window.dirty = {};
+  if (dirty.IsEmpty() || !window.visible || window.handler == _null)
+    return;
+  RecordingCanvas canvas;
+  const WindowId id = window.id;
+  window.handler->OnPaint(id, canvas, dirty);
+  if (FakeWindow* still = Find(id)) {
+    still->paints++;
+    still->lastDirty = dirty;
+    still->lastPaint = std::move(canvas.calls);
+  }
+}
+
+void FakeUi::PaintInto(WindowId window, ICanvas& canvas) {
+  FakeWindow* w = Find(window);
+  if (w != _null && w->handler != _null)
+    w->handler->OnPaint(window, canvas, {0, 0, w->rect.Width(), w->rect.Height()});
+}
+
+void FakeUi::PaintPending() {
+  std::vector<WindowId> ids;
+  for (auto& [id, record] : windows)
+    if (!record->dirty.IsEmpty() && record->visible)
+      ids.push_back(id);
+  for (WindowId id : ids)
+    if (FakeWindow* w = Find(id))
+      Paint(*w);
 }
 
 void FakeUi::Update(WindowId window) {
-  if (FakeWindow* w = Find(window))
+  if (FakeWindow* w = Find(window)) {
     w->updates++;
+    Paint(*w);
+  }
 }
 
-bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-  if (window != cNoWindow && Find(window) == _null)
-    return false;
-  mQueue.push_back({window, message, wparam, lparam});
-  return true;
+// Focus moves within one top-level window's activation: the old one deactivates first.
+void FakeUi::Focus(WindowId window) {
+  if (window == mFocus)
+    return;
+  const WindowId old = mFocus;
+  mFocus = window != cNoWindow && Find(window) == _null ? cNoWindow : window;
+  if (old != cNoWindow) {
+    Deliver(old, Event::Focused(false));
+    Deliver(old, Event::Activated(false));
+  }
+  if (mFocus != cNoWindow && mFocus == window) {
+    Deliver(window, Event::Activated(true));
+    Deliver(window, Event::Focused(true));
+  }
 }
 
 void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
@@ -282,16 +465,28 @@ void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
   Record(u"region " + Number(window) + u" " + Number(WindowId(count > 0 ? count : 0)));
 }
 
+// ---- the bus, the pump and time ----
+
+bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
+  // The window table belongs to the pump's thread: only there is a dead window refused at
+  // once; from elsewhere the message is queued and dropped when its window is gone.
+  if (std::this_thread::get_id() == mOwner && window != cNoWindow && Find(window) == _null)
+    return false;
+  std::lock_guard<std::mutex> lock(mQueueLock);
+  Queued entry;
+  entry.message = {window, message, wparam, lparam};
+  mQueue.push_back(entry);
+  return true;
+}
+
 std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam,
                            std::intptr_t lparam) {
   FakeWindow* w = Find(window);
   if (w == _null || w->handler == _null)
     return 0;
   std::intptr_t result = 0;
-  const Message sent{window, message, wparam, lparam};
-  // What the handler leaves gets the window system's own answer, as a real procedure would.
-  if (!w->handler->OnMessage(window, sent, result))
-    result = CallDefault(sent);
+  if (!w->handler->OnMessage(window, {window, message, wparam, lparam}, result))
+    return 0;
   return result;
 }
 
@@ -302,11 +497,32 @@ void FakeUi::PostQuit(int exitCode) {
 }
 
 bool FakeUi::TakeMessage(Message& message) {
-  if (!mQueue.empty()) {
-    message = mQueue.front();
-    mQueue.pop_front();
-    return true;
+  for (;;) {
+    Queued entry;
+    {
+      std::lock_guard<std::mutex> lock(mQueueLock);
+      if (mQueue.empty())
+        break;
+      entry = mQueue.front();
+      mQueue.pop_front();
+    }
+    if (!entry.input) {
+      message = entry.message;
+      return true;
+    }
+    const int x = short(entry.message.lparam & 0xFFFF), y = short((entry.message.lparam >> 16) & 0xFFFF);
+    Pointer(entry.message.window, entry.action, x, y, entry.button);
   }
+  // An idle queue: timers, then paints, then the quit, as window systems order them.
+  std::vector<Timer> due;
+  for (Timer& timer : mTimers)
+    if (timer.due != 0 && clock >= timer.due) {
+      due.push_back(timer);
+      timer.due = clock + timer.period;
+    }
+  for (const Timer& timer : due)
+    Deliver(timer.window, Event::WithId(EventKind::Timer, int(timer.id)));
+  PaintPending();
   if (mQuitPending) {
     mQuitPending = false;
     mWaitedSinceQuit = 0;
@@ -330,12 +546,29 @@ void FakeUi::Dispatch(const Message& message) {
     Send(message.window, message.message, message.wparam, message.lparam);
 }
 
-void FakeUi::Sleep(_dword milliseconds) {
-  sleeps.push_back(milliseconds);
+_dword FakeUi::NextDue() const {
+  _dword next = ~_dword(0);
+  for (const Timer& timer : mTimers)
+    next = std::min(next, timer.due);
+  for (const Scheduled& action : mScheduled)
+    next = std::min(next, action.at);
+  return next;
+}
+
+void FakeUi::WaitForEvents(_dword milliseconds) {
+  waits.push_back(milliseconds);
   std::this_thread::yield();   // a real worker the shell waits for gets the processor
-  // Even a zero sleep lets a little time pass, so a spinning idle loop still reaches its
-  // scheduled events.
-  const _dword step = milliseconds == 0 ? 1 : milliseconds;
+  {
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    if (!mQueue.empty())
+      return;   // something arrived already: no wait at all
+  }
+  // Even a zero wait lets a little time pass, so a spinning idle loop still reaches its
+  // scheduled events; a due event ends the wait early.
+  _dword step = milliseconds == 0 ? 1 : milliseconds;
+  const _dword next = NextDue();
+  if (next > clock && next - clock < step)
+    step = next - clock;
   clock += step;
   mWaitedSinceQuit += step;
   RunDue();
@@ -349,11 +582,6 @@ void FakeUi::Sleep(_dword milliseconds) {
 }
 
 void FakeUi::RunDue() {
-  for (Timer& timer : mTimers)
-    if (clock >= timer.due) {
-      timer.due = clock + timer.period;
-      Post(timer.window, cWmTimer, timer.id, 0);
-    }
   // Actions may schedule more actions: take the due ones out first.
   std::vector<Scheduled> due;
   for (auto it = mScheduled.begin(); it != mScheduled.end();) {
@@ -382,7 +610,10 @@ void FakeUi::KillTimer(WindowId window, _dword id) {
                 mTimers.end());
 }
 
-int FakeUi::MessageBox(WindowId, const char16_t* text, const char16_t* caption, _dword) {
+// ---- user interaction and controls ----
+
+MessageAnswer FakeUi::MessageBox(WindowId, const char16_t* text, const char16_t* caption, MessageButtons,
+                                 MessageIcon) {
   Record(std::u16string(u"messagebox ") + (caption ? caption : u"") + u": " + (text ? text : u""));
   return messageBoxAnswer;
 }
@@ -415,14 +646,14 @@ bool FakeUi::GetCheck(WindowId control) {
   return w != _null && w->control && w->control->checked;
 }
 
-void FakeUi::SetHotkey(WindowId control, _dword code) {
+void FakeUi::SetHotkey(WindowId control, HotKey key) {
   if (FakeWindow* w = Find(control); w != _null && w->control)
-    w->control->hotkey = code;
+    w->control->hotkey = key;
 }
 
-_dword FakeUi::GetHotkey(WindowId control) {
+HotKey FakeUi::GetHotkey(WindowId control) {
   FakeWindow* w = Find(control);
-  return w != _null && w->control ? w->control->hotkey : 0;
+  return w != _null && w->control ? w->control->hotkey : HotKey{};
 }
 
 void FakeUi::ComboClear(WindowId control) {
@@ -443,6 +674,8 @@ int FakeUi::ComboSelection(WindowId control) {
 }
 
 bool FakeUi::AddTrayIcon(WindowId window, _dword id, const char16_t*) {
+  if (!capabilities.trayIcon)
+    return false;
   trayIcons.emplace_back(window, id);
   return true;
 }
@@ -452,23 +685,55 @@ void FakeUi::RemoveTrayIcon(WindowId window, _dword id) {
                   trayIcons.end());
 }
 
-bool FakeUi::RegisterHotKey(WindowId, int id, _dword code) {
-  hotKeys[id] = code;
+bool FakeUi::RegisterHotKey(WindowId window, int id, HotKey key) {
+  if (!capabilities.globalHotKey)
+    return false;
+  hotKeys[id] = key;
+  hotKeyWindows[id] = window;
   return true;
 }
 
-void FakeUi::UnregisterHotKey(WindowId, int id) { hotKeys.erase(id); }
+void FakeUi::UnregisterHotKey(WindowId, int id) {
+  hotKeys.erase(id);
+  hotKeyWindows.erase(id);
+}
 
-IBrowserView* FakeUi::CreateBrowserView(WindowId host, const Rect& rect) {
+// ---- pages and the game ----
+
+IBrowserView* FakeUi::HostPage(WindowId owner, const Rect& rect) {
   WindowSpec spec;
   spec.windowClass = WindowClass::Web;
   spec.kind = WindowKind::Child;
-  spec.parent = host;
+  spec.parent = owner;
   spec.rect = rect;
   const WindowId window = CreateWindow(spec);
   auto* view = new FakeBrowserView(*this, window);
   mViews.push_back(view);
   return view;
+}
+
+WindowId FakeUi::CreateGameSurface(WindowId parent, const Rect& rect, IWindowHandler* handler) {
+  WindowSpec spec;
+  spec.windowClass = WindowClass::Main;
+  spec.kind = WindowKind::Child;
+  spec.parent = parent;
+  spec.rect = rect;
+  spec.handler = handler;
+  const WindowId window = CreateWindow(spec);
+  Find(window)->gameSurface = true;
+  return window;
+}
+
+NativeHandle FakeUi::NativeHandleOf(WindowId window) { return Find(window) != _null ? NativeHandle(window) : 0; }
+
+WString FakeUi::CookiesFor(const char16_t* url) {
+  const std::u16string address = url != _null ? url : u"";
+  if (address.rfind(u"http://", 0) != 0 && address.rfind(u"https://", 0) != 0)
+    return WString();
+  for (const auto& [prefix, text] : cookies)
+    if (address.rfind(prefix, 0) == 0)
+      return WString(text.c_str());
+  return WString();
 }
 
 } // namespace Zolva::Ui

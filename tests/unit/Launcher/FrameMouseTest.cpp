@@ -1,14 +1,13 @@
 // Frame buttons under the mouse, through the fake window system: strict hit testing, every
 // button under the cursor reacting, clicks fired on release wherever the press was, and the
-// immediate repaint of buttons whose state changed.
+// repaint of buttons whose state changed (in the next paint pass).
 #include "ShellTestSupport.h"
 
 
 namespace ZolvaTest {
 namespace {
 
-// The launcher frame moved away from the screen's corner (hit tests come in screen
-// coordinates), with two overlapping buttons A and B that log their clicks into `clicks`.
+// The launcher frame moved away from the screen's corner, with two overlapping buttons A and B that log their clicks into `clicks`.
 class FrameMouseTest : public ShellTest {
 protected:
   void SetUp() override {
@@ -51,9 +50,9 @@ TEST_F(FrameMouseTest, AHandlerAddingButtonsDoesNotStopTheNextClick) {
 
 TEST_F(FrameMouseTest, ReleaseFiresWhereverThePressWent) {
   ui.MouseDown(frame->window, 5, 5);   // on the background: the frame is dragged from here
-  EXPECT_EQ(ui.lastHitCode, 2);
+  EXPECT_EQ(ui.lastHit, Ui::HitResult::Caption());
   ui.MouseUp(frame->window, 110, 110);
-  EXPECT_EQ(ui.lastHitCode, 1);
+  EXPECT_EQ(ui.lastHit, Ui::HitResult::Client());
   EXPECT_EQ(Clicks(), u"A");
   ResetClicks();
   ui.MouseDown(frame->window, 110, 110);
@@ -69,18 +68,18 @@ TEST_F(FrameMouseTest, HitTestingIsStrict) {
   struct Case {
     int x, y;
     const char16_t* fires;
-    int hitCode;
+    bool client;   // else the caption: the frame is dragged from there
   } cases[] = {
-      {100, 110, u"", 2},  {101, 110, u"A", 1}, {149, 110, u"A", 1}, {150, 110, u"", 2},
-      {120, 100, u"", 2},  {120, 101, u"A", 1}, {120, 139, u"A", 1}, {120, 140, u"", 2},
-      {130, 125, u"A", 1}, {131, 125, u"AB", 1}, {149, 121, u"AB", 1}, {150, 121, u"B", 1},
-      {189, 159, u"B", 1}, {190, 159, u"", 2},
+      {100, 110, u"", false}, {101, 110, u"A", true}, {149, 110, u"A", true}, {150, 110, u"", false},
+      {120, 100, u"", false}, {120, 101, u"A", true}, {120, 139, u"A", true}, {120, 140, u"", false},
+      {130, 125, u"A", true}, {131, 125, u"AB", true}, {149, 121, u"AB", true}, {150, 121, u"B", true},
+      {189, 159, u"B", true}, {190, 159, u"", false},
   };
   for (const Case& c : cases) {
     ResetClicks();
     ui.Click(frame->window, c.x, c.y);
     EXPECT_EQ(Clicks(), c.fires) << c.x << "," << c.y;
-    EXPECT_EQ(ui.lastHitCode, c.hitCode) << c.x << "," << c.y;
+    EXPECT_EQ(ui.lastHit, c.client ? Ui::HitResult::Client() : Ui::HitResult::Caption()) << c.x << "," << c.y;
   }
 }
 
@@ -93,23 +92,26 @@ TEST_F(FrameMouseTest, CursorFollowsTheButtonUnderIt) {
   ui.MouseMove(frame->window, 110, 110);
   ui.MouseMove(frame->window, 400, 400);   // the background leaves the cursor to the system
   EXPECT_EQ(ui.lastCursor, Ui::CursorKind::Hand);
-  std::intptr_t result = 0;
-  EXPECT_FALSE(frame->OnMessage(frame->window, {frame->window, cWmSetCursor, 0, 0}, result));
+  Ui::CursorKind cursor = Ui::CursorKind::Hand;
+  EXPECT_FALSE(frame->CursorAt({400, 400}, cursor));
 }
 
 TEST_F(FrameMouseTest, StatesFollowTheMouseAndChangedButtonsRepaint) {
-  LoggingSurfaces surfaces;
-  frame->surfaces = &surfaces;
   ASSERT_EQ(frame->windowType, 0);   // the launcher frame is composed with per-pixel alpha
+  ui.Show(frame->window, Ui::ShowMode::Show);
+  ui.Update(frame->window);
+  Ui::FakeWindow& window = *ui.Find(frame->window);
+  const int paints = window.paints;
 
   ui.MouseMove(frame->window, 110, 110);
   EXPECT_EQ(frame->buttons[0].state, 1);
   EXPECT_EQ(frame->buttons[1].state, 0);
-  // A change repaints the whole composition (hit test and move both saw it; once is enough).
-  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"layered 800x600", "compose"}));
-  surfaces.log.clear();
+  // A change repaints the whole composition, in the next paint pass.
+  EXPECT_EQ(window.dirty, (Ui::Rect{0, 0, 800, 600}));
+  ui.Update(frame->window);
+  EXPECT_EQ(window.paints, paints + 1);
   ui.MouseMove(frame->window, 112, 112);   // still over A: nothing changed, nothing drawn
-  EXPECT_TRUE(surfaces.log.empty());
+  EXPECT_TRUE(window.dirty.IsEmpty());
 
   ui.MouseDown(frame->window, 140, 130);
   EXPECT_EQ(frame->buttons[0].state, 2);
@@ -121,21 +123,20 @@ TEST_F(FrameMouseTest, StatesFollowTheMouseAndChangedButtonsRepaint) {
   EXPECT_EQ(frame->buttons[0].state, 0);
   EXPECT_EQ(frame->buttons[1].state, 0);
 
-  // An opaque frame repaints only the changed buttons, on the window's own surface.
-  frame->windowType = 1;
-  surfaces.log.clear();
+  // An opaque frame repaints only the changed button's place.
+  window.layered = false;
+  ui.Update(frame->window);
   ui.MouseMove(frame->window, 110, 110);
-  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"window", "release"}));
-  frame->surfaces = nullptr;
+  EXPECT_EQ(window.dirty, frame->buttons[0].rect);
 }
 
 TEST_F(FrameMouseTest, TheFrameHookSeesTheMouseFirst) {
-  shell->state.frameMessageHook = [](FrameWindow&, const Ui::Message& message) {
-    return message.message == cWmLButtonUp;
+  shell->state.frameEventHook = [](FrameWindow&, const Ui::Event& event) {
+    return event.kind == Ui::EventKind::Pointer && event.pointer.action == Ui::PointerAction::Release;
   };
   ui.Click(frame->window, 110, 110);
   EXPECT_EQ(Clicks(), u"");
-  shell->state.frameMessageHook = nullptr;
+  shell->state.frameEventHook = nullptr;
 }
 
 } // namespace

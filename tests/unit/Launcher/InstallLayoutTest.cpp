@@ -132,7 +132,7 @@ TEST_F(InstallLayoutTest, LocalCopyAndShortcut) {
 
 TEST_F(InstallLayoutTest, SetLoaderWithoutResourceLogsAndKeepsThePath) {
   ASSERT_TRUE(RunScripts("_launcher.appName = 'game' _launcher:setLoader('zolva3d.lod', true)"));
-  EXPECT_TRUE(LogHas(u"[MC] Failed to create loader file"));
+  EXPECT_TRUE(LogHasFramed(u"[MC] Failed to create loader file ", u"zolva3d.lod"));
   EXPECT_TRUE(shell->launcher.loaderPath.IsEmpty());
 }
 

@@ -1,17 +1,16 @@
-// The main window's procedure through the fake window system: the non-client size for the
-// custom title bar, item hover and click, the system buttons' areas dragging, the title-strip
-// double click, the maximised placement, the minimum size, menu commands, the message hook's
-// view of cursor queries, and the close.
+// The main window's model through the fake window system: the insets of the custom title bar,
+// item hover and click, what drags and what sizes the window, the title-strip double click, the
+// maximised placement, the minimum size, menu commands, the hooks, and the close.
 #include "launcher/LauncherState.h"
 #include "launcher/ui/fake/FakeUi.h"
 #include "launcher/ui/recording/RecordingCanvas.h"
-#include "tests/unit/Skin/LoggingSurfaces.h"
 #include "launcher/window/MainWindowProc.h"
 
 #include "Common/MemoryBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -19,10 +18,8 @@ namespace {
 
 using namespace Zolva;
 
-std::intptr_t Point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
-
 // A 1000 x 700 window at (100, 50) with a 40-pixel title bar, border 2, a close title button
-// (24 x 20) and two left menus; the system frame of a common desktop.
+// (24 x 20) and two left menus; a desktop that puts 8 pixels of a maximised window off screen.
 class MainWindowProcTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -50,9 +47,8 @@ protected:
       bytes.Assign(found->second.data(), _dword(found->second.size()), true);
       return true;
     };
-    procedure.surfaces = &surfaces;
     procedure.onClose = [this] { closes++; };
-    ui.systemFrame = {8, 8, 3, 3, 23, false};
+    ui.overhang = {8, 8, 8, 8};
     Ui::WindowSpec spec;
     spec.windowClass = Ui::WindowClass::Main;
     spec.kind = Ui::WindowKind::Overlapped;
@@ -60,7 +56,7 @@ protected:
     spec.handler = &procedure;
     record.window = ui.CreateWindow(spec);
     ui.Show(record.window, Ui::ShowMode::Show);
-    Send(cWmNcPaint);   // lays the items out
+    ui.Update(record.window);   // the first paint lays the items out
   }
   static SkinImage Image(const char16_t* name) {
     SkinImage image;
@@ -75,147 +71,169 @@ protected:
     item.url = url;
     return item;
   }
-  std::intptr_t Send(_dword message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {
-    return ui.Send(record.window, message, wparam, lparam);
+  Ui::FakeWindow& Window() { return *ui.Find(record.window); }
+  bool Dragged() const {
+    return std::find(ui.events.begin(), ui.events.end(), u"drag " + Id()) != ui.events.end();
   }
-  // A point given in window coordinates, as the system reports it (screen coordinates).
-  std::intptr_t Screen(int x, int y) { return Point(100 + x, 50 + y); }
+  std::u16string Id() const {
+    const std::string text = std::to_string(record.window);
+    return std::u16string(text.begin(), text.end());
+  }
 
   Ui::FakeUi ui;
   MainWindow record;
   WString title = u"Demo";
   MainWindowProcedure procedure{ui, record, title};
-  ZolvaTest::LoggingSurfaces surfaces;
   std::map<std::string, std::string> images;
   std::vector<std::string> commands;
   int closes = 0;
 };
 
-TEST_F(MainWindowProcTest, NonClientSizeLeavesTheBorderAndTitleBarAroundTheClientArea) {
+TEST_F(MainWindowProcTest, InsetsLeaveTheBorderAndTitleBarAroundTheClientArea) {
   for (bool resizable : {true, false}) {
     record.resizable = resizable;
-    Ui::NcCalcSize params{{100, 50, 1100, 750}};
-    Send(cWmNcCalcSize, 1, reinterpret_cast<std::intptr_t>(&params));
-    NonClientInput input;
-    input.resizable = resizable;
-    input.frame = ui.systemFrame;
-    // What the system then makes of the adjusted rectangle is the client area.
-    const Ui::Rect client = SystemClientRect(params.proposed, input);
-    EXPECT_EQ(client.top - 50, 42) << resizable;
-    EXPECT_EQ(client.left - 100, 2) << resizable;
-    EXPECT_EQ(1100 - client.right, 2) << resizable;
-    EXPECT_EQ(750 - client.bottom, 2) << resizable;
+    EXPECT_EQ(procedure.FrameInsets(), (Ui::Insets{2, 42, 2, 2})) << resizable;
+    EXPECT_EQ(ui.GetClientRect(record.window), (Ui::Rect{0, 0, 996, 656})) << resizable;
   }
-  record.titleLeft = SkinImage();   // no custom title bar: the system's own size
-  Ui::NcCalcSize params{{100, 50, 1100, 750}};
-  Send(cWmNcCalcSize, 1, reinterpret_cast<std::intptr_t>(&params));
-  EXPECT_EQ(params.proposed.top, 50);
+  record.titleLeft = SkinImage();   // no custom title bar: the window is all client
+  EXPECT_TRUE(procedure.FrameInsets().IsZero());
+  EXPECT_EQ(ui.GetClientRect(record.window), (Ui::Rect{0, 0, 1000, 700}));
 }
 
 TEST_F(MainWindowProcTest, PressOnAnItemIsACommandAndNotACaptionDrag) {
   const CustomItem& game = record.leftMenus[0];
   ASSERT_GT(game.right, game.left) << "laid out by the paint";
   const int x = (game.left + game.right) / 2, y = (game.top + game.bottom) / 2;
-  ui.defaultProcedure = [](const Ui::Message&) { return std::intptr_t(99); };
-  EXPECT_EQ(Send(cWmNcLButtonDown, cHtCaption, Screen(x, y)), 0);
+  ui.MouseDown(record.window, x, y);
+  EXPECT_EQ(ui.lastHit, Ui::HitResult::AtItem(cCmdGame));
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], "1000||http://127.0.0.1/game");
-  // Elsewhere on the title bar the press goes to the system (the caption drag).
-  EXPECT_EQ(Send(cWmNcLButtonDown, cHtCaption, Screen(500, 10)), 99);
+  EXPECT_FALSE(Dragged());
+  ui.MouseUp(record.window, x, y);
+  // Elsewhere on the title bar the press is the window system's: the caption drag.
+  ui.MouseDown(record.window, 500, 10);
+  EXPECT_TRUE(Dragged());
   EXPECT_EQ(commands.size(), 1u);
   // Release and leave only clear hovers.
-  Send(cWmNcLButtonUp, cHtCaption, Screen(x, y));
+  ui.MouseUp(record.window, x, y);
+  ui.MouseLeave(record.window);
   EXPECT_EQ(commands.size(), 1u);
 }
 
-TEST_F(MainWindowProcTest, HoverFollowsTheCursorAndIsDrawnAtOnce) {
+TEST_F(MainWindowProcTest, HoverFollowsThePointerAndIsPaintedInThePaintPass) {
   const CustomItem& close = record.titleButtons[0];
-  const long paintsBefore = surfaces.WindowPaints();
-  Send(cWmNcMouseMove, cHtCaption, Screen(close.left + 3, close.top + 3));
+  const int paintsBefore = Window().paints;
+  ui.MouseMove(record.window, close.left + 3, close.top + 3);
   EXPECT_EQ(record.titleButtons[0].state, 1);
-  EXPECT_GT(surfaces.WindowPaints(), paintsBefore);
-  Send(cWmNcMouseLeave);
+  EXPECT_EQ(Window().dirty, (Ui::Rect{close.left, close.top, close.right, close.bottom}));
+  EXPECT_EQ(Window().paints, paintsBefore) << "nothing is drawn outside a paint pass";
+  ui.Update(record.window);
+  EXPECT_EQ(Window().paints, paintsBefore + 1);
+  ui.MouseLeave(record.window);
   EXPECT_EQ(record.titleButtons[0].state, 0);
 }
 
-TEST_F(MainWindowProcTest, SystemButtonAreasDragTheWindow) {
+TEST_F(MainWindowProcTest, HitTestTellsItemsCaptionEdgesAndClient) {
+  const CustomItem& close = record.titleButtons[0];
   struct Case {
-    std::intptr_t system, answer;
-  } cases[] = {{cHtClose, cHtCaption}, {cHtMaxButton, cHtCaption}, {cHtMinButton, cHtCaption},
-               {cHtClient, cHtClient}, {cHtCaption, cHtCaption}, {12 /* top edge */, 12}};
-  for (const Case& c : cases) {
-    ui.defaultProcedure = [&c](const Ui::Message&) { return c.system; };
-    EXPECT_EQ(Send(cWmNcHitTest, 0, Screen(5, 5)), c.answer) << c.system;
-  }
+    int x, y;
+    Ui::HitResult answer;
+  } cases[] = {
+      {close.left + 3, close.top + 3, Ui::HitResult::AtItem(cCmdClose)},
+      {500, 10, Ui::HitResult::Caption()},
+      {500, 0, Ui::HitResult::AtEdge(Ui::Edge::Top)},
+      {0, 0, Ui::HitResult::AtEdge(Ui::Edge::TopLeft)},
+      {999, 699, Ui::HitResult::AtEdge(Ui::Edge::BottomRight)},
+      {1, 300, Ui::HitResult::AtEdge(Ui::Edge::Left)},
+      {500, 42, Ui::HitResult::Client()},
+      {500, 41, Ui::HitResult::Caption()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(procedure.HitTest({c.x, c.y}), c.answer) << c.x << "," << c.y;
+  record.resizable = false;   // a fixed window's border drags like the title bar
+  EXPECT_EQ(procedure.HitTest({500, 0}), Ui::HitResult::Caption());
 }
 
 TEST_F(MainWindowProcTest, DoubleClickMaximisesOnlyFromTheTitleStripOfANormalWindow) {
-  Send(cWmNcLButtonDoubleClick, cHtCaption, Screen(500, 2 + 22 + 5));   // the menu row
+  ui.DoubleClick(record.window, 500, 2 + 22 + 5);   // the menu row
   EXPECT_FALSE(ui.IsMaximized(record.window));
-  Send(cWmNcLButtonDoubleClick, cHtCaption, Screen(500, 10));
+  ui.DoubleClick(record.window, 500, 10);
   EXPECT_TRUE(ui.IsMaximized(record.window));
   const size_t events = ui.events.size();
-  Send(cWmNcLButtonDoubleClick, cHtCaption, Screen(500, 10));
+  ui.DoubleClick(record.window, 500, 10);
   EXPECT_EQ(ui.events.size(), events) << "a maximised window stays as it is";
 }
 
 TEST_F(MainWindowProcTest, MaximisedWindowCoversTheWorkAreaWithItsFrameOffScreen) {
   ui.workArea = {0, 0, 1920, 1040};
-  Send(cWmSize, cSizeMaximized, 0);
+  ui.Show(record.window, Ui::ShowMode::ShowMaximized);
   const Ui::Rect rect = ui.GetWindowRect(record.window);
   EXPECT_EQ(rect.left, -8);
   EXPECT_EQ(rect.top, -8);
   EXPECT_EQ(rect.right, 1928);
   EXPECT_EQ(rect.bottom, 1048);
+  // The title bar starts where the screen does; the client area below it.
+  EXPECT_EQ(ui.GetClientRect(record.window), (Ui::Rect{0, 0, 1920, 1056 - 8 - 40 - 8}));
+  EXPECT_EQ(procedure.HitTest({500, 8 + 5}), Ui::HitResult::Caption());
+  EXPECT_EQ(procedure.HitTest({500, 2}), Ui::HitResult::Caption()) << "no sizing edges when maximised";
 }
 
 TEST_F(MainWindowProcTest, MinimumTrackingSizeNeedsBothValues) {
-  Ui::MinMaxInfo info{{111, 222}};
   record.minWidth = 800;
-  Send(cWmGetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info));
-  EXPECT_EQ(info.minTrack.width, 111);
+  EXPECT_EQ(procedure.MinimumSize(), (Ui::Size{0, 0}));
   record.minHeight = 600;
-  Send(cWmGetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info));
-  EXPECT_EQ(info.minTrack.width, 800);
-  EXPECT_EQ(info.minTrack.height, 600);
+  EXPECT_EQ(procedure.MinimumSize(), (Ui::Size{800, 600}));
 }
 
 TEST_F(MainWindowProcTest, MenuCommandsCarryTheEntrysTextAndAddress) {
   record.standardMenu = {{1001, u"刷新", u""}, {5, u"论坛", u"http://127.0.0.1/forum"}, {5, u"dup", u""}};
-  Send(cWmCommand, 5, 0);
-  Send(cWmCommand, 77, 0);
+  ui.Command(record.window, 5);
+  ui.Command(record.window, 77);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], "5|论坛|http://127.0.0.1/forum");
 }
 
-TEST_F(MainWindowProcTest, HookSeesCursorQueriesOnlyOverThisClientArea) {
-  std::vector<_dword> seen;
-  record.messageHook = [&seen](_dword message, std::uintptr_t, std::intptr_t) {
-    seen.push_back(message);
+TEST_F(MainWindowProcTest, HooksSeeWhatTheTitleBarLeavesAndTheBusMessages) {
+  std::vector<Ui::EventKind> seen;
+  record.eventHook = [&seen](const Ui::Event& event) {
+    seen.push_back(event.kind);
     return false;
   };
-  Send(cWmSetCursor, record.window, cHtCaption);
-  Send(cWmSetCursor, record.window + 1, cHtClient);
+  const CustomItem& game = record.leftMenus[0];
+  ui.MouseDown(record.window, (game.left + game.right) / 2, (game.top + game.bottom) / 2);   // a command
   EXPECT_TRUE(seen.empty());
-  Send(cWmSetCursor, record.window, cHtClient | (cWmMouseMove << 16));
-  Send(cWmKeyDown, 0x41, 0);
-  EXPECT_EQ(seen, (std::vector<_dword>{cWmSetCursor, cWmKeyDown}));
+  ui.MouseMove(record.window, 500, 300);
+  ui.KeyPress(record.window, Ui::Key::A);
+  EXPECT_EQ(seen, (std::vector<Ui::EventKind>{Ui::EventKind::Pointer, Ui::EventKind::Key, Ui::EventKind::Key}));
+  std::vector<_dword> messages;
+  record.messageHook = [&messages](_dword message, std::uintptr_t, std::intptr_t) {
+    messages.push_back(message);
+    return message == cMsgLogOff;
+  };
+  EXPECT_EQ(ui.Send(record.window, cMsgChangeServer, 0, 0), 0);
+  ui.Send(record.window, cMsgLogOff, 0, 0);
+  EXPECT_EQ(messages, (std::vector<_dword>{cMsgChangeServer, cMsgLogOff}));
 }
 
 TEST_F(MainWindowProcTest, CloseGoesToTheShellUnlessTheHookTakesIt) {
-  Send(cWmClose);
+  ui.RequestClose(record.window);
   EXPECT_EQ(closes, 1);
-  record.messageHook = [](_dword message, std::uintptr_t, std::intptr_t) { return message == cWmClose; };
-  Send(cWmClose);
+  EXPECT_TRUE(ui.WindowExists(record.window)) << "the shell decides what a close does";
+  record.eventHook = [](const Ui::Event& event) { return event.kind == Ui::EventKind::Close; };
+  ui.RequestClose(record.window);
   EXPECT_EQ(closes, 1);
 }
 
 TEST_F(MainWindowProcTest, DeactivationKeepsTheCustomTitleBarUnpainted) {
-  const long before = surfaces.WindowPaints();
-  EXPECT_EQ(Send(cWmNcActivate, 0, 0), 1);
-  EXPECT_EQ(surfaces.WindowPaints(), before);
-  EXPECT_EQ(Send(cWmNcActivate, 1, 0), 1);
-  EXPECT_EQ(surfaces.WindowPaints(), before + 1);
+  ui.Focus(record.window);
+  ui.Update(record.window);
+  const int before = Window().paints;
+  ui.Focus(Ui::cNoWindow);   // deactivates
+  ui.Update(record.window);
+  EXPECT_EQ(Window().paints, before);
+  ui.Focus(record.window);   // activates
+  ui.Update(record.window);
+  EXPECT_EQ(Window().paints, before + 1);
 }
 
 } // namespace

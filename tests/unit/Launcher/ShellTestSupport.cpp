@@ -16,12 +16,6 @@ WString PathText(const std::filesystem::path& path) {
   return WString(text.c_str());
 }
 
-int ShellTest::Capture(const char16_t* text, void* user, bool) {
-  auto* test = static_cast<ShellTest*>(user);
-  test->log.emplace_back(text);
-  return 0;
-}
-
 void ShellTest::SetUp() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -32,35 +26,20 @@ void ShellTest::SetUp() {
   desktop = root / "desktop";
   for (const auto& dir : {home, start, desktop})
     std::filesystem::create_directories(dir);
-  mSavedDirectory = GetCurrentDir();
-  EnterDirectory(PathText(start).CStr());
   WriteStartFile("game.exe", "program bytes");
-
-  mSavedOutput = GetOutputSettings();
-  mSavedStamp = gOutputTimestamp;
-  gOutputTimestamp = false;
-  OutputSettings& settings = GetOutputSettings();
-  settings.traceHook = Capture;
-  settings.traceUser = this;
-  settings.errorHook = Capture;
-  settings.errorUser = this;
-
-  shell = CreateShell(ui);
-  ASSERT_NE(shell, nullptr);
-  shell->options.modulePath = PathText(start / "game.exe");
-  shell->options.profileDirectory = PathText(home);
-  shell->options.desktopDirectory = PathText(desktop);
-  shell->options.useEmbeddedScripts = false;
-  shell->options.applyLogSink = false;
-  ui.onGiveUp = [this] { shell->state.quitState = 1; };
+  HeadlessOptions options;
+  options.home = home;
+  options.desktop = desktop;
+  options.startDirectory = start;
+  options.moduleName = u"game.exe";
+  options.embeddedScripts = false;
+  ASSERT_TRUE(headless.Start(options));
+  shell = headless.shell;
 }
 
 void ShellTest::TearDown() {
-  DestroyShell();
+  headless.Stop();
   shell = nullptr;
-  GetOutputSettings() = mSavedOutput;
-  gOutputTimestamp = mSavedStamp;
-  EnterDirectory(mSavedDirectory.CStr());
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   for (const auto& line : log)
@@ -97,12 +76,24 @@ void ShellTest::QuitAt(_dword at, int quitState) {
   });
 }
 
-bool ShellTest::LogHas(const std::u16string& part) const { return LogCount(part) > 0; }
+bool ShellTest::LogHas(const std::u16string& line) const { return LogCount(line) > 0; }
 
-int ShellTest::LogCount(const std::u16string& part) const {
+int ShellTest::LogCount(const std::u16string& whole) const {
   int count = 0;
   for (const auto& line : log)
-    if (line.find(part) != std::u16string::npos)
+    if (line == whole)
+      count++;
+  return count;
+}
+
+bool ShellTest::LogHasFramed(const std::u16string& head, const std::u16string& tail) const {
+  return LogCountFramed(head, tail) > 0;
+}
+
+int ShellTest::LogCountFramed(const std::u16string& head, const std::u16string& tail) const {
+  int count = 0;
+  for (const auto& line : log)
+    if (line.size() >= head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail))
       count++;
   return count;
 }

@@ -4,8 +4,7 @@
 #include "Common/Output.h"
 #include "Common/Variable.h"
 #include "launcher/Shell.h"
-#include "launcher/ui/fake/FakeUi.h"
-#include "tests/unit/Skin/LoggingSurfaces.h"
+#include "launcher/headless/HeadlessShell.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +30,19 @@ protected:
   Variable Run(const std::string& code);
   // Ends the stage loop with that quit state once the fake clock reaches at.
   void QuitAt(_dword at, int quitState);
-  bool LogHas(const std::u16string& part) const;
-  int LogCount(const std::u16string& part) const;
+  // Whole log lines: a part of a line would match far too much ("Show").
+  bool LogHas(const std::u16string& line) const;
+  int LogCount(const std::u16string& line) const;
+  // A line made by a format whose middle varies (a path, a number): its fixed head and tail.
+  bool LogHasFramed(const std::u16string& head, const std::u16string& tail) const;
+  int LogCountFramed(const std::u16string& head, const std::u16string& tail) const;
   std::u16string LastError();
 
   std::filesystem::path root, home, start, desktop;
-  Ui::FakeUi ui;
+  HeadlessShell headless;
+  Ui::FakeUi& ui = headless.ui;
   Shell* shell = nullptr;
-  std::vector<std::u16string> log;
-
-private:
-  static int Capture(const char16_t* text, void* user, bool lineEnd);
-  OutputSettings mSavedOutput;
-  bool mSavedStamp = true;
-  WString mSavedDirectory;
+  std::vector<std::u16string>& log = headless.log;
 };
 
 WString PathText(const std::filesystem::path& path);

@@ -123,19 +123,18 @@ TEST_F(ShowFrameTest, CompanionFollowsMovesAndActivationOnlyWhileFollowing) {
   FrameWindow& frame = Frame(cServerListFrame);
   frame.companion = ui.CreateWindow(Spec(Ui::WindowClass::Web, {0, 0, 10, 10}));
   frame.companionX = 5, frame.companionY = 7, frame.companionW = 120, frame.companionH = 80;
-  ui.Move(frame.window, {300, 200, 600, 600});
-  ui.Send(frame.window, cWmMove, 0, 0);
+  ui.Move(frame.window, {300, 200, 600, 600});   // the move notification places it
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 305);
   EXPECT_EQ(ui.GetWindowRect(frame.companion).top, 207);
   EXPECT_EQ(ui.GetWindowRect(frame.companion).Width(), 120);
   frame.followCompanion = false;
   ui.Move(frame.window, {0, 0, 300, 400});
-  ui.Send(frame.window, cWmActivate, 1, 0);
+  ui.Focus(frame.window);
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 305);
   frame.followCompanion = true;
-  ui.Send(frame.window, cWmActivate, 0, 0);   // deactivation moves nothing
+  ui.Focus(Ui::cNoWindow);   // deactivation moves nothing
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 305);
-  ui.Send(frame.window, cWmMouseActivate, 0, 0);
+  ui.Focus(frame.window);    // activation does
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 5);
 }
 
@@ -190,10 +189,9 @@ TEST(RegionData, AcceptsOnlyCompleteRectangleLists) {
 TEST_F(ShowFrameTest, RegionMakesALayeredFrameOpaqueAndBadDataChangesNothing) {
   FrameWindow& frame = *shell->state.launcherFrame;
   ASSERT_EQ(frame.windowType, 0);
-  LoggingSurfaces surfaces;
-  frame.surfaces = &surfaces;
-  ui.Send(frame.window, cWmPaint, 0, 0);
-  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"layered 800x600", "compose"}));
+  // A layered frame is composed whole: any change repaints all of it.
+  ui.Invalidate(frame.window, {0, 0, 10, 10});
+  EXPECT_EQ(ui.Find(frame.window)->dirty, (Ui::Rect{0, 0, 800, 600}));
 
   const std::string bad = RegionBytes({{0, 0, 10, 10}}, 1, 4);
   EXPECT_FALSE(frame.SetupRegion(bad.data(), bad.size()));
@@ -205,9 +203,10 @@ TEST_F(ShowFrameTest, RegionMakesALayeredFrameOpaqueAndBadDataChangesNothing) {
   EXPECT_EQ(frame.windowType, 1);
   ASSERT_TRUE(ui.Find(frame.window)->hasRegion);
   EXPECT_EQ(ui.Find(frame.window)->region.size(), 2u);
-  surfaces.log.clear();
-  ui.Send(frame.window, cWmPaint, 0, 0);
-  EXPECT_EQ(surfaces.log, (std::vector<std::string>{"window", "release"}));
+  EXPECT_FALSE(ui.Find(frame.window)->layered);
+  ui.Find(frame.window)->dirty = {};
+  ui.Invalidate(frame.window, {0, 0, 10, 10});   // opaque now: only what changed
+  EXPECT_EQ(ui.Find(frame.window)->dirty, (Ui::Rect{0, 0, 10, 10}));
 }
 
 TEST_F(ShowFrameTest, SetupRegionFromAMissingResourceLeavesTheFrameLayered) {

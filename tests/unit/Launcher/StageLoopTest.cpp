@@ -20,9 +20,39 @@ TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
   EXPECT_TRUE(LogHas(u"[MC] Show game window, game stage 0, mc type 2"));
   ASSERT_EQ(shell->launcher.loaderParams.Number(), 2u);
   EXPECT_EQ(shell->launcher.loaderParams[1], u"b=2");
-  EXPECT_TRUE(LogHas(u"[MC] Failed to create loader file")) << "the program carries no such resource";
+  EXPECT_TRUE(LogHasFramed(u"[MC] Failed to create loader file ", u"x.lod")) << "the program carries no such resource";
   EXPECT_TRUE(ui.trayIcons.empty()) << "shutdown removes the tray icon";
   EXPECT_TRUE(ui.windows.empty()) << "shutdown destroys every window";
+}
+
+// The game draws on a surface of the main window's class: its input reaches the main window's
+// hooks, but the custom title bar's frame and paint stay on the main window.
+TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
+  WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
+  std::vector<Ui::EventKind> seen;
+  Ui::WindowId game = Ui::cNoWindow;
+  shell->state.gameWindowCreated = [&](Ui::WindowId window) {
+    game = window;
+    MainWindow& main = shell->mainWindow;
+    main.titleLeft.name = u"title.png";
+    main.titleLeft.present = true;   // a custom title bar with a 2-pixel border
+    main.borderWidth = 2;
+    main.eventHook = [&seen](const Ui::Event& event) {
+      seen.push_back(event.kind);
+      return false;
+    };
+    EXPECT_EQ(ui.GetClientRect(main.window).Width(), ui.GetWindowRect(main.window).Width() - 4);
+    const Ui::Rect rect = ui.GetWindowRect(window);
+    EXPECT_EQ(ui.GetClientRect(window), (Ui::Rect{0, 0, rect.Width(), rect.Height()}));
+    ui.MouseDown(window, 5, 5);
+    EXPECT_EQ(ui.lastHit, Ui::HitResult::Client());
+    ui.Update(window);
+    EXPECT_TRUE(ui.Find(window)->lastPaint.empty()) << "no title bar painted into the game's surface";
+  };
+  QuitAt(ui.clock + 300, 1);
+  EXPECT_EQ(RunShell(*shell), 0);
+  EXPECT_NE(game, Ui::cNoWindow);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Ui::EventKind::Pointer), 1);
 }
 
 TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
@@ -31,7 +61,7 @@ TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
   QuitAt(ui.clock + 400, 1);
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_EQ(shell->stagePasses, 2);
-  EXPECT_EQ(LogCount(u"[MC] Show game window"), 2);
+  EXPECT_EQ(LogCountFramed(u"[MC] Show game window, game stage ", u", mc type 2"), 2);
 }
 
 TEST_F(StageLoopTest, LauncherFrameStageShowsTheFrameAndLoadsTheFirstPage) {
@@ -58,6 +88,8 @@ TEST_F(StageLoopTest, LauncherFrameStageShowsTheFrameAndLoadsTheFirstPage) {
 TEST_F(StageLoopTest, GamePageStageOpensTheMainWindowWithThePage) {
   ui.AddPage(u"http://127.0.0.1/game?s=1", {});
   WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startGame('http://127.0.0.1/game?s=1')");
+  // A location switch: the second pass finds the page loaded and shows it.
+  ui.At(ui.clock + 100, [this] { ui.PostQuit(0); });
   QuitAt(ui.clock + 300, 1);
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_TRUE(LogHas(u"[MC] Show web window"));
@@ -103,7 +135,31 @@ TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
   EXPECT_EQ(shell->stagePasses, 1);
 }
 
-TEST_F(StageLoopTest, MessageLoopSleepsByFocusAndState) {
+// What the desktop cannot do is skipped and said, not pretended.
+TEST_F(StageLoopTest, MissingTrayAndHotKeysAreLoggedAndSkipped) {
+  ui.capabilities.trayIcon = false;
+  ui.capabilities.globalHotKey = false;
+  ASSERT_TRUE(RunScripts("_launcher.appName = 'game'"));
+  shell->launcher.bossKeyEnabled = true;
+  shell->launcher.bossKey = 0x0641;
+  ASSERT_TRUE(EnsureMainWindow(*shell));
+  EXPECT_TRUE(ui.trayIcons.empty());
+  EXPECT_TRUE(ui.hotKeys.empty());
+  EXPECT_TRUE(LogHas(u"[MC] No tray on this desktop: no tray icon"));
+  EXPECT_TRUE(LogHas(u"[MC] No global hot keys on this desktop: the boss key is off"));
+}
+
+TEST_F(StageLoopTest, TheBossKeyIsRegisteredAsThePortsHotKey) {
+  ASSERT_TRUE(RunScripts("_launcher.appName = 'game'"));
+  shell->launcher.bossKeyEnabled = true;
+  shell->launcher.bossKey = 0x0641;   // the stored form: Ctrl+Alt+A
+  ASSERT_TRUE(EnsureMainWindow(*shell));
+  ASSERT_EQ(ui.hotKeys.count(0), 1u);
+  EXPECT_EQ(ui.hotKeys[0], (Ui::HotKey{Ui::cModifierControl | Ui::cModifierAlt, Ui::Key::A}));
+  EXPECT_EQ(ui.trayIcons.size(), 1u);
+}
+
+TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
   ASSERT_TRUE(RunStartupScripts(*shell));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
   struct Case {
@@ -115,11 +171,11 @@ TEST_F(StageLoopTest, MessageLoopSleepsByFocusAndState) {
   for (const Case& c : cases) {
     ui.Focus(c.foreground ? frame : Ui::cNoWindow);
     ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
-    ui.sleeps.clear();
+    ui.waits.clear();
     int calls = 0;
     RunMessageLoop(*shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
-    ASSERT_EQ(ui.sleeps.size(), 1u);
-    EXPECT_EQ(ui.sleeps[0], c.sleep);
+    ASSERT_EQ(ui.waits.size(), 1u);
+    EXPECT_EQ(ui.waits[0], c.sleep);
   }
 }
 
@@ -127,11 +183,11 @@ TEST_F(StageLoopTest, MessageLoopEndsAtQuitAndDispatchesEverythingBefore) {
   ASSERT_TRUE(RunScripts("_launcher:addUserButton(10, 10, 20, 20, '', '', '', 1).onClick = "
                          "function() clicks = (clicks or 0) + 1 end"));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
-  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
-  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Press, 15, 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Release, 15, 15);
   ui.PostQuit(0);
-  ui.Post(frame, cWmLButtonDown, 0, (15 << 16) | 15);
-  ui.Post(frame, cWmLButtonUp, 0, (15 << 16) | 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Press, 15, 15);
+  ui.QueuePointer(frame, Ui::PointerAction::Release, 15, 15);
   RunMessageLoop(*shell, frame, nullptr, true);
   EXPECT_EQ(Run("return clicks").AsInt(), 2) << "the quit comes after the queued messages";
 }

@@ -1,7 +1,8 @@
-// Frame windows: button rules, layered versus opaque painting, placement; tray and boss key.
+// Frame windows: button rules, painting, placement; tray and boss key.
 #include "launcher/window/FrameSkin.h"
 #include "launcher/window/TrayBossKey.h"
-#include "tests/unit/Skin/LoggingSurfaces.h"
+#include "launcher/ui/recording/RecordingCanvas.h"
+#include "launcher/window/Win32Input.h"
 #include "tests/unit/Skin/SkinFixture.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ TEST(FrameButtons, StrictEdgesHoverAndHitCodes) {
     FrameMouseOutcome hover = FrameHover(buttons, c.x, c.y);
     EXPECT_EQ(hover.overButton, c.inside) << c.x << "," << c.y;
     EXPECT_EQ(buttons[0].state, c.inside ? 1 : 0);
-    EXPECT_EQ(FrameHitCode(hover), c.inside ? 1 : 2);   // client over a button, else caption
+    // Client over a button, else caption (drags the frame).
+    EXPECT_EQ(FrameHitTest(buttons, c.x, c.y), c.inside ? Ui::HitResult::Client() : Ui::HitResult::Caption());
   }
   FrameHover(buttons, 20, 20);
   EXPECT_TRUE(FrameHover(buttons, 21, 20).changed.empty());   // no change, nothing to repaint
@@ -89,30 +91,14 @@ TEST_F(SkinFixture, LayeredAndOpaqueFramesPaintTheSameContentsDifferently) {
     auto found = images.find(Key(name));
     return found != images.end() && bytes.Assign(found->second.data(), _dword(found->second.size()), true);
   };
-  for (int type : {0, 1, 2}) {
-    ZolvaTest::LoggingSurfaces surfaces;
-    frame.windowType = type;
-    PaintFrame(surfaces, frame, {640, 480}, source);
-    if (type == 0)
-      EXPECT_EQ(surfaces.log, (std::vector<std::string>{"layered 640x480", "compose"}));
-    else
-      EXPECT_EQ(surfaces.log, (std::vector<std::string>{"window", "release"}));
-    // Background stretched over the whole window, then buttons, then the label.
-    ASSERT_EQ(surfaces.canvas.calls.size(), 4u);
-    EXPECT_EQ(surfaces.canvas.calls[0].destination.right, 640);
-    EXPECT_EQ(surfaces.canvas.calls[0].destination.bottom, 480);
-    EXPECT_EQ(surfaces.canvas.calls[3].kind, DrawCall::Text);
-
-    // A hover change repaints one button on an opaque frame, the whole frame when layered.
-    surfaces.log.clear();
-    surfaces.canvas.calls.clear();
-    RepaintButtons(surfaces, frame, {640, 480}, {1}, source);
-    EXPECT_EQ(surfaces.canvas.calls.size(), type == 0 ? 4u : 1u) << type;
-    EXPECT_EQ(surfaces.log.back(), type == 0 ? "compose" : "release");
-    surfaces.log.clear();
-    RepaintButtons(surfaces, frame, {640, 480}, {}, source);
-    EXPECT_TRUE(surfaces.log.empty());
-  }
+  // Whatever surface the backend gives (the window's own or a composition), the paint is the
+  // same: background stretched over the whole window, then buttons, then the label.
+  Ui::RecordingCanvas canvas;
+  PaintFrame(canvas, frame, {640, 480}, source);
+  ASSERT_EQ(canvas.calls.size(), 4u);
+  EXPECT_EQ(canvas.calls[0].destination.right, 640);
+  EXPECT_EQ(canvas.calls[0].destination.bottom, 480);
+  EXPECT_EQ(canvas.calls[3].kind, DrawCall::Text);
 }
 
 TEST(FramePlacement, CentredOnMainWindowOrAtThePoint) {
@@ -136,14 +122,17 @@ TEST(TrayAndBossKey, TipIsCutAt127) {
 }
 
 TEST(TrayAndBossKey, HotkeyCodeConversion) {
-  const HotkeyCombination ctrlAltA = ConvertHotkeyCode(0x0641);
-  EXPECT_EQ(ctrlAltA.virtualKey, 0x41u);
-  EXPECT_EQ(ctrlAltA.modifiers, cModControl | cModAlt);
-  EXPECT_EQ(ConvertHotkeyCode(0x0141).modifiers, cModShift);
-  EXPECT_EQ(ConvertHotkeyCode(0x0041).modifiers, 0u);
+  const Ui::HotKey ctrlAltA = HotKeyFromCode(0x0641);
+  EXPECT_EQ(ctrlAltA.key, Ui::Key::A);
+  EXPECT_EQ(ctrlAltA.modifiers, Ui::cModifierControl | Ui::cModifierAlt);
+  EXPECT_EQ(HotKeyFromCode(0x0141).modifiers, Ui::cModifierShift);
+  EXPECT_EQ(HotKeyFromCode(0x0041).modifiers, 0u);
   EXPECT_EQ(HotkeyBoxInitialCode(0), 512u);                   // Ctrl alone
-  EXPECT_EQ(ConvertHotkeyCode(512).modifiers, cModControl);
+  EXPECT_EQ(HotKeyFromCode(512).modifiers, Ui::cModifierControl);
   EXPECT_EQ(HotkeyBoxInitialCode(0x0641), 0x0641u);
+  // The stored code survives the trip through the port's hot key.
+  for (_dword code : {0x0641u, 0x0141u, 0x0241u, 0x0470u, 0x0230u, 512u, 0x0620u, 0x06BAu})
+    EXPECT_EQ(CodeFromHotKey(HotKeyFromCode(code)), code) << std::hex << code;
 }
 
 TEST(TrayAndBossKey, NoModifierRule) {

@@ -1,5 +1,4 @@
 // The main window's custom non-client area: geometry, item layout, masks, hover and click.
-#include "launcher/window/NonClient.h"
 #include "launcher/window/TitleBar.h"
 #include "tests/unit/Skin/SkinFixture.h"
 
@@ -20,52 +19,12 @@ void Insert(std::vector<CustomItem>& list, CustomItem item) {
 
 } // namespace
 
-TEST(NonClientGeometry, ClientStartsBelowTitleAndInsideBorder) {
-  // Windows-like metrics: an 8-pixel sizing frame, a 23-pixel caption.
-  for (bool resizable : {true, false}) {
-    NonClientInput input;
-    input.borderWidth = 2;
-    input.titleHeight = 40;
-    input.resizable = resizable;
-    input.frame = {8, 8, 3, 3, 23};
-    int titleExtra = 0;
-    const Ui::Rect window{100, 50, 1100, 750};
-    const Ui::Rect client = SystemClientRect(AdjustProposedRect(window, input, titleExtra), input);
-    EXPECT_EQ(client.top - window.top, 42) << resizable;
-    EXPECT_EQ(client.left - window.left, 2);
-    EXPECT_EQ(window.right - client.right, 2);
-    EXPECT_EQ(window.bottom - client.bottom, 2);
-    EXPECT_EQ(TitleBarOffset(input), 2);
-  }
-}
-
-TEST(NonClientGeometry, MaximisedTitleSitsBelowTheOffScreenFrame) {
-  NonClientInput input;
-  input.borderWidth = 2;
-  input.titleHeight = 40;
-  input.frame = {8, 8, 3, 3, 23};
-  int titleExtra = 0;
-  AdjustProposedRect({0, 0, 100, 100}, input, titleExtra);   // primes the cache
-  input.maximized = true;
-  input.systemTitleBarEmpty = true;                         // cached titleExtra is used
-  const Ui::Rect window{-8, -8, 1928, 1048};
-  const Ui::Rect client = SystemClientRect(AdjustProposedRect(window, input, titleExtra), input);
-  EXPECT_EQ(TitleBarOffset(input), 8);
-  EXPECT_EQ(client.top, window.top + 8 + 40);               // title bar exactly on screen
-  EXPECT_EQ(client.left, 0);
-  const Ui::Rect placed = MaximizedWindowRect({0, 0, 1920, 1040}, input.frame, true);
-  EXPECT_EQ(placed.left, -8);
-  EXPECT_EQ(placed.bottom, 1048);
-}
-
-TEST(NonClientGeometry, HitTestAndDoubleClick) {
-  EXPECT_EQ(CustomHitTest(cHtClose), cHtCaption);
-  EXPECT_EQ(CustomHitTest(cHtMaxButton), cHtCaption);
-  EXPECT_EQ(CustomHitTest(cHtMinButton), cHtCaption);
-  EXPECT_EQ(CustomHitTest(cHtClient), cHtClient);
-  EXPECT_TRUE(DoubleClickMaximizes(26, 0, 2, 24, false));
-  EXPECT_FALSE(DoubleClickMaximizes(27, 0, 2, 24, false));
-  EXPECT_FALSE(DoubleClickMaximizes(5, 0, 8, 24, true));   // already maximised: nothing
+TEST(NonClientGeometry, TitleOffsetAndDoubleClick) {
+  EXPECT_EQ(TitleBarOffset(2, false, 8), 2);
+  EXPECT_EQ(TitleBarOffset(2, true, 8), 8);   // below the off-screen part of a maximised window
+  EXPECT_TRUE(DoubleClickMaximizes(26, 2, 24, false));
+  EXPECT_FALSE(DoubleClickMaximizes(27, 2, 24, false));
+  EXPECT_FALSE(DoubleClickMaximizes(5, 8, 24, true));   // already maximised: nothing
 }
 
 class TitleBarTest : public SkinFixture {

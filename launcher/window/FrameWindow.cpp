@@ -1,7 +1,8 @@
-#include "launcher/FrameWindow.h"
+#include "launcher/window/FrameWindow.h"
 
 #include "launcher/window/FrameSkin.h"
 #include "launcher/window/RegionData.h"
+#include "launcher/window/Win32Input.h"
 
 namespace Zolva {
 
@@ -72,7 +73,7 @@ void FrameWindow::SetLabelText(int labelId, const char16_t* text) {
   for (FrameLabel& label : labels)
     if (label.id == labelId) {
       label.text = text;
-      mUi.Invalidate(window);
+      mUi.Invalidate(window, label.rect);
       return;
     }
 }
@@ -95,15 +96,19 @@ bool FrameWindow::GetCheck(int controlId) {
 void FrameWindow::SetHotkey(_dword code) {
   for (FrameControl& box : hotkeyBoxes)
     if (box.id == 0) {
-      mUi.SetHotkey(box.control, code);
+      mUi.SetHotkey(box.control, HotKeyFromCode(code));
       return;
     }
+}
+
+void FrameWindow::SetHotkeyOf(const FrameControl& box, _dword code) {
+  mUi.SetHotkey(box.control, HotKeyFromCode(code));
 }
 
 _dword FrameWindow::GetHotkey(int controlId) {
   for (FrameControl& box : hotkeyBoxes)
     if (box.id == controlId)
-      return mUi.GetHotkey(box.control);
+      return CodeFromHotKey(mUi.GetHotkey(box.control));
   return 0;
 }
 
@@ -111,7 +116,7 @@ bool FrameWindow::SetProgress(double fraction) {
   for (FrameProgressBar& bar : progressBars)
     if (bar.id == 0) {
       bar.fraction = fraction;
-      mUi.Invalidate(window);
+      mUi.Invalidate(window, bar.rect);
       mUi.Update(window);
       return true;
     }
@@ -138,102 +143,79 @@ bool FrameWindow::SetupRegion(const void* data, size_t size) {
     return false;
   mUi.SetRegion(window, rects.data(), int(rects.size()));
   windowType = 1;
-  mUi.Invalidate(window);
+  mUi.Invalidate(window, {});
   return true;
 }
 
-void FrameWindow::Paint() {
-  if (surfaces == _null)
-    return;
-  const Ui::Rect client = mUi.GetClientRect(window);
-  PaintFrame(*surfaces, *this, {client.Width(), client.Height()});
+void FrameWindow::InvalidateButtons(const std::vector<size_t>& changed) {
+  for (size_t index : changed)
+    if (index < buttons.size())
+      mUi.Invalidate(window, buttons[index].rect);
 }
 
-void FrameWindow::RepaintChanged(const std::vector<size_t>& changed) {
-  if (changed.empty())
-    return;
-  if (surfaces == _null) {
-    mUi.Invalidate(window);
-    return;
-  }
-  const Ui::Rect client = mUi.GetClientRect(window);
-  RepaintButtons(*surfaces, *this, {client.Width(), client.Height()}, changed);
+Ui::HitResult FrameWindow::HitTest(Ui::Point point) { return FrameHitTest(buttons, point.x, point.y); }
+
+bool FrameWindow::CursorAt(Ui::Point point, Ui::CursorKind& cursor) {
+  const int wanted = FrameCursorAt(buttons, point.x, point.y);
+  if (wanted < 0)
+    return false;
+  cursor = wanted != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow;
+  return true;
 }
 
-// Buttons follow the skin's frame rules: strict insides, every button under the cursor
-// reacts, and a release fires wherever the press went down.
+void FrameWindow::OnPaint(Ui::WindowId, Ui::ICanvas& canvas, const Ui::Rect&) {
+  const Ui::Rect client = mUi.GetClientRect(window);
+  PaintFrame(canvas, *this, {client.Width(), client.Height()});
+}
+
 bool FrameWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
   if (messageHook && messageHook(*this, message)) {
     result = 0;
     return true;
   }
-  const int x = short(message.lparam & 0xFFFF);
-  const int y = short((message.lparam >> 16) & 0xFFFF);
-  switch (message.message) {
-  case cWmClose:
+  return false;
+}
+
+bool FrameWindow::OnEvent(Ui::WindowId, const Ui::Event& event) {
+  if (eventHook && eventHook(*this, event))
+    return true;
+  switch (event.kind) {
+  case Ui::EventKind::Close:
     mUi.PostQuit(0);
     return false;
-  case cWmNcPaint:
-    result = 0;
-    return true;
-  case cWmEraseBackground:
-    result = 1;
-    return true;
-  case cWmPaint:
-    if (surfaces == _null)
-      return false;
-    Paint();
-    result = 0;
-    return true;
-  case cWmActivate:
-    if (message.wparam == 0)
+  case Ui::EventKind::Activate:
+    if (!event.active)
       return false;
     [[fallthrough]];
-  case cWmMove:
-  case cWmMouseActivate:
+  case Ui::EventKind::Move:
     if (followCompanion)
       PlaceCompanion();
     return false;
-  case cWmNcHitTest: {
-    // Frames have no border: the window's corner is the client origin.
-    const Ui::Rect rect = mUi.GetWindowRect(window);
-    mCursorX = x - rect.left;
-    mCursorY = y - rect.top;
-    const FrameMouseOutcome hover = FrameHover(buttons, mCursorX, mCursorY);
-    RepaintChanged(hover.changed);
-    result = FrameHitCode(hover);
-    return true;
-  }
-  case cWmSetCursor: {
-    const int cursor = FrameCursorAt(buttons, mCursorX, mCursorY);
-    if (cursor < 0)
-      return false;
-    mUi.SetCursor(cursor != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow);
-    result = 1;
-    return true;
-  }
-  case cWmMouseMove: {
-    // Backends without a hit test report motion only: the same hover rule and cursor.
-    mCursorX = x;
-    mCursorY = y;
-    const FrameMouseOutcome hover = FrameHover(buttons, x, y);
-    RepaintChanged(hover.changed);
-    const int cursor = FrameCursorAt(buttons, x, y);
-    if (cursor >= 0)
-      mUi.SetCursor(cursor != 0 ? Ui::CursorKind::Hand : Ui::CursorKind::Arrow);
+  case Ui::EventKind::Pointer:
+    OnPointer(event.pointer);
+    return false;
+  default:
     return false;
   }
-  case cWmLButtonDown: {
-    mCursorX = x;
-    mCursorY = y;
-    RepaintChanged(FramePress(buttons, x, y).changed);
-    return false;
-  }
-  case cWmLButtonUp: {
-    mCursorX = x;
-    mCursorY = y;
+}
+
+// Buttons follow the skin's frame rules: strict insides, every button under the cursor
+// reacts, and a release fires wherever the press went down.
+void FrameWindow::OnPointer(const Ui::PointerEvent& pointer) {
+  const int x = pointer.position.x, y = pointer.position.y;
+  switch (pointer.action) {
+  case Ui::PointerAction::Move:
+    InvalidateButtons(FrameHover(buttons, x, y).changed);
+    return;
+  case Ui::PointerAction::Press:
+    if (pointer.button == Ui::cButtonLeft)
+      InvalidateButtons(FramePress(buttons, x, y).changed);
+    return;
+  case Ui::PointerAction::Release: {
+    if (pointer.button != Ui::cButtonLeft)
+      return;
     const FrameMouseOutcome up = FrameRelease(buttons, x, y);
-    RepaintChanged(up.changed);
+    InvalidateButtons(up.changed);
     // Taken before any handler runs: a handler may add buttons or close the frame.
     std::vector<std::pair<int, ZolvaLauncherButton*>> clicks;
     for (size_t index : up.fired)
@@ -244,10 +226,10 @@ bool FrameWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intpt
         break;
       clickCallback(kind, button, *this);
     }
-    return false;
+    return;
   }
   default:
-    return false;
+    return;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "launcher/MainWindow.h"
+#include "launcher/window/MainWindow.h"
 
 namespace Zolva {
 

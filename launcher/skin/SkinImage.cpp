@@ -1,4 +1,4 @@
-#include "launcher/SkinImage.h"
+#include "launcher/skin/SkinImage.h"
 
 #include "Common/MemoryBlock.h"
 #include "Platform/Resources.h"

@@ -1,80 +1,13 @@
 #pragma once
 // Frame windows: the launcher frame (0) and the small dialog frames the script declares.
 // The record keeps every control the script placed; the window itself comes from the UI port.
-#include "launcher/SkinImage.h"
-#include "launcher/ui/UiPort.h"
+#include "launcher/window/FrameRecords.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace Zolva {
-
-class ZolvaLauncherButton;
-class IFrameSurfaces;
-
-inline constexpr int cFrameCount = 7;
-enum FrameIndex : int {
-  cLauncherFrame = 0,
-  cServerListFrame = 1,
-  cBossKeyFrame = 2,
-  cPromptFrame = 3,
-  cPluginPromptFrame = 4,
-  cPluginSetupFrame = 5,
-  cCopyProgressFrame = 6,
-};
-
-enum FrameButtonKind : int { cButtonClose = 0, cButtonMinimize = 1, cButtonUser = 2 };
-
-struct FrameButton {
-  int kind = cButtonUser;
-  ZolvaLauncherButton* button = _null;
-  int state = 0;   // 0 normal, 1 hover, 2 pressed
-  Ui::Rect rect;
-  SkinImage normal, hover, pressed;
-  int cursor = 0;  // 0 arrow, other values hand
-};
-
-// Drop-down lists and hot-key boxes share one layout.
-struct FrameControl {
-  int id = 0;
-  Ui::Rect rect;
-  WString font;
-  _dword textColour = 0;
-  int size = 0;
-  _dword backColour = 0;
-  Ui::WindowId parent = Ui::cNoWindow;
-  Ui::WindowId control = Ui::cNoWindow;
-};
-
-struct FrameCheck {
-  int id = 0;
-  Ui::Rect rect;
-  bool initialCheck = false;
-  Ui::WindowId parent = Ui::cNoWindow;
-  Ui::WindowId control = Ui::cNoWindow;
-};
-
-struct FrameLabel {
-  int id = 0;
-  Ui::Rect rect;
-  WString font;
-  WString text;
-  _dword colour = 0;
-  int size = 0;
-  int align = 0;
-};
-
-struct FrameProgressBar {
-  int id = 0;
-  Ui::Rect rect;
-  WString font;
-  _dword colour = 0;
-  int size = 0;
-  int align = 0;
-  SkinImage fill, track;
-  double fraction = 0;
-};
 
 class FrameWindow : public Ui::IWindowHandler {
 public:
@@ -97,13 +30,11 @@ public:
   std::vector<FrameControl> hotkeyBoxes;
   std::vector<FrameProgressBar> progressBars;
 
-  // Set by the shell: a button released under the mouse, and the frame hooks (both may
-  // consume a message by returning true).
+  // Set by the shell: a button released under the mouse, and the frame hooks (the event hook
+  // sees window events first, the message hook the bus's messages; both may consume).
   std::function<void(int kind, ZolvaLauncherButton* button, FrameWindow& frame)> clickCallback;
+  std::function<bool(FrameWindow& frame, const Ui::Event& event)> eventHook;
   std::function<bool(FrameWindow& frame, const Ui::Message& message)> messageHook;
-  // Where a button whose state changed is repainted at once; set by a backend that paints.
-  // Without it the window is only invalidated.
-  IFrameSurfaces* surfaces = _null;
 
   // Creates the window (not shown); false when the port refuses.
   bool Create(int width, int height, const char16_t* title, int x, int y, int style);
@@ -116,7 +47,9 @@ public:
   void SetLabelText(int labelId, const char16_t* text);
   void SetCheck(bool checked);
   bool GetCheck(int controlId);
+  // Hot keys in their stored code (see Win32Input.h).
   void SetHotkey(_dword code);
+  void SetHotkeyOf(const FrameControl& box, _dword code);
   _dword GetHotkey(int controlId);
   bool SetProgress(double fraction);
   // Moves the frame (screen coordinates) and its companion when it follows.
@@ -126,16 +59,17 @@ public:
   // Clips the window to region data (the rectangle-list form); from then on the frame paints
   // opaquely. False, and nothing changes, when the data is not a valid rectangle list.
   bool SetupRegion(const void* data, size_t size);
-  // A whole paint by window type (what the paint message does); needs surfaces.
-  void Paint();
 
+  Ui::HitResult HitTest(Ui::Point point) override;
+  bool CursorAt(Ui::Point point, Ui::CursorKind& cursor) override;
+  bool OnEvent(Ui::WindowId window, const Ui::Event& event) override;
+  void OnPaint(Ui::WindowId window, Ui::ICanvas& canvas, const Ui::Rect& dirty) override;
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override;
 
 private:
-  void RepaintChanged(const std::vector<size_t>& changed);
+  void OnPointer(const Ui::PointerEvent& pointer);
+  void InvalidateButtons(const std::vector<size_t>& changed);
   Ui::IUiPort& mUi;
-  // The last cursor position seen (client coordinates): the cursor query has no point of its own.
-  int mCursorX = -1, mCursorY = -1;
   // Expires with the frame, so a click handler that destroys it stops the remaining clicks.
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The main window record: created with its defaults at start-up, filled by the script, and
 // turned into a window of the class "Zolva Main Window" when a stage first needs it.
-#include "launcher/SkinImage.h"
+#include "launcher/skin/SkinImage.h"
 #include "launcher/ui/UiPort.h"
 
 #include <functional>
@@ -38,8 +38,10 @@ struct StandardMenuEntry {
 class MainWindow {
 public:
   Ui::WindowId window = Ui::cNoWindow;
-  // Returns true when it consumed the message.
+  // The shell's hooks: bus messages and window events after the title bar's own handling.
+  // Each returns true when it consumed what it saw.
   std::function<bool(_dword message, std::uintptr_t wparam, std::intptr_t lparam)> messageHook;
+  std::function<bool(const Ui::Event& event)> eventHook;
   std::function<bool(_dword elapsed)> idleHook;
   std::function<void(int command, const WString& text, const WString& url)> commandHandler;
   std::function<void()> closeHook;

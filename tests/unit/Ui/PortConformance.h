@@ -1,0 +1,28 @@
+#pragma once
+// The UI port's conformance cases, as functions of a driver so that they run on every backend
+// (PortConformanceTest.cpp) and on deliberately broken backends (PortMutantsTest.cpp).
+#include "tests/unit/Ui/PortDriver.h"
+
+namespace ZolvaTest::Conformance {
+
+void WindowLife(IPortDriver& driver);
+void NotificationsArriveBeforeTheCallReturns(IPortDriver& driver);
+void FocusMovesInOrder(IPortDriver& driver);
+void ClientAreaLeavesTheModelsInsets(IPortDriver& driver);
+void HitTestDecidesDragging(IPortDriver& driver);
+void PaintingHappensOnlyInPaintPasses(IPortDriver& driver);
+void TimersFireInThePumpUntilKilled(IPortDriver& driver);
+void WaitingEndsWhenAnEventIsDue(IPortDriver& driver);
+void TheBusKeepsOrderAndQuitComesLast(IPortDriver& driver);
+void PostIsSafeFromOtherThreads(IPortDriver& driver);
+void PageEventsAndParamsArriveAsThePageLoads(IPortDriver& driver);
+void FailedAndRefusedLoads(IPortDriver& driver);
+
+struct Case {
+  const char* name;
+  void (*run)(IPortDriver&);
+};
+extern const Case cCases[];
+extern const int cCaseCount;
+
+} // namespace ZolvaTest::Conformance
