@@ -1,3 +1,4 @@
+// The format under test: docs/formats/hashed-pack.md
 #include "Storage/HashArchive.h"
 #include "Storage/DataStream.h"
 #include "Storage/PackKey.h"
