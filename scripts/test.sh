@@ -11,12 +11,29 @@ bash scripts/deps.sh
 bash scripts/thirdparty.sh
 
 jobs=$(nproc)
+# Runs a test preset; a test that skips without being listed in scripts/expected-skips.txt
+# (plainly, or after "<preset>:") fails the run (a skip that hides a missing server or tool must not read as a pass).
+run_tests() {
+  local log
+  log=$(mktemp)
+  ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log"
+  local unexpected
+  unexpected=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" |
+               grep -vxF -f <(sed -n -e '/^#/d' -e '/^[a-z0-9-]*:/!p' -e "s/^$1://p" scripts/expected-skips.txt) || true)
+  rm -f "$log"
+  if [[ -n $unexpected ]]; then
+    echo "unexpected skips on $1:" >&2
+    echo "$unexpected" >&2
+    return 1
+  fi
+}
+
 for preset in linux linux-asan; do
   step "build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   step "test $preset"
-  ctest --preset "$preset" -j "$jobs"
+  run_tests "$preset"
 done
 
 for preset in win32 win64; do
@@ -26,7 +43,7 @@ for preset in win32 win64; do
 done
 
 step "win64 tests under Wine"
-bash scripts/wine-tests.sh build/win64/bin
+run_tests win64
 
 step "fuzz targets (short runs)"
 bash scripts/fuzz.sh 10

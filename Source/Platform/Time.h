@@ -4,8 +4,15 @@
 
 namespace Zolva {
 
-// Milliseconds since system start (wraps after about 49 days).
+// Milliseconds since system start (wraps after about 49 days), from the tick source when one
+// is set.
 _dword GetTickMs();
+// The system's millisecond clock itself.
+_dword SystemTickMs();
+// Replaces the clock GetTickMs reads (null: the system's again). Tests step time by hand with
+// it instead of sleeping past a time limit.
+using TickSource = _dword (*)();
+void SetTickSource(TickSource source);
 
 _int64 GetPerfCounter();
 _int64 GetPerfFrequency();   // counts per second; 0 when there is no counter

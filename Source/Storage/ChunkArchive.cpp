@@ -33,7 +33,8 @@ IDataStream* ChunkArchive::OpenStream(const char16_t* name) {
   const Entry* entry = mEntries.Find(NormalizeResourceName(name));
   if (entry == nullptr) return nullptr;
   WarnMainThreadLoad(name);
-  return new PackStream(mLock, StreamName(name), entry->mLength, entry->mInfo, &mReadOnlyFile, entry->mOffset);
+  return new PackStream(mLock, StreamName(name), entry->mLength, entry->mInfo, &mReadOnlyFile, entry->mOffset,
+                        mPackKey);
 }
 
 bool ChunkArchive::GetInfo(const char16_t* name, _dword& size, ResourceInfo& info) {

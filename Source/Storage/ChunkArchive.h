@@ -8,7 +8,7 @@ namespace Zolva {
 
 class ChunkArchive : public PackArchive {
 public:
-  ChunkArchive(Lock* lock, const char16_t* root) : PackArchive(lock, root) {}
+  ChunkArchive(Lock* lock, const char16_t* root, const PackKey* key = nullptr) : PackArchive(lock, root, key) {}
 
   // Always read-only: writable fails. Needs a current manifest.
   bool Open(const char16_t* path, bool writable, _dword headerOffset, _dword length);

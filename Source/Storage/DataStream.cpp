@@ -116,8 +116,8 @@ bool DiskStream::Write(const void* data, _dword length, _dword offset) {
 // ---- PackStream -----------------------------------------------------------------------------
 
 PackStream::PackStream(Lock* lock, const char16_t* name, _dword size, const ResourceInfo& info, File* packFile,
-                       _dword baseOffset)
-    : DataStream(lock, name, size, info), mPackFile(packFile), mBaseOffset(baseOffset) {}
+                       _dword baseOffset, const PackKey* key)
+    : DataStream(lock, name, size, info), mPackFile(packFile), mBaseOffset(baseOffset), mPackKey(key) {}
 
 bool PackStream::Read(void* buffer, _dword length, _dword offset) {
   LockScope scope(mLock);
@@ -125,8 +125,7 @@ bool PackStream::Read(void* buffer, _dword length, _dword offset) {
   if (length == 0) return true;
   if (mPackFile == nullptr || !mPackFile->Seek(_int64(mBaseOffset) + offset)) return false;
   if (!mPackFile->Read(buffer, length)) return false;
-  const StorageContext& context = GetStorageContext();
-  if (context.mHasPackKey) ScramblePackBytes(context.mPackKey, buffer, length, offset);
+  if (mPackKey != nullptr) mPackKey->Apply(buffer, length, offset);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // open file) and PackStream (a window of a pack file, unscrambled on read).
 #include "Storage/IDataStream.h"
 #include "Platform/File.h"
+#include "Storage/PackKey.h"
 
 namespace Zolva {
 
@@ -59,8 +60,9 @@ private:
 class PackStream : public DataStream {
 public:
   // The pack file and lock are borrowed from the archive, which must outlive the stream.
+  // So is the key (may be null: the bytes are read as stored).
   PackStream(Lock* lock, const char16_t* name, _dword size, const ResourceInfo& info, File* packFile,
-             _dword baseOffset);
+             _dword baseOffset, const PackKey* key = nullptr);
 
   bool Read(void* buffer, _dword length, _dword offset) override;
   bool Write(const void* data, _dword length, _dword offset) override;
@@ -68,6 +70,7 @@ public:
 private:
   File* mPackFile;
   _dword mBaseOffset;
+  const PackKey* mPackKey;
 };
 
 // Lowers the count and destroys the stream at 0. True when destroyed; the pointer is nulled in

@@ -19,7 +19,7 @@ namespace Zolva {
 // ---- DownloadRes ------------------------------------------------------------------------
 
 DownloadRes::DownloadRes(ResourceDownloader* owner, const WString& name, const WString& source, bool isUrl,
-                         int length, int offset, const ResourceInfo& info)
+                         int length, _int64 offset, const ResourceInfo& info)
     : mName(name), mSource(source), mIsUrl(isUrl), mLength(length), mOffset(offset), mInfo(info), mOwner(owner) {}
 
 DownloadRes::~DownloadRes() {

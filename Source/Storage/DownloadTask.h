@@ -31,7 +31,7 @@ inline constexpr _dword kUnknownResourceWeight = 0x40000;
 
 struct DownloadRes {
   DownloadRes(ResourceDownloader* owner, const WString& name, const WString& source, bool isUrl, int length,
-              int offset, const ResourceInfo& info);
+              _int64 offset, const ResourceInfo& info);
   ~DownloadRes();
   DownloadRes(const DownloadRes&) = delete;
   DownloadRes& operator=(const DownloadRes&) = delete;
@@ -46,7 +46,7 @@ struct DownloadRes {
   WString mSource;
   bool mIsUrl;
   int mLength;
-  int mOffset;
+  _int64 mOffset;   // within the pack (the manifest's unsigned 32-bit value); -1: not in it
   _dword mFinished = 0;
   ResourceInfo mInfo;
   IDataStream* mStream = nullptr;

@@ -32,7 +32,7 @@ void Downloader::Push(DownloadRequest* request) {
   mRequests.push_back(request);
 }
 
-void Downloader::RequestRange(std::intptr_t userValue, int begin, int end) {
+void Downloader::RequestRange(std::intptr_t userValue, _int64 begin, _int64 end) {
   DownloadRequest* request = new DownloadRequest();
   request->userValue = userValue;
   request->begin = begin;
@@ -53,7 +53,7 @@ std::size_t Downloader::GetQueueLength() {
   return mRequests.size();
 }
 
-void Downloader::OnData(DownloadRequest& request, const void* data, _dword length, int offset) {
+void Downloader::OnData(DownloadRequest& request, const void* data, _dword length, _int64 offset) {
   request.received += length;
   if (request.begin != -1) offset += request.begin;
   if (mDataCallback != nullptr) mDataCallback(this, request.userValue, data, length, offset);
@@ -88,7 +88,7 @@ bool Downloader::Serve() {
       // missing file or a failing server would be asked without end, as fast as it answers.
       if (ServesNames()) mWorker.Sleep(GetWebTimings().retryDelayMs);
     }
-    if (!served || whole || _int64(request->received) == _int64(request->end) - request->begin) {
+    if (!served || whole || _int64(request->received) == request->end - request->begin) {
       delete request;
     } else if (mWorker.IsStopping()) {
       delete request;
@@ -102,12 +102,12 @@ bool Downloader::Serve() {
   }
 }
 
-int TakeBaseOffset(WString& root) {
+_int64 TakeBaseOffset(WString& root) {
   int mark = root.FindChar(u'?');
   if (mark < 0) return -1;
   std::string digits = root.Substring(_dword(mark) + 1).ToUtf8();
   root.Remove(_dword(mark));
-  return int(std::strtol(digits.c_str(), nullptr, 10));
+  return _int64(std::strtoll(digits.c_str(), nullptr, 10));
 }
 
 namespace {
@@ -136,7 +136,7 @@ bool CopyDownloader::Download(DownloadRequest& request) {
     if (request.begin == -1 || request.end == -1 || request.end <= request.begin) return false;
     _dword length = _dword(request.end - request.begin);
     std::vector<_byte> bytes(length);
-    _int64 at = _int64(request.begin) + (mBaseOffset != -1 ? mBaseOffset : 0);
+    _int64 at = request.begin + (mBaseOffset != -1 ? mBaseOffset : 0);
     _dword read = 0;
     if (!mPackFile.Seek(at) || !mPackFile.Read(bytes.data(), length, &read) || read != length) return false;
     LockScope scope(mLock);

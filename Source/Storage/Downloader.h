@@ -21,14 +21,14 @@ using DownloaderIdleCallback = void (*)(IDownloader* downloader);
 // could not be served reports once with data null, length 0 and offset -1, so the owner can
 // let go of what it holds for the request.
 using DownloaderDataCallback = void (*)(IDownloader* downloader, std::intptr_t userValue, const void* data,
-                                        _dword length, int offset);
+                                        _dword length, _int64 offset);
 
 struct DownloadRequest {
   WString name;     // empty for range requests
   WString cookie;
   std::intptr_t userValue = 0;
-  int begin = -1;
-  int end = -1;     // exclusive
+  _int64 begin = -1;   // byte offsets are 64-bit: packs grow past 2 GiB
+  _int64 end = -1;     // exclusive
   _dword received = 0;
 };
 
@@ -37,7 +37,7 @@ public:
   virtual WString GetRoot() = 0;
   virtual void SetIdleCallback(DownloaderIdleCallback callback) = 0;
   virtual void SetDataCallback(DownloaderDataCallback callback) = 0;
-  virtual void RequestRange(std::intptr_t userValue, int begin, int end) = 0;
+  virtual void RequestRange(std::intptr_t userValue, _int64 begin, _int64 end) = 0;
   virtual void RequestFile(std::intptr_t userValue, const char16_t* name, const char16_t* cookie) = 0;
   virtual ~IDownloader() = default;
 };
@@ -51,10 +51,10 @@ public:
   WString GetRoot() override { return mRoot; }
   void SetIdleCallback(DownloaderIdleCallback callback) override { mIdleCallback = callback; }
   void SetDataCallback(DownloaderDataCallback callback) override { mDataCallback = callback; }
-  void RequestRange(std::intptr_t userValue, int begin, int end) override;
+  void RequestRange(std::intptr_t userValue, _int64 begin, _int64 end) override;
   void RequestFile(std::intptr_t userValue, const char16_t* name, const char16_t* cookie) override;
 
-  virtual void OnData(DownloadRequest& request, const void* data, _dword length, int offset);
+  virtual void OnData(DownloadRequest& request, const void* data, _dword length, _int64 offset);
   // False: the request cannot be served.
   virtual bool Download(DownloadRequest& request) = 0;
   // Whether whole-file requests (by name) can be served at all. A downloader that reads one
@@ -87,7 +87,7 @@ private:
 };
 
 // Splits "root?number" into the root and the base offset (-1 without a '?').
-int TakeBaseOffset(WString& root);
+_int64 TakeBaseOffset(WString& root);
 
 class CopyDownloader : public Downloader {
 public:
@@ -96,11 +96,11 @@ public:
 
   bool Download(DownloadRequest& request) override;
   bool ServesNames() const override { return !mPackFile.IsOpen(); }
-  int GetBaseOffset() const { return mBaseOffset; }
+  _int64 GetBaseOffset() const { return mBaseOffset; }
 
 private:
   File mPackFile;
-  int mBaseOffset = -1;
+  _int64 mBaseOffset = -1;
 };
 
 } // namespace Zolva

@@ -88,7 +88,7 @@ NameKey KeyOfSlot(const HashSlot& slot) {
 }
 } // namespace
 
-HashArchive::HashArchive(Lock* lock, const char16_t* root) : PackArchive(lock, root) {}
+HashArchive::HashArchive(Lock* lock, const char16_t* root, const PackKey* key) : PackArchive(lock, root, key) {}
 
 HashArchive::~HashArchive() {
   if (mWritableLoaded && mWritable && mFile.IsOpen()) {
@@ -465,8 +465,7 @@ bool HashArchive::WriteChunk(_dword chunkOffset, _dword chunkLength, const WStri
   if (length > 0) {
     _byte* body = chunk.data() + 16 + nameBytes;
     std::copy(static_cast<const _byte*>(data), static_cast<const _byte*>(data) + length, body);
-    const StorageContext& context = GetStorageContext();
-    if (context.mHasPackKey) ScramblePackBytes(context.mPackKey, body, length, 0);
+    if (mPackKey != nullptr) mPackKey->Apply(body, length, 0);
   }
   return mFile.Seek(chunkOffset) && mFile.Write(chunk.data(), _dword(chunk.size()));
 }
@@ -791,7 +790,7 @@ IDataStream* HashArchive::OpenStream(const char16_t* name) {
   WarnMainThreadLoad(name);
   const HashSlot& slot = SlotOf(entry->mRef);
   return new PackStream(mLock, StreamName(name), slot.mDataLength, slot.mInfo, &FileOf(entry->mRef.mSource),
-                        slot.mDataOffset);
+                        slot.mDataOffset, mPackKey);
 }
 
 bool HashArchive::GetInfo(const char16_t* name, _dword& size, ResourceInfo& info) {

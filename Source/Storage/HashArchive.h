@@ -49,7 +49,7 @@ HashSlot DecodeHashSlot(const _byte in[kHashSlotSize], _dword index);
 
 class HashArchive : public PackArchive {
 public:
-  HashArchive(Lock* lock, const char16_t* root);
+  HashArchive(Lock* lock, const char16_t* root, const PackKey* key = nullptr);
   ~HashArchive() override;
 
   bool Create(const char16_t* path, _dword itemCount);

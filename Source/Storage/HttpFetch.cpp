@@ -92,8 +92,8 @@ struct WebRequest {
   WebTransferStats* stats = nullptr;
   _int64 received = 0;   // bytes of the resource held (resume base)
   _dword delivered = 0;
-  int rangeBegin = 0;
-  int rangeEnd = -1;
+  _int64 rangeBegin = 0;   // 64-bit: packs grow past 2 GiB
+  _int64 rangeEnd = -1;
   CURL* handle = nullptr;
   // Received bytes in arrival order, gathered into buffers of at least kPieceSize so that a
   // large body costs few allocations. A stream keeps only a redirect's body here, which is the
@@ -225,7 +225,7 @@ CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
       curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, curl_off_t(start));
       request->rangeAsked = true;
     } else if (start < request->rangeEnd) {
-      std::string range = StringFormatter::Format(u"%d-%d", int(start), request->rangeEnd - 1).ToUtf8();
+      std::string range = StringFormatter::Format(u"%lld-%lld", (long long)start, (long long)(request->rangeEnd - 1)).ToUtf8();
       curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
       request->rangeAsked = true;
     }
@@ -383,7 +383,7 @@ WebTimings& GetWebTimings() {
   return timings;
 }
 
-WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
+WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd,
                        WebHandle* handle, const char16_t* cookie, float* progress, WebTransferStats* stats) {
   WebRequest* request = new WebRequest();
   request->stats = stats;
@@ -414,7 +414,7 @@ WorkerThread* fetchUrlStream(const char16_t* url, WebStreamSink* sink, _dword ti
 }
 
 WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,
-                            _dword timeoutMs, int rangeBegin, int rangeEnd, WebHandle* handle,
+                            _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd, WebHandle* handle,
                             const char16_t* cookie, float* progress) {
   WebRequest* request = new WebRequest();
   request->url = url != nullptr ? url : u"";

@@ -45,7 +45,7 @@ const char* PermanentWebFailure(int error);
 // *progress becomes exactly 1.0 when the body has arrived with a status outside 400-599.
 // Asynchronous (timeoutMs 0): returns the worker, which the caller stops and deletes (this
 // cancels the transfer) before it touches the sink. Otherwise returns null after one attempt.
-WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, int rangeBegin, int rangeEnd,
+WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd,
                        WebHandle* handle, const char16_t* cookie, float* progress,
                        WebTransferStats* stats = nullptr);
 // Receives a resource's bytes in arrival order as they come, for bodies too large to hold in
@@ -67,7 +67,7 @@ WorkerThread* fetchUrlStream(const char16_t* url, WebStreamSink* sink, _dword ti
 // The bytes reach dataCallback instead; only bytes of a successful (2xx; 206 when a range was
 // asked for) reply are delivered.
 WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,
-                            _dword timeoutMs, int rangeBegin, int rangeEnd, WebHandle* handle,
+                            _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd, WebHandle* handle,
                             const char16_t* cookie, float* progress);
 
 WebHandle* createWebHandle();

@@ -4,12 +4,15 @@
 // where the archive begins inside its file.
 #include "Storage/DataArchive.h"
 #include "Platform/File.h"
+#include "Storage/PackKey.h"
 
 namespace Zolva {
 
 class PackArchive : public DataArchive {
 public:
-  PackArchive(Lock* lock, const char16_t* root) : DataArchive(lock, root, u"") {}
+  // The key (borrowed from the manager, may be null) scrambles the data of its resources.
+  PackArchive(Lock* lock, const char16_t* root, const PackKey* key = nullptr)
+      : DataArchive(lock, root, u""), mPackKey(key) {}
 
 protected:
   // Read-write when writable (read-only cleared), else (or when that fails) read-only into the
@@ -21,6 +24,7 @@ protected:
   bool mWritable = false;
   _dword mHeaderOffset = 0;
   _dword mLength = 0;
+  const PackKey* mPackKey;
 };
 
 } // namespace Zolva

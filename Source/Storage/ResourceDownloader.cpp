@@ -271,7 +271,9 @@ DownloadRes* ResourceDownloader::RequestResource(const WString& name, const char
     length = 0;
     offset = 0;
   }
-  DownloadRes* res = new DownloadRes(this, name, source, isUrl, length, offset, present ? ResourceInfo() : info);
+  // The manifest's offset is unsigned 32-bit carried in an int: widen it without the sign.
+  _int64 packOffset = offset == -1 ? -1 : _int64(_dword(offset));
+  DownloadRes* res = new DownloadRes(this, name, source, isUrl, length, packOffset, present ? ResourceInfo() : info);
   mResources[source] = res;
   if (present) return res;
   res->Reset();
@@ -407,18 +409,18 @@ void ResourceDownloader::RequestChunk(Downloader* downloader, int index) {
   if (!ZOLVA_ASSERT(end > begin)) return;
   ++chunk->mFlag;
   if (chunk->frags.empty()) {
-    chunk->frags.push_back(Fragment{int(begin), 0});
-    chunk->frags.push_back(Fragment{int(end), -1});
+    chunk->frags.push_back(Fragment{begin, 0});
+    chunk->frags.push_back(Fragment{end, -1});
   }
   _dword cbegin = begin, cend = end;
   if (!ZOLVA_ASSERT(cend > cbegin)) return;
-  downloader->RequestRange(0, int(cbegin), int(cend));
+  downloader->RequestRange(0, cbegin, cend);
 }
 
 // ---- arriving bytes ---------------------------------------------------------------------
 
 void ResourceDownloader::DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data,
-                                      _dword length, int offset) {
+                                      _dword length, _int64 offset) {
   if (ResourceDownloader* self = GetCurrentResourceDownloader())
     self->OnData(static_cast<Downloader*>(downloader), userValue, data, length, offset);
 }
@@ -437,7 +439,7 @@ void ResourceDownloader::RollSpeed() {
 }
 
 void ResourceDownloader::OnData(Downloader* downloader, std::intptr_t userValue, const void* data, _dword length,
-                                int offset) {
+                                _int64 offset) {
   LockScope scope(&mLock);
   if (offset == -1 && data == nullptr) {
     // A whole-file request that could not be served: the record is asked for again later,
@@ -501,11 +503,11 @@ void ResourceDownloader::PackData(const _byte* data, _dword length, _dword offse
       frags.erase(frags.begin() + std::ptrdiff_t(k), frags.begin() + std::ptrdiff_t(k + 2));
       if (frags.empty()) chunk->mFlag = -1;
     } else if (start == m) {
-      frags[k].position = int(end);
+      frags[k].position = end;
     } else if (end == t) {
-      frags[k + 1].position = int(start);
+      frags[k + 1].position = start;
     } else {
-      frags.insert(frags.begin() + std::ptrdiff_t(k + 1), {Fragment{int(start), -1}, Fragment{int(end), 0}});
+      frags.insert(frags.begin() + std::ptrdiff_t(k + 1), {Fragment{start, -1}, Fragment{end, 0}});
     }
     fragprocessed = true;
     break;

@@ -106,7 +106,7 @@ public:
 
 private:
   struct Fragment {
-    int position;
+    _int64 position;
     int flag;   // 0 starts a missing range, -1 a received one (the last marks the end)
   };
   struct ChunkRes {
@@ -123,9 +123,9 @@ private:
 
   static void IdleCallback(IDownloader* downloader);
   static void DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data, _dword length,
-                           int offset);
+                           _int64 offset);
   void OnIdle(Downloader* downloader);
-  void OnData(Downloader* downloader, std::intptr_t userValue, const void* data, _dword length, int offset);
+  void OnData(Downloader* downloader, std::intptr_t userValue, const void* data, _dword length, _int64 offset);
   bool Pick(Downloader* downloader, DownloadTask* task, DownloadRes* res, int& first, int& second);
   void RequestChunk(Downloader* downloader, int chunk);
   void PackData(const _byte* data, _dword length, _dword offset);

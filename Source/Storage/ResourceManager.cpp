@@ -67,11 +67,7 @@ ResourceManager::~ResourceManager() {
   }
   CloseAllArchives();
   StorageContext& context = GetStorageContext();
-  if (context.mResourceManager == this) {
-    context.mResourceManager = nullptr;
-    context.mHasPackKey = false;
-    for (_dword& word : context.mPackKey) word = 0;
-  }
+  if (context.mResourceManager == this) context.mResourceManager = nullptr;
   mLock.Destroy();
 }
 
@@ -105,7 +101,7 @@ IDataArchive* ResourceManager::CreateHashArchiveLayered(const char16_t* root, co
                                                         const char16_t* basePath, _dword itemCount,
                                                         _dword baseHeaderOffset, _dword baseLength) {
   LockScope scope(&mLock);
-  auto* archive = new HashArchive(&mLock, root);
+  auto* archive = new HashArchive(&mLock, root, &mPackKey);
   if (!archive->CreateLayered(newPath, basePath, itemCount, baseHeaderOffset, baseLength)) {
     OutputFailure(u"[RM] Create hash archive failed : %ls, %ls, %ls", newPath, basePath, root);
     delete archive;
@@ -117,7 +113,7 @@ IDataArchive* ResourceManager::CreateHashArchiveLayered(const char16_t* root, co
 
 IDataArchive* ResourceManager::CreateHashArchive(const char16_t* root, const char16_t* path, _dword itemCount) {
   LockScope scope(&mLock);
-  auto* archive = new HashArchive(&mLock, root);
+  auto* archive = new HashArchive(&mLock, root, &mPackKey);
   if (!archive->Create(path, itemCount)) {
     OutputFailure(u"[RM] Create hash archive failed : %ls => %ls", path, root);
     delete archive;
@@ -152,7 +148,7 @@ IDataArchive* ResourceManager::OpenHashArchiveLayered(const char16_t* root, cons
                                                       _dword writableLength, _dword baseHeaderOffset,
                                                       _dword baseLength) {
   LockScope scope(&mLock);
-  auto* archive = new HashArchive(&mLock, root);
+  auto* archive = new HashArchive(&mLock, root, &mPackKey);
   if (!archive->OpenLayered(writablePath, basePath, writableHeaderOffset, writableLength, baseHeaderOffset,
                             baseLength)) {
     OutputFailure(u"[RM] Open hash archive failed : %ls, %ls, %ls", writablePath, basePath, root);
@@ -166,7 +162,7 @@ IDataArchive* ResourceManager::OpenHashArchiveLayered(const char16_t* root, cons
 IDataArchive* ResourceManager::OpenHashArchive(const char16_t* root, const char16_t* path, bool writable,
                                                _dword headerOffset, _dword length) {
   LockScope scope(&mLock);
-  auto* archive = new HashArchive(&mLock, root);
+  auto* archive = new HashArchive(&mLock, root, &mPackKey);
   if (!archive->Open(path, writable, headerOffset, length)) {
     OutputFailure(u"[RM] Open hash archive failed : %ls => %ls", path, root);
     delete archive;
@@ -179,7 +175,7 @@ IDataArchive* ResourceManager::OpenHashArchive(const char16_t* root, const char1
 IDataArchive* ResourceManager::OpenChunkArchive(const char16_t* root, const char16_t* path, bool writable,
                                                 _dword headerOffset, _dword length) {
   LockScope scope(&mLock);
-  auto* archive = new ChunkArchive(&mLock, root);
+  auto* archive = new ChunkArchive(&mLock, root, &mPackKey);
   if (!archive->Open(path, writable, headerOffset, length)) {
     OutputFailure(u"[RM] Open chunk archive failed : %ls => %ls", path, root);
     delete archive;
@@ -503,8 +499,7 @@ _dword ResourceManager::GetFailureCount() {
 void ResourceManager::SetPassword(const char16_t* password) {
   LockScope scope(&mLock);
   mPassword = password ? password : u"";
-  StorageContext& context = GetStorageContext();
-  context.mHasPackKey = DerivePackKey(mPassword, context.mPackKey);
+  mPackKey.Set(mPassword);
 }
 
 WString ResourceManager::GetPassword() {

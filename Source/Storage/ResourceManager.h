@@ -5,6 +5,7 @@
 // error reports, holds the pack password and reports leaked streams when it ends.
 #include "Storage/IResourceManager.h"
 #include "Platform/Lock.h"
+#include "Storage/PackKey.h"
 #include <vector>
 
 namespace Zolva {
@@ -61,6 +62,8 @@ public:
   _dword GetFailureCount() override;
   void SetPassword(const char16_t* password) override;
   WString GetPassword() override;
+  // The key of the password, as the packs this manager opens use it.
+  const PackKey& GetPackKey() const { return mPackKey; }
   bool Map(const char16_t* name, MemoryBlock& block, MemoryBlock& fallback, bool expand) override;
   bool Load(const char16_t* name, MemoryBlock& block, bool expand) override;
   bool CopyResource(const char16_t* source, const char16_t* destination) override;
@@ -105,6 +108,7 @@ private:
   std::vector<WString> mLoadStack;
   _dword mFailureCount = 0;
   WString mPassword;
+  PackKey mPackKey;   // of mPassword; lent to the packs this manager opens
 };
 
 // The manager of the context record; CreateResourceManager makes one (logging

@@ -1,7 +1,7 @@
 #pragma once
 // The storage layer's entries of the process-wide context record: the current resource
-// manager, manifest and cache, the main-thread warning switch, the live-stream counter and
-// the pack key derived from the manager's password. Modules register themselves when made and
+// manager, manifest and cache, the main-thread warning switch and the live-stream counter
+// (the pack key stays with the manager that holds the password). Modules register themselves when made and
 // clear their entry when destroyed.
 #include "Common/Types.h"
 #include <atomic>
@@ -19,10 +19,6 @@ struct StorageContext {
   bool mMainThreadWarning = false;
   // Streams made and not yet destroyed; the manager reports leaks from it.
   std::atomic<int> mLiveStreams{0};
-  // The pack key of a non-empty password (set by the manager), used by pack streams to
-  // unscramble and by the hashed pack to scramble.
-  bool mHasPackKey = false;
-  _dword mPackKey[4] = {0, 0, 0, 0};
 };
 
 StorageContext& GetStorageContext();

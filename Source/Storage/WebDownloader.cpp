@@ -7,9 +7,9 @@
 
 namespace Zolva {
 
-WString WebDownloaderRoot(const char16_t* root, int* baseOffset) {
+WString WebDownloaderRoot(const char16_t* root, _int64* baseOffset) {
   WString text(root != nullptr ? root : u"");
-  int offset = TakeBaseOffset(text);
+  _int64 offset = TakeBaseOffset(text);
   if (baseOffset != nullptr) *baseOffset = offset;
   text.Trim(u"\\/?");
   return text;
@@ -34,7 +34,7 @@ void WebDownloader::RangeData(const void* data, _dword length, _dword offset, vo
   DownloadRequest* request = static_cast<DownloadRequest*>(context2);
   if (!ZOLVA_ASSERT(downloader != _null) || !ZOLVA_ASSERT(request != _null)) return;
   LockScope scope(downloader->mLock);
-  downloader->OnData(*request, data, length, int(offset));
+  downloader->OnData(*request, data, length, _int64(offset));
 }
 
 bool WebDownloader::Download(DownloadRequest& request) {

@@ -15,18 +15,18 @@ public:
 
   bool Download(DownloadRequest& request) override;
   bool ServesNames() const override { return mBaseOffset == -1; }
-  int GetBaseOffset() const { return mBaseOffset; }
+  _int64 GetBaseOffset() const { return mBaseOffset; }
   WebHandle* GetHandle() const { return mHandle; }
 
 private:
   static void RangeData(const void* data, _dword length, _dword offset, void* context1, void* context2);
 
-  int mBaseOffset = -1;
+  _int64 mBaseOffset = -1;
   WebHandle* mHandle = nullptr;
 };
 
 // The root rule: "?number" taken off as the base offset, then backslash, slash and '?'
 // trimmed from both ends.
-WString WebDownloaderRoot(const char16_t* root, int* baseOffset);
+WString WebDownloaderRoot(const char16_t* root, _int64* baseOffset);
 
 } // namespace Zolva

@@ -38,23 +38,38 @@ sleep 0.5
 URL=http://127.0.0.1:$PORT
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-seconds() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
+# Appends "<seconds> <peak KiB>" of the command to the file FILE. A command that fails ends the
+# benchmark: a broken run must never count as a fast one (no pipe here, which would hide its
+# status).
+seconds() {
+  out=$1; shift
+  if ! /usr/bin/time -o "$T/time" -f '%e %M' "$@" >/dev/null 2>"$T/stderr"; then
+    echo "failed: $*" >&2; cat "$T/stderr" >&2; exit 1
+  fi
+  cat "$T/time" >> "$out"
+}
+# The file must hold exactly the served bytes; it is removed afterwards.
+same() {
+  cmp -s "$1" "$2" || { echo "$3 fetched different bytes ($1)" >&2; exit 1; }
+  rm -f "$1"
+}
 
 ratio() { echo "$1 $2" | awk '{printf "%.2f", $1/$2}'; }
 
 head -c $((FETCH_MIB * 1048576)) /dev/urandom > "$T/www/big.bin"
 : > "$T/f.ours"; : > "$T/f.theirs"; : > "$T/d.ours"; : > "$T/d.theirs"
 for i in $(seq "$RUNS"); do
-  seconds "$ZPACK" fetch "$URL/big.bin" /dev/null | cut -d' ' -f1 >> "$T/f.ours"
-  seconds curl -s -o /dev/null "$URL/big.bin" | cut -d' ' -f1 >> "$T/f.theirs"
-  seconds "$ZPACK" fetch "$URL/big.bin" "$T/out.bin" | cut -d' ' -f1 >> "$T/d.ours"
-  rm -f "$T/out.bin"
-  seconds curl -s -o "$T/curl.bin" "$URL/big.bin" | cut -d' ' -f1 >> "$T/d.theirs"
-  rm -f "$T/curl.bin"
+  # To /dev/null only the status speaks (curl -f: an error status fails it, as it does zpack).
+  seconds "$T/f.ours" "$ZPACK" fetch "$URL/big.bin" /dev/null
+  seconds "$T/f.theirs" curl -fs -o /dev/null "$URL/big.bin"
+  seconds "$T/d.ours" "$ZPACK" fetch "$URL/big.bin" "$T/out.bin"
+  same "$T/out.bin" "$T/www/big.bin" zpack
+  seconds "$T/d.theirs" curl -fs -o "$T/curl.bin" "$URL/big.bin"
+  same "$T/curl.bin" "$T/www/big.bin" curl
 done
-ours=$(median < "$T/f.ours"); theirs=$(median < "$T/f.theirs")
+ours=$(cut -d' ' -f1 "$T/f.ours" | median); theirs=$(cut -d' ' -f1 "$T/f.theirs" | median)
 echo "fetch ${FETCH_MIB} MiB to /dev/null: zpack ${ours} s, curl ${theirs} s, ratio (curl time / zpack time) $(ratio "$theirs" "$ours")"
-ours=$(median < "$T/d.ours"); theirs=$(median < "$T/d.theirs")
+ours=$(cut -d' ' -f1 "$T/d.ours" | median); theirs=$(cut -d' ' -f1 "$T/d.theirs" | median)
 echo "fetch ${FETCH_MIB} MiB to a file:    zpack ${ours} s, curl ${theirs} s, ratio $(ratio "$theirs" "$ours")"
 rm -f "$T/www/big.bin"
 
@@ -79,23 +94,28 @@ with open(os.path.join(root, "www", "pack.zod"), "wb") as pack, open(os.path.joi
         text.write(f"{count:05d}.bin|{key}|#{offset}|{size}|all\r\n")
         offset += size; count += 1; largest = max(largest, size)
 open(os.path.join(root, "largest"), "w").write(str(largest))
+open(os.path.join(root, "count"), "w").write(str(count))
 print(f"pack: {count} resources, {offset / 1048576:.1f} MiB")
 PY
 largest=$(cat "$T/largest")
+count=$(cat "$T/count")
 echo "largest resource: $((largest / 1024)) KiB"
 for n in 1 2 4; do
   : > "$T/ours"; : > "$T/theirs"
   for i in $(seq "$RUNS"); do
     rm -rf "$T/into"
-    seconds "$ZPACK" download --manifest "$T/pack.txt" --pack "$URL/pack.zod" --into "$T/into" --connections $n >> "$T/ours"
+    seconds "$T/ours" "$ZPACK" download --manifest "$T/pack.txt" --pack "$URL/pack.zod" --into "$T/into" --connections $n
+    # The resources lie end to end in name order: together they are the pack, byte for byte.
+    find "$T/into" -type f | wc -l | grep -qx "$count" || { echo "zpack stored $(find "$T/into" -type f | wc -l) of $count resources" >&2; exit 1; }
+    cat "$T"/into/res/*.bin > "$T/joined"
+    same "$T/joined" "$T/www/pack.zod" "zpack download"
     rm -f "$T/a.zod"
     # No pre-allocation: it would write the file twice, which zpack does not do either.
-    seconds aria2c -q -x $n -s $n -k 1M --file-allocation=none --allow-overwrite=true -d "$T" -o a.zod "$URL/pack.zod" \
-      | cut -d' ' -f1 >> "$T/theirs"
+    seconds "$T/theirs" aria2c -q -x $n -s $n -k 1M --file-allocation=none --allow-overwrite=true -d "$T" -o a.zod "$URL/pack.zod"
+    same "$T/a.zod" "$T/www/pack.zod" aria2c
   done
-  cmp -s "$T/a.zod" "$T/www/pack.zod" || { echo "aria2c fetched a different pack"; exit 1; }
   ours=$(cut -d' ' -f1 "$T/ours" | median)
   peak=$(cut -d' ' -f2 "$T/ours" | sort -n | tail -1)
-  theirs=$(median < "$T/theirs")
+  theirs=$(cut -d' ' -f1 "$T/theirs" | median)
   echo "download ${PACK_MIB} MiB, $n connection(s): zpack ${ours} s, aria2c ${theirs} s, ratio (aria2c time / zpack time) $(ratio "$theirs" "$ours"); zpack peak $((peak / 1024)) MiB ($(((peak - largest / 1024) / 1024)) MiB above the largest resource)"
 done

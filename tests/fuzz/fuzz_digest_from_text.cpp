@@ -1,3 +1,4 @@
+// fuzz-reaches: DigestFromText( DigestToText(
 // Digest text parsing of outside text (pairs of bytes as UTF-16 units), and the round trip of
 // the text form.
 #include "Common/Digest.h"

@@ -1,3 +1,5 @@
+// The format: docs/formats/compressed-buffer.md
+// fuzz-reaches: ExpandBlock( LzmaExpander::Step(
 // Block expansion of outside bytes. The input supplies everything after the 8 signature bytes
 // (the rest of the header, the size and the stream), so every run reaches a decoder.
 #include "Common/Compression.h"

@@ -1,3 +1,5 @@
+// The format: docs/formats/compressed-buffer.md
+// fuzz-reaches: ExpandStream( ExpandBlock(
 // Streaming expansion of outside bytes, fed in pieces of a size the input chooses, checked
 // against block expansion of the same bytes: both must agree on success and on the result.
 // Input: byte 0 = piece size (1..256), then everything after the 8 signature bytes.

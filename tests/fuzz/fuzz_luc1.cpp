@@ -1,4 +1,6 @@
 // fuzz-links: zolva_script
+// The format: docs/formats/luc1.md
+// fuzz-reaches: ReadConfigBuffer( PushConfigTable( EncodeConfig(
 // The configuration buffer reader on outside bytes: reading must never crash, a tree it accepts
 // must expand into a script table, and writing it back must read again to the same bytes.
 #include "Common/Output.h"

@@ -1,4 +1,6 @@
 // fuzz-links: zolva_storage
+// The format: docs/formats/manifest.md
+// fuzz-reaches: ResourceManifest::LoadBinary( ManifestTable::SetNormalized( ResourceManifest::SaveBinary(
 // The binary manifest form (the magic is forced so every input reaches the parser).
 #include "Storage/ResourceManifest.h"
 #include "Common/MemoryBlock.h"

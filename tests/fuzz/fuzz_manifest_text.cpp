@@ -1,4 +1,6 @@
 // fuzz-links: zolva_storage
+// The format: docs/formats/manifest.md
+// fuzz-reaches: ResourceManifest::Load( ManifestTable::SetNormalized( ResourceManifest::SaveText(
 // The text manifest form (any encoding the text reader detects), then a save to text.
 #include "Storage/ResourceManifest.h"
 #include "Common/MemoryBlock.h"

@@ -1,4 +1,5 @@
 // fuzz-links: zolva_storage
+// fuzz-reaches: MemArchive::LoadImage( MemArchive::OpenStream(
 // Memory image loading (compressed or plain) and reading back every entry. (Export is left
 // out: its LZMA compression costs far more per run than the parser under test.)
 #include "Storage/DataStream.h"

@@ -1,3 +1,4 @@
+// fuzz-reaches: TextReader::ReadWord( TextReader::ReadLine( TextReader::ReadRest(
 // The text reader over outside bytes: every read must end, move forward and stay in the buffer.
 // The first byte picks the options and the order of reads.
 #include "Common/TextReader.h"

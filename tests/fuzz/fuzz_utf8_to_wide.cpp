@@ -1,3 +1,4 @@
+// fuzz-reaches: Utf8ToWide( WideToUtf8(
 // UTF-8 decoding of outside bytes, and the UTF-16 → UTF-8 → UTF-16 round trip.
 // Checks: no overrun at any buffer size, a cut result is a prefix of the whole one (and never
 // ends inside a surrogate pair), and conversion of any UTF-16 text is lossless.

@@ -1,3 +1,4 @@
+// fuzz-reaches: Variable::Find( Variable::Lookup( Variable::FindOrCreate(
 // Path lookups on a small fixed tree with outside text as the path: Find, Lookup and
 // FindOrCreate must never crash, and a created tree must copy and clear cleanly.
 #include "Common/Variable.h"

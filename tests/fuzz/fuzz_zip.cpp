@@ -1,4 +1,5 @@
 // fuzz-links: zolva_storage
+// fuzz-reaches: ZipArchive::LoadImage( InflateRaw( MemArchive::OpenStream(
 // Zip loading from memory (with and without an extension filter) and reading every entry.
 #include "Storage/DataStream.h"
 #include "Storage/ZipArchive.h"

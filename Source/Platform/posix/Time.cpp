@@ -12,7 +12,7 @@ _int64 MonotonicNs() {
 }
 } // namespace
 
-_dword GetTickMs() { return _dword(_qword(MonotonicNs() / 1000000)); }
+_dword SystemTickMs() { return _dword(_qword(MonotonicNs() / 1000000)); }
 
 _int64 GetPerfCounter() { return MonotonicNs(); }
 

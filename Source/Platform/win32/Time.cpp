@@ -34,7 +34,7 @@ const TickBase& Base() {
 
 } // namespace
 
-_dword GetTickMs() {
+_dword SystemTickMs() {
   const TickBase& base = Base();
   _dword tick = timeGetTime();
   LARGE_INTEGER now;

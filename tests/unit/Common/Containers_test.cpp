@@ -6,6 +6,7 @@
 #include "Common/Singleton.h"
 #include "Common/Stack.h"
 #include "Common/WString.h"
+#include "AssertionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +19,8 @@ using namespace Zolva;
 
 namespace {
 
-// Collects the assertion reports (error channel messages) for the life of the fixture.
-class ContainerTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    mSaved = GetOutputSettings();
-    GetOutputSettings().traceHook = GetOutputSettings().errorHook = Hook;
-    GetOutputSettings().traceUser = GetOutputSettings().errorUser = &mReports;
-  }
-  void TearDown() override { GetOutputSettings() = mSaved; }
-
-  // Whether exactly one report was made since the last call, for this expression.
-  bool ReportedOnce(const std::u16string& expression) {
-    std::vector<std::u16string> reports = std::move(mReports);
-    mReports.clear();
-    return reports.size() == 1 &&
-           reports[0].find(u"Assertion Failed : " + expression + u"\r\n") != std::u16string::npos;
-  }
-  bool NothingReported() const { return mReports.empty(); }
-
-private:
-  static int Hook(const char16_t* text, void* user, bool lineEnd) {
-    if (lineEnd)
-      static_cast<std::vector<std::u16string>*>(user)->push_back(text);
-    return 0;
-  }
-  OutputSettings mSaved;
-  std::vector<std::u16string> mReports;
-};
+// Assertion reports are collected for the life of the fixture.
+class ContainerTest : public Test::AssertionCapture {};
 
 // Counts live instances, so leaks and double destruction show up as a wrong count.
 struct Tracked {

@@ -1,6 +1,7 @@
 #include "Common/Memory.h"
 #include "Common/Output.h"
 #include "Common/Variable.h"
+#include "AssertionCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,8 @@ namespace {
 std::u16string Name(const Variable& v) { return v.GetName().CStr(); }
 
 // Collects assertion reports while a test runs.
-class VariableTest : public ::testing::Test {
+class VariableTest : public Test::AssertionCapture {
 protected:
-  void SetUp() override {
-    mSaved = GetOutputSettings();
-    GetOutputSettings().traceHook = GetOutputSettings().errorHook = Hook;
-    GetOutputSettings().traceUser = GetOutputSettings().errorUser = &mReports;
-  }
-  void TearDown() override { GetOutputSettings() = mSaved; }
-
-  bool ReportedOnce(const std::u16string& expression) {
-    std::vector<std::u16string> reports = std::move(mReports);
-    mReports.clear();
-    return reports.size() == 1 &&
-           reports[0].find(u"Assertion Failed : " + expression + u"\r\n") != std::u16string::npos;
-  }
-  bool NothingReported() const { return mReports.empty(); }
-
   // root { title: string, list: array of maps { name, score } with 3 elements, "#": 3 }
   static Variable MakeTree() {
     Variable root(WString(), cVarMap);
@@ -45,15 +31,6 @@ protected:
     list->SetArrayLength(3);
     return root;
   }
-
-private:
-  static int Hook(const char16_t* text, void* user, bool lineEnd) {
-    if (lineEnd)
-      static_cast<std::vector<std::u16string>*>(user)->push_back(text);
-    return 0;
-  }
-  OutputSettings mSaved;
-  std::vector<std::u16string> mReports;
 };
 
 TEST_F(VariableTest, ArrayOfMapsHasCountChildTemplateAndShapedElements) {

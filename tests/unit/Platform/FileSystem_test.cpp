@@ -64,8 +64,11 @@ TEST(FileSystem, WriteBlockToFileReplacesTheWholeLength) {
   TempFolder temp;
   WriteBytes(temp / "w.bin", std::string(100, 'a'));
   MakeReadOnly(temp / "w.bin");
+  ASSERT_TRUE(IsReadOnly(temp / "w.bin"));
   ASSERT_TRUE(WriteBlockToFile("0123456789", 10, temp.Text("w.bin")));
   EXPECT_EQ(ReadBytes(temp / "w.bin"), "0123456789") << "10 bytes over 100 leave 10";
+  // Root writes read-only files anyway: the cleared attribute shows that the function cleared it.
+  EXPECT_FALSE(IsReadOnly(temp / "w.bin"));
 
   ASSERT_TRUE(WriteBlockToFile(nullptr, 4, temp.Text("w.bin")));
   EXPECT_EQ(ReadBytes(temp / "w.bin"), "0123") << "null data only resizes";
@@ -98,6 +101,7 @@ TEST(FileSystem, DeleteFileIgnoresReadOnlyButNotFolders) {
   TempFolder temp;
   WriteBytes(temp / "ro.txt", "x");
   MakeReadOnly(temp / "ro.txt");
+  ASSERT_TRUE(IsReadOnly(temp / "ro.txt"));
   fs::create_directory(temp / "d");
   EXPECT_TRUE(DeleteFile(temp.Text("ro.txt")));
   EXPECT_FALSE(fs::exists(temp / "ro.txt"));
@@ -112,10 +116,12 @@ TEST(FileSystem, CopyFileOverwritesAndMakesFolders) {
   WriteBytes(temp / "src.bin", data);
   WriteBytes(temp / "dst.bin", "old");
   MakeReadOnly(temp / "dst.bin");
+  ASSERT_TRUE(IsReadOnly(temp / "dst.bin"));
   fs::create_directory(temp / "d");
 
   EXPECT_TRUE(CopyFile(temp.Text("src.bin"), temp.Text("dst.bin")));
   EXPECT_EQ(ReadBytes(temp / "dst.bin"), data);
+  EXPECT_FALSE(IsReadOnly(temp / "dst.bin"));
   EXPECT_TRUE(CopyFile(temp.Text("src.bin"), temp.Text("new\\deep\\copy.bin")));
   EXPECT_EQ(ReadBytes(temp / "new" / "deep" / "copy.bin"), data);
   EXPECT_EQ(ReadBytes(temp / "src.bin"), data);
@@ -137,6 +143,7 @@ TEST(FileSystem, MoveFileReplacesTheDestination) {
   WriteBytes(temp / "from.bin", "moved");
   WriteBytes(temp / "to" / "dest.bin", "old");
   MakeReadOnly(temp / "to" / "dest.bin");
+  ASSERT_TRUE(IsReadOnly(temp / "to" / "dest.bin"));
   EXPECT_TRUE(MoveFile(temp.Text("from.bin"), temp.Text("to/dest.bin")));
   EXPECT_FALSE(fs::exists(temp / "from.bin"));
   EXPECT_EQ(ReadBytes(temp / "to" / "dest.bin"), "moved");
@@ -173,6 +180,7 @@ TEST(FileSystem, RemoveDirectoryTreeTakesEverythingBelow) {
   WriteBytes(temp / "t" / "s" / "u" / "c.txt", "c");
   fs::create_directory(temp / "t" / "empty");
   MakeReadOnly(temp / "t" / "s" / "b.txt");
+  ASSERT_TRUE(IsReadOnly(temp / "t" / "s" / "b.txt"));
   EXPECT_TRUE(RemoveDirectoryTree(temp.Text("t\\")));
   EXPECT_FALSE(fs::exists(temp / "t"));
   EXPECT_FALSE(RemoveDirectoryTree(temp.Text("t")));

@@ -9,7 +9,7 @@
 #ifdef ZOLVA_WINDOWS
 #include <windows.h>
 #else
-#include <cstdlib>
+#include "unit/Platform/ScopedVariable.h"
 #include <sys/stat.h>
 #endif
 
@@ -120,26 +120,6 @@ TEST(Shell, OpenCommandLineStartsAProgramWithItsParameters) {
 }
 
 #ifndef ZOLVA_WINDOWS
-
-namespace {
-
-// Sets (or, with null, removes) an environment variable for one test.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const char* value) : mName(name) {
-    const char* old = getenv(name);
-    mHad = old != nullptr;
-    if (mHad) mOld = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedVariable() { mHad ? setenv(mName.c_str(), mOld.c_str(), 1) : unsetenv(mName.c_str()); }
-
-private:
-  std::string mName, mOld;
-  bool mHad = false;
-};
-
-} // namespace
 
 TEST(Shell, AutoStartWritesAnEntryInTheConfigFolder) {
   TempFolder folder;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #ifndef ZOLVA_WINDOWS
-#include <cstdlib>
+#include "unit/Platform/ScopedVariable.h"
 #endif
 
 using namespace Zolva;
@@ -64,24 +64,7 @@ TEST(SystemInfo, UserFoldersExist) {
 
 #else
 
-namespace {
-
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const char* value) : mName(name) {
-    const char* old = getenv(name);
-    mHad = old != nullptr;
-    if (mHad) mOld = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedVariable() { mHad ? setenv(mName.c_str(), mOld.c_str(), 1) : unsetenv(mName.c_str()); }
-
-private:
-  std::string mName, mOld;
-  bool mHad = false;
-};
-
-} // namespace
+using ZolvaTest::ScopedVariable;
 
 TEST(SystemInfo, UserFoldersFollowHomeAndXdgVariables) {
   ZolvaTest::TempFolder folder;

@@ -36,7 +36,9 @@ struct Op {
   _dword size;
 };
 
-constexpr int kNames = 24;
+// With the copied entries and the free chunks these names fill the 64 slots of the target
+// pack now and then, so some writes meet a full table.
+constexpr int kNames = 52;
 constexpr int kSourceEntries = 8;
 
 std::string Content(int name, int version, _dword size) {
@@ -219,6 +221,11 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
   gOutputEnabled = savedOutput;
   munmap(mapping, progressBytes);
   EXPECT_GE(kills, 200);
+  // Both rare paths must have been taken, or the run proved less than it claims: a kill caught
+  // right after the switching write (new content on disk, not yet reported), and writes refused
+  // by the full slot table (old content kept).
+  EXPECT_GT(newSeen, 0);
+  EXPECT_GT(refused, 0);
   RecordProperty("kills", kills);
   RecordProperty("operations", int(start));
   RecordProperty("caughtAfterTheSwitch", newSeen);

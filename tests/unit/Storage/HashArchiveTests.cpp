@@ -1,3 +1,4 @@
+// The format under test: docs/formats/hashed-pack.md
 #include "Storage/HashArchive.h"
 #include "Storage/DataStream.h"
 #include "Storage/PackKey.h"
@@ -82,13 +83,14 @@ class HashArchiveTest : public ::testing::Test {
 protected:
   TempFolder folder;
   WString PackPath(const char* name = "a.zod") { return folder.Text(name); }
-  std::unique_ptr<HashArchive> CreatePack(_dword count = 64, const char* name = "a.zod") {
-    auto pack = std::make_unique<HashArchive>(nullptr, u"");
+  std::unique_ptr<HashArchive> CreatePack(_dword count = 64, const char* name = "a.zod",
+                                         const PackKey* key = nullptr) {
+    auto pack = std::make_unique<HashArchive>(nullptr, u"", key);
     EXPECT_TRUE(pack->Create(PackPath(name), count));
     return pack;
   }
-  std::unique_ptr<HashArchive> OpenPack(bool writable, const char* name = "a.zod") {
-    auto pack = std::make_unique<HashArchive>(nullptr, u"");
+  std::unique_ptr<HashArchive> OpenPack(bool writable, const char* name = "a.zod", const PackKey* key = nullptr) {
+    auto pack = std::make_unique<HashArchive>(nullptr, u"", key);
     if (!pack->Open(PackPath(name), writable, 0, 0)) return nullptr;
     return pack;
   }
@@ -334,12 +336,11 @@ TEST_F(HashArchiveTest, BytesLeftByAnInterruptedWriteAreReused) {
 TEST_F(HashArchiveTest, PasswordScramblesDataOnly) {
   _dword key[4];
   DerivePackKey(u"pw", key);
-  StorageContext& context = GetStorageContext();
-  context.mHasPackKey = true;
-  std::copy(key, key + 4, context.mPackKey);
+  PackKey packKey;
+  packKey.Set(u"pw");
   const std::string data = "secret resource bytes, long enough to cover several groups";
   {
-    auto pack = CreatePack();
+    auto pack = CreatePack(64, "a.zod", &packKey);
     ASSERT_TRUE(Put(*pack, u"s", data));
   }
   std::string file = ReadFileBytes(folder.Path() / "a.zod");
@@ -348,7 +349,7 @@ TEST_F(HashArchiveTest, PasswordScramblesDataOnly) {
   std::string unscrambled = stored;
   ScramblePackBytes(key, unscrambled.data(), _dword(unscrambled.size()), 0);
   EXPECT_EQ(unscrambled, data);
-  auto pack = OpenPack(false);
+  auto pack = OpenPack(false, "a.zod", &packKey);
   EXPECT_EQ(ReadResource(*pack, u"s"), data);
   IDataStream* stream = pack->OpenStream(u"s");
   char window[10];
@@ -357,7 +358,7 @@ TEST_F(HashArchiveTest, PasswordScramblesDataOnly) {
   EXPECT_TRUE(stream->Read(window, 0, stream->GetSize()));
   EXPECT_FALSE(stream->Read(window, 1, stream->GetSize()));
   ReleaseStream(stream);
-  context.mHasPackKey = false;
+  packKey.mHas = false;
   EXPECT_EQ(ReadResource(*pack, u"s"), stored);   // no password: bytes as stored
 }
 

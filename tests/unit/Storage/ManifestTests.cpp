@@ -1,3 +1,4 @@
+// The format under test: docs/formats/manifest.md
 #include "Storage/ResourceManifest.h"
 #include "Storage/ResourceManager.h"
 #include "Storage/ResourceNames.h"

@@ -2,6 +2,7 @@
 #include "Storage/DiskArchive.h"
 #include "Storage/DataStream.h"
 #include "Storage/MemArchive.h"
+#include "Storage/PackKey.h"
 #include "Storage/ResourceManifest.h"
 #include "Storage/StorageContext.h"
 #include "Common/Digest.h"
@@ -225,11 +226,40 @@ TEST_F(ManagerTest, LeakReportAtTheEnd) {
 TEST_F(ManagerTest, PasswordIsSharedWithPackStreams) {
   manager->SetPassword(u"pw");
   EXPECT_EQ(manager->GetPassword(), u"pw");
-  EXPECT_TRUE(GetStorageContext().mHasPackKey);
+  EXPECT_TRUE(static_cast<ResourceManager*>(manager)->GetPackKey().mHas);
   IDataArchive* pack = manager->CreateHashArchive(u"", folder.Text("p.zod"), 64);
   pack->Write(u"x", "scrambled!", 10, ResourceInfo());
   EXPECT_EQ(Load(u"x"), "scrambled!");
   manager->SetPassword(u"");
-  EXPECT_FALSE(GetStorageContext().mHasPackKey);
+  EXPECT_FALSE(static_cast<ResourceManager*>(manager)->GetPackKey().mHas);
   EXPECT_NE(Load(u"x"), "scrambled!");
+}
+
+// Each manager scrambles with the key of its own password, also while another manager with a
+// different password is alive: the bytes on disk are those of its password's key.
+TEST_F(ManagerTest, TwoManagersKeepTheirOwnPackKeys) {
+  struct Side { const char16_t* password; const char* file; std::string data; IResourceManager* manager; };
+  // CreateResourceManager hands out the current one; a second manager is made directly.
+  IResourceManager* second = new ResourceManager();
+  Side sides[] = {{u"first password", "one.zod", "bytes of the first pack, several groups long", manager},
+                  {u"second", "two.zod", "the second pack's bytes, also several groups", second}};
+  for (Side& side : sides) side.manager->SetPassword(side.password);
+  for (Side& side : sides) {
+    IDataArchive* pack = side.manager->CreateHashArchive(u"", folder.Text(side.file), 64);
+    ASSERT_NE(pack, nullptr);
+    ASSERT_TRUE(pack->Write(u"r", side.data.data(), _dword(side.data.size()), ResourceInfo()));
+  }
+  for (Side& side : sides) {
+    MemoryBlock block;
+    ASSERT_TRUE(side.manager->Load(u"r", block, true));
+    EXPECT_EQ(ToString(block), side.data);
+    std::string file = ReadFileBytes(folder.Path() / side.file);
+    std::string stored = file.substr(file.size() - side.data.size());
+    _dword key[4];
+    DerivePackKey(side.password, key);
+    ScramblePackBytes(key, stored.data(), _dword(stored.size()), 0);
+    EXPECT_EQ(stored, side.data) << side.file;
+  }
+  second->Release();
+  EXPECT_EQ(Load(u"r"), sides[0].data) << "the other manager's end took this one's key";
 }

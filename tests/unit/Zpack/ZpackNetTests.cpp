@@ -1,6 +1,6 @@
 // zpack fetch and zpack download as programs, against nginx on loopback.
-#include "../Net/NginxServer.h"
-#include "../Net/PackFixture.h"
+#include "NginxServer.h"
+#include "PackFixture.h"
 #include "ZpackFixture.h"
 
 #include "Storage/ResourceDownloader.h"

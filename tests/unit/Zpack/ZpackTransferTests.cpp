@@ -3,7 +3,7 @@
 // keep manifest names inside the destination, write packs that verify and read back, and
 // never print a password from a URL.
 #include "ZpackRunner.h"
-#include "../Net/PackFixture.h"
+#include "PackFixture.h"
 
 #include "Common/Compression.h"
 #include "Common/Digest.h"

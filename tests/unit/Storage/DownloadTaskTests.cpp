@@ -3,22 +3,40 @@
 #include "PackFixture.h"
 
 #include "Common/Compression.h"
+#include "Platform/Time.h"
 #include "Storage/DownloadTask.h"
 #include "Storage/LockScope.h"
 #include "Storage/ResourceDownloader.h"
+
+#include <atomic>
 
 namespace Zolva::Test {
 namespace {
 
 class DownloadTasks : public DownloaderFixture {
 protected:
+  // The progress is recomputed at most every 100 ms: the tests step a clock of their own past
+  // that instead of sleeping (a slow machine could otherwise outlast the 100 ms by itself).
+  void SetUp() override {
+    Now() = 1000;
+    SetTickSource([] { return Now().load(); });
+    DownloaderFixture::SetUp();
+  }
+  void TearDown() override {
+    DownloaderFixture::TearDown();
+    SetTickSource(nullptr);
+  }
+  static std::atomic<_dword>& Now() {
+    static std::atomic<_dword> now{0};
+    return now;
+  }
   void Deliver(const char16_t* source, const std::string& bytes, _dword offset = 0) {
     LockScope scope(&mDownloader->GetLock());
     DownloadRes* res = mDownloader->FindResource(source);
     ASSERT_NE(res, nullptr);
     res->OnData(bytes.data(), _dword(bytes.size()), offset);
   }
-  static void WaitPastProgressCache() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
+  static void WaitPastProgressCache() { Now() += 110; }
 };
 
 TEST_F(DownloadTasks, UnknownLengthCountsAsAQuarterMebibyteUntilItArrives) {

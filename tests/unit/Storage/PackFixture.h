@@ -4,7 +4,7 @@
 // folder and the manifest as the current one.
 #include "FaultServer.h"
 #include "NetTestSupport.h"
-#include "../Storage/StorageTestSupport.h"
+#include "StorageTestSupport.h"
 
 #include "Common/Digest.h"
 #include "Storage/ResourceDownloader.h"

@@ -258,21 +258,30 @@ TEST(FaultFetch, ErrorCodesReportZeroAndAsynchronousFetchRetriesUntilStopped) {
   }
 }
 
+// Serves `body` and sends nothing for `stallMs` after `after` bytes: on every request, or only
+// on the first (so a retry gets the rest).
+FaultServer::Handler Stalling(const std::string& body, long long after, int stallMs, bool firstOnly = false) {
+  return [=](const SeenRequest&, int index) {
+    FaultReply reply = FaultServer::Serve(body);
+    if (!firstOnly || index == 0) {
+      reply.stallAfter = after;
+      reply.stallMs = stallMs;
+    }
+    return reply;
+  };
+}
+
 TEST(FaultFetch, StopAbortsAStalledTransferPromptly) {
   FastTimings timings(30, 1000);   // the stall rule must not be what ends it
   FaultServer server;
-  ASSERT_TRUE(server.Start([&](const SeenRequest&, int) {
-    FaultReply reply = FaultServer::Serve(PatternBytes(100000));
-    reply.stallAfter = 1000;
-    reply.stallMs = 60000;
-    return reply;
-  }));
+  ASSERT_TRUE(server.Start(Stalling(PatternBytes(100000), 1000, 60000)));
   LogCapture log;
   MemoryBlock sink;
   float progress = 0.0f;
   std::unique_ptr<WorkerThread> worker(fetchUrl(W(server.Url("/s")), &sink, kWebAsync, 0, -1, nullptr, u"", &progress));
   ASSERT_TRUE(WaitFor([&] { return server.RequestCount() == 1; }, 5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The first bytes have arrived: the transfer now sits in the stall.
+  ASSERT_TRUE(WaitFor([&] { return readWebProgress(&progress) > 0.0f; }, 5));
   Stopwatch watch;
   worker->Stop();
   double seconds = watch.Seconds();
@@ -286,14 +295,7 @@ TEST(FaultFetch, StalledTransferFailsAndTheRetryResumes) {
   FastTimings timings(1, 100);   // 1 byte/s over 1 s instead of 10 s
   std::string body = PatternBytes(80000);
   FaultServer server;
-  ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
-    FaultReply reply = FaultServer::Serve(body);
-    if (index == 0) {
-      reply.stallAfter = 30000;
-      reply.stallMs = 20000;
-    }
-    return reply;
-  }));
+  ASSERT_TRUE(server.Start(Stalling(body, 30000, 20000, true)));
   // Synchronous: one attempt that ends by the stall rule, progress below 1.
   MemoryBlock sink;
   float progress = 0.0f;
@@ -306,14 +308,7 @@ TEST(FaultFetch, StalledTransferFailsAndTheRetryResumes) {
 
   // Asynchronous: the stall fails the first attempt, the second resumes after 30000 bytes.
   FaultServer second;
-  ASSERT_TRUE(second.Start([&](const SeenRequest&, int index) {
-    FaultReply reply = FaultServer::Serve(body);
-    if (index == 0) {
-      reply.stallAfter = 30000;
-      reply.stallMs = 20000;
-    }
-    return reply;
-  }));
+  ASSERT_TRUE(second.Start(Stalling(body, 30000, 20000, true)));
   std::unique_ptr<WorkerThread> worker(fetchUrl(W(second.Url("/s")), &sink, kWebAsync, 0, -1, nullptr, u"", &progress));
   EXPECT_TRUE(WaitFor([&] { return readWebProgress(&progress) == 1.0f; }, 10));
   worker->Stop();
@@ -324,12 +319,7 @@ TEST(FaultFetch, StalledTransferFailsAndTheRetryResumes) {
 
 TEST(FaultFetch, SynchronousTimeOutEndsTheAttempt) {
   FaultServer server;
-  ASSERT_TRUE(server.Start([&](const SeenRequest&, int) {
-    FaultReply reply = FaultServer::Serve(PatternBytes(5000));
-    reply.stallAfter = 10;
-    reply.stallMs = 20000;
-    return reply;
-  }));
+  ASSERT_TRUE(server.Start(Stalling(PatternBytes(5000), 10, 20000)));
   MemoryBlock sink;
   float progress = 0.0f;
   Stopwatch watch;

@@ -188,7 +188,7 @@ TEST(WebDownloaderRoot, QuestionMarkGivesTheBaseOffset) {
   struct Case { const char16_t* root; const char16_t* trimmed; int offset; };
   for (const Case& c : {Case{u"http://h/pack.zod?4096", u"http://h/pack.zod", 4096}, Case{u"http://h/base/", u"http://h/base", -1},
                         Case{u"http://h/p?0", u"http://h/p", 0}, Case{u"\\http://h/x/?", u"http://h/x", 0}}) {
-    int offset = -2;
+    _int64 offset = -2;
     EXPECT_EQ(WebDownloaderRoot(c.root, &offset), WString(c.trimmed));
     EXPECT_EQ(offset, c.offset);
   }
@@ -197,10 +197,10 @@ TEST(WebDownloaderRoot, QuestionMarkGivesTheBaseOffset) {
 struct Received {
   std::mutex lock;
   std::string bytes;
-  std::vector<int> offsets;
+  std::vector<_int64> offsets;
 };
 Received* gReceived = nullptr;
-void Gather(IDownloader*, std::intptr_t, const void* data, _dword length, int offset) {
+void Gather(IDownloader*, std::intptr_t, const void* data, _dword length, _int64 offset) {
   std::lock_guard<std::mutex> guard(gReceived->lock);
   if (data == nullptr) return;
   if (gReceived->bytes.size() < std::size_t(offset) + length) gReceived->bytes.resize(std::size_t(offset) + length);
