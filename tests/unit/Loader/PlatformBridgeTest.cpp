@@ -3,7 +3,7 @@
 #include "launcher/bridge/PlatformRecord.h"
 
 #include "DemoPlugin.h"
-#include "unit/Net/NetTestSupport.h"
+#include "unit/Storage/NetTestSupport.h"
 #include "unit/Platform/TempFolder.h"
 
 #include <gtest/gtest.h>
