@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ int StartXvfb() {
     return -1;
   if (child == 0) {
     close(fds[0]);
+    // The server goes with the test even when the test is killed and atexit never runs.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
