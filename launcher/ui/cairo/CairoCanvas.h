@@ -34,6 +34,8 @@ public:
   // Pixel as 0xAARRGGBB (not premultiplied); 0 outside the surface.
   _dword Pixel(int x, int y) const;
   bool SavePng(const char* path) const;
+  // The image surface itself, for a window backend that shows the canvas on screen.
+  cairo_surface_t* Surface() const { return mSurface; }
 
   // The family that text in the face is drawn with on this system (fallbacks applied).
   static std::string ResolvedFamily(const char16_t* face);

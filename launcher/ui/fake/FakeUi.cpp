@@ -1,7 +1,5 @@
 #include "launcher/ui/fake/FakeUi.h"
 
-#include "launcher/ui/ClientArea.h"
-
 #include <algorithm>
 #include <thread>
 
@@ -258,29 +256,13 @@ void FakeUi::DestroyWindow(WindowId window) {
       children.push_back(id);
   for (WindowId child : children)
     DestroyWindow(child);
-  if (mFocus == window)
-    Focus(cNoWindow);
+  if (mFocus.Current() == window)
+    mFocus.MoveTo(*this, cNoWindow);
   Record(u"destroy " + Number(window));
   windows.erase(window);
   mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
                                [&](const Timer& t) { return t.window == window; }),
                 mTimers.end());
-}
-
-// Size and move notifications follow every change, before the call returns.
-void FakeUi::ChangeRect(FakeWindow& window, const Rect& rect) {
-  const Rect before = window.rect;
-  window.rect = rect;
-  const WindowId id = window.id;
-  if (before.left != rect.left || before.top != rect.top)
-    Deliver(id, Event::Moved({rect.left, rect.top}));
-  FakeWindow* still = Find(id);
-  if (still != _null && (before.Width() != rect.Width() || before.Height() != rect.Height())) {
-    const SizeState state = still->maximized ? SizeState::Maximized : still->minimized ? SizeState::Minimized : SizeState::Normal;
-    Deliver(id, Event::Sized({rect.Width(), rect.Height()}, state));
-    if (FakeWindow* again = Find(id))
-      again->dirty = {0, 0, rect.Width(), rect.Height()};
-  }
 }
 
 void FakeUi::Show(WindowId window, ShowMode mode) {
@@ -289,41 +271,9 @@ void FakeUi::Show(WindowId window, ShowMode mode) {
     return;
   const char16_t* names[] = {u"hide ", u"show ", u"maximize ", u"minimize ", u"restore "};
   Record(names[int(mode)] + Number(window));
-  const bool wasVisible = w->visible;
-  switch (mode) {
-  case ShowMode::Hide:
-    w->visible = false;
-    break;
-  case ShowMode::Show:
-    w->visible = true;
-    break;
-  case ShowMode::ShowMaximized:
-    w->visible = true;
-    w->minimized = false;
-    if (!w->maximized) {
-      w->maximized = true;
-      w->restoreRect = w->rect;
-      ChangeRect(*w, {workArea.left - overhang.left, workArea.top - overhang.top,
-                      workArea.right + overhang.right, workArea.bottom + overhang.bottom});
-    }
-    break;
-  case ShowMode::Minimize:
-    w->visible = w->minimized = true;
-    Deliver(window, Event::Sized({0, 0}, SizeState::Minimized));
-    break;
-  case ShowMode::Restore: {
-    const bool wasMaximized = w->maximized, wasMinimized = w->minimized;
-    w->visible = true;
-    w->minimized = w->maximized = false;
-    if (wasMaximized)
-      ChangeRect(*w, w->restoreRect);
-    else if (wasMinimized)
-      Deliver(window, Event::Sized({w->rect.Width(), w->rect.Height()}, SizeState::Normal));
-    break;
-  }
-  }
-  if (FakeWindow* still = Find(window); still != _null && still->visible && !wasVisible)
-    still->dirty = {0, 0, still->rect.Width(), still->rect.Height()};
+  ChangeShowState(*this, *w, mode,
+                  {workArea.left - overhang.left, workArea.top - overhang.top, workArea.right + overhang.right,
+                   workArea.bottom + overhang.bottom});
 }
 
 bool FakeUi::IsVisible(WindowId window) {
@@ -343,7 +293,7 @@ bool FakeUi::IsMaximized(WindowId window) {
 
 void FakeUi::Move(WindowId window, const Rect& rect) {
   if (FakeWindow* w = Find(window))
-    ChangeRect(*w, rect);
+    ChangePlace(*this, *w, rect);
 }
 
 Rect FakeUi::GetWindowRect(WindowId window) {
@@ -353,11 +303,7 @@ Rect FakeUi::GetWindowRect(WindowId window) {
 
 Rect FakeUi::GetClientRect(WindowId window) {
   FakeWindow* w = Find(window);
-  if (w == _null)
-    return {};
-  const Insets insets = w->handler != _null ? w->handler->FrameInsets() : Insets{};
-  const Rect area = ClientAreaIn({w->rect.Width(), w->rect.Height()}, insets, w->maximized, overhang);
-  return {0, 0, std::max(area.Width(), 0), std::max(area.Height(), 0)};
+  return w != _null ? ClientRectOf(*w, overhang) : Rect{};
 }
 
 void FakeUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
@@ -392,12 +338,8 @@ void FakeUi::SetIcon(WindowId window, IconName icon) {
 bool FakeUi::PaintsWhole(const FakeWindow& window) const { return window.layered && !window.hasRegion; }
 
 void FakeUi::Invalidate(WindowId window, const Rect& rect) {
-  FakeWindow* w = Find(window);
-  if (w == _null)
-    return;
-  const Rect whole{0, 0, w->rect.Width(), w->rect.Height()};
-  const Rect part = rect.IsEmpty() || PaintsWhole(*w) ? whole : Intersection(rect, whole);
-  w->dirty = Union(w->dirty, part);
+  if (FakeWindow* w = Find(window))
+    MarkDirty(*w, rect, PaintsWhole(*w));
 }
 
 void FakeUi::Paint(FakeWindow& window) {
@@ -438,21 +380,7 @@ void FakeUi::Update(WindowId window) {
   }
 }
 
-// Focus moves within one top-level window's activation: the old one deactivates first.
-void FakeUi::Focus(WindowId window) {
-  if (window == mFocus)
-    return;
-  const WindowId old = mFocus;
-  mFocus = window != cNoWindow && Find(window) == _null ? cNoWindow : window;
-  if (old != cNoWindow) {
-    Deliver(old, Event::Focused(false));
-    Deliver(old, Event::Activated(false));
-  }
-  if (mFocus != cNoWindow && mFocus == window) {
-    Deliver(window, Event::Activated(true));
-    Deliver(window, Event::Focused(true));
-  }
-}
+void FakeUi::Focus(WindowId window) { mFocus.MoveTo(*this, window); }
 
 void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
   FakeWindow* record = Find(window);

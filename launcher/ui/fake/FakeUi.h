@@ -6,6 +6,7 @@
 // real and time moves only while the shell waits. Everything the shell asked for stays
 // recorded so tests and the script checker can look at it.
 #include "launcher/ui/UiPort.h"
+#include "launcher/ui/WindowBook.h"
 #include "launcher/ui/recording/RecordingCanvas.h"
 
 #include <deque>
@@ -29,29 +30,21 @@ struct FakeControl {
   int fontSize = 0;
 };
 
-struct FakeWindow {
-  WindowId id = cNoWindow;
+// The port's bookkeeping (place, show state, dirty part) plus what the fake records.
+struct FakeWindow : WindowPlace {
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
   WindowId parent = cNoWindow;
-  Rect rect;
-  Rect restoreRect;   // where a maximised window goes back to
   std::u16string title;
   _dword flags = 0;
-  bool layered = false;
-  bool visible = false;
-  bool minimized = false;
-  bool maximized = false;
   bool toolWindow = false;
   bool gameSurface = false;
   IconName icon = IconName::Program;
   bool hasIcon = false;
   int updates = 0;
-  IWindowHandler* handler = _null;
   std::unique_ptr<FakeControl> control;
   bool hasRegion = false;
   std::vector<Rect> region;
-  Rect dirty;                        // marked for the next paint (window coordinates)
   int paints = 0;                    // paint passes so far
   Rect lastDirty;                    // the last pass's dirty rectangle
   std::vector<DrawCall> lastPaint;   // what the last pass drew
@@ -95,7 +88,7 @@ private:
   std::vector<std::pair<std::u16string, std::u16string>> mParams;   // as they appeared
 };
 
-class FakeUi : public IUiPort {
+class FakeUi : public IUiPort, IWindowTable {
 public:
   FakeUi();
   ~FakeUi() override;
@@ -175,7 +168,7 @@ public:
   void Invalidate(WindowId window, const Rect& rect) override;
   void Update(WindowId window) override;
   void Focus(WindowId window) override;
-  WindowId GetForeground() override { return mFocus; }
+  WindowId GetForeground() override { return mFocus.Current(); }
   void SetRegion(WindowId window, const Rect* rects, int count) override;
 
   bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) override;
@@ -243,14 +236,14 @@ private:
   };
   void RunDue();
   void Record(const std::u16string& event) { events.push_back(event); }
-  bool Deliver(WindowId window, const Event& event);
+  WindowPlace* Place(WindowId window) override { return Find(window); }
+  bool Deliver(WindowId window, const Event& event) override;
   void Pointer(WindowId window, PointerAction action, int x, int y, unsigned button);
-  void ChangeRect(FakeWindow& window, const Rect& rect);
   bool PaintsWhole(const FakeWindow& window) const;
   _dword NextDue() const;
 
   WindowId mNext = 0x100;
-  WindowId mFocus = cNoWindow;
+  FocusKeeper mFocus;
   unsigned mButtons = 0;
   std::mutex mQueueLock;   // Post may come from any thread
   std::thread::id mOwner = std::this_thread::get_id();

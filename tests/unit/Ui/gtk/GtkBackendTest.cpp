@@ -1,0 +1,134 @@
+// What only the GTK backend can show: the paint pass reaching the screen, message box answers
+// from a real modal dialog, and the hot-key box recording a key press.
+#include "launcher/ui/gtk/GtkUi.h"
+#include "tests/unit/Ui/gtk/XServer.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace ZolvaTest {
+namespace {
+
+using namespace Zolva::Ui;
+
+class GtkBackend : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GtkDisplayProblem().empty())
+      GTEST_SKIP() << GtkDisplayProblem();
+    ui = std::make_unique<GtkUi>();
+  }
+  void Pump(int rounds) {
+    Message message;
+    for (int i = 0; i < rounds; i++) {
+      ui->WaitForEvents(10);
+      while (ui->TakeMessage(message))
+        ui->Dispatch(message);
+    }
+  }
+  std::unique_ptr<GtkUi> ui;
+};
+
+struct FillModel : IWindowHandler {
+  bool OnEvent(WindowId, const Event&) override { return false; }
+  void OnPaint(WindowId, ICanvas& canvas, const Rect&) override { canvas.FillRect({0, 0, 40, 30}, 0xFFFF0000); }
+};
+
+TEST_F(GtkBackend, APaintPassReachesTheScreen) {
+  FillModel model;
+  WindowSpec spec;
+  spec.rect = {20, 20, 120, 100};
+  spec.handler = &model;
+  const WindowId window = ui->CreateWindow(spec);
+  ui->Show(window, ShowMode::Show);
+  GdkWindow* surface = nullptr;
+  for (int i = 0; i < 100 && (surface == nullptr || !gdk_window_is_viewable(surface)); i++) {
+    Pump(1);
+    surface = gtk_widget_get_window(ui->AreaOf(window));
+  }
+  ASSERT_NE(surface, nullptr);
+  Pump(20);
+  GdkPixbuf* pixels = gdk_pixbuf_get_from_window(surface, 5, 5, 1, 1);
+  ASSERT_NE(pixels, nullptr);
+  const guchar* p = gdk_pixbuf_get_pixels(pixels);
+  // The canvas takes opaque ARGB: red where the model filled.
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[1], 0);
+  EXPECT_EQ(p[2], 0);
+  g_object_unref(pixels);
+  ui->DestroyWindow(window);
+}
+
+// Answers the first message dialog that appears with the response, as a user's click would.
+gboolean Answer(gpointer data) {
+  const int response = GPOINTER_TO_INT(data);
+  GList* windows = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList* w = windows; w != nullptr && !answered; w = w->next)
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+      if (response == GTK_RESPONSE_DELETE_EVENT)
+        gtk_window_close(GTK_WINDOW(w->data));
+      else
+        gtk_dialog_response(GTK_DIALOG(w->data), response);
+      answered = true;
+    }
+  g_list_free(windows);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(GtkBackend, MessageBoxAnswersAreTheButtonsClicked) {
+  const struct {
+    MessageButtons buttons;
+    int response;
+    MessageAnswer answer;
+  } cases[] = {
+      {MessageButtons::Ok, GTK_RESPONSE_OK, MessageAnswer::Ok},
+      {MessageButtons::OkCancel, GTK_RESPONSE_CANCEL, MessageAnswer::Cancel},
+      {MessageButtons::OkCancel, GTK_RESPONSE_OK, MessageAnswer::Ok},
+      {MessageButtons::YesNo, GTK_RESPONSE_YES, MessageAnswer::Yes},
+      {MessageButtons::YesNo, GTK_RESPONSE_NO, MessageAnswer::No},
+      // Closed with the window's close: the answer that changes nothing.
+      {MessageButtons::YesNo, GTK_RESPONSE_DELETE_EVENT, MessageAnswer::No},
+      {MessageButtons::OkCancel, GTK_RESPONSE_DELETE_EVENT, MessageAnswer::Cancel},
+  };
+  for (const auto& c : cases) {
+    const guint source = g_timeout_add(20, Answer, GINT_TO_POINTER(c.response));
+    EXPECT_EQ(ui->MessageBox(cNoWindow, u"Log off?", u"zolva", c.buttons, MessageIcon::Question), c.answer)
+        << int(c.buttons) << " " << c.response;
+    g_source_remove(source);
+  }
+}
+
+TEST_F(GtkBackend, HotKeyBoxRecordsTheKeyWithItsModifiers) {
+  FillModel model;
+  WindowSpec spec;
+  spec.rect = {0, 0, 300, 200};
+  spec.handler = &model;
+  const WindowId window = ui->CreateWindow(spec);
+  ui->Show(window, ShowMode::Show);
+  const WindowId box = ui->CreateControl(ControlKind::HotkeyBox, window, {10, 10, 200, 40}, u"", u"", 12);
+  GtkWidget* area = ui->AreaOf(box);
+  ASSERT_NE(area, nullptr);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  ASSERT_NE(children, nullptr);
+  GtkWidget* entry = GTK_WIDGET(children->data);
+  g_list_free(children);
+  gtk_widget_realize(entry);
+  GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+  press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(entry)));
+  press->key.keyval = GDK_KEY_a;
+  press->key.state = GDK_CONTROL_MASK | GDK_MOD1_MASK;
+  gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(entry, "key-press-event", press, &handled);
+  gdk_event_free(press);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(ui->GetHotkey(box), (HotKey{cModifierControl | cModifierAlt, Key::A}));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Ctrl + Alt + A");
+  ui->SetHotkey(box, {});
+  EXPECT_EQ(ui->GetHotkey(box), HotKey{});
+  ui->DestroyWindow(window);
+}
+
+} // namespace
+} // namespace ZolvaTest

@@ -1,0 +1,38 @@
+// The UI port's conformance suite on the GTK backend, under the test's own Xvfb.
+#include "tests/unit/Ui/PortConformance.h"
+#include "tests/unit/Ui/gtk/GtkDriver.h"
+#include "tests/unit/Ui/gtk/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ZolvaTest {
+namespace {
+
+// Cases this backend cannot hold yet, with the reason.
+const char* NotYet(const char* name) {
+  for (const char* page : {"PageEventsAndParamsArriveAsThePageLoads", "FailedAndRefusedLoads"})
+    if (std::strcmp(name, page) == 0)
+      return "pages need the WebKitGTK view, which the GTK backend does not host yet";
+  return nullptr;
+}
+
+class GtkPortConformance : public ::testing::TestWithParam<int> {};
+
+TEST_P(GtkPortConformance, Holds) {
+  if (!GtkDisplayProblem().empty())
+    GTEST_SKIP() << GtkDisplayProblem();
+  if (const char* reason = NotYet(Conformance::cCases[GetParam()].name))
+    GTEST_SKIP() << reason;
+  GtkDriver driver;
+  Conformance::cCases[GetParam()].run(driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtk, GtkPortConformance, ::testing::Range(0, Conformance::cCaseCount),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(Conformance::cCases[param.param].name);
+                         });
+
+} // namespace
+} // namespace ZolvaTest

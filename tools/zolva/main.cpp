@@ -1,0 +1,60 @@
+// zolva: the shell's start-up, stage loop and shutdown on the GTK backend.
+#include "launcher/Shell.h"
+#include "launcher/ui/gtk/GtkUi.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The profile under the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
+std::filesystem::path ProfileDirectory() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+    return std::filesystem::path(data) / "zolva";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "zolva";
+}
+
+Zolva::WString Text(const std::string& utf8) { return Zolva::WString::FromUtf8(utf8.c_str()); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("usage: zolva [arguments for the launcher script]\n"
+                  "Runs the game client with its built-in skin and launcher script.\n");
+      return 0;
+    }
+    commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "zolva: cannot open the display (is DISPLAY set?)\n");
+    return 1;
+  }
+  const std::filesystem::path profile = ProfileDirectory();
+  std::error_code error;
+  std::filesystem::create_directories(profile, error);
+  if (error) {
+    std::fprintf(stderr, "zolva: cannot create %s: %s\n", profile.c_str(), error.message().c_str());
+    return 1;
+  }
+  Zolva::Ui::GtkUi ui;
+  Zolva::Shell* shell = Zolva::CreateShell(ui);
+  if (shell == nullptr)
+    return 1;
+  shell->options.commandLine = Text(commandLine);
+  shell->options.modulePath = Text(std::filesystem::canonical("/proc/self/exe", error).string());
+  shell->options.useEmbeddedScripts = true;
+  shell->options.profileDirectory = Text(profile.string());
+  const int code = Zolva::RunShell(*shell);
+  Zolva::DestroyShell();
+  return code;
+}
