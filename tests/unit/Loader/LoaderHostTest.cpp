@@ -19,7 +19,6 @@
 #include <fstream>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -115,7 +114,8 @@ protected:
   void SetUp() override {
     static int counter = 0;
     folder = std::filesystem::temp_directory_path() /
-             ("zolva-loader-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+             ("zolva-loader-host-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+              "-" + std::to_string(counter++));
     std::filesystem::create_directories(folder);
     savedDirectory = GetCurrentDir();
     demo = DemoPluginPath(u"zolva3d");
