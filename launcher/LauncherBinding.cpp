@@ -37,18 +37,22 @@ template <> Text ReadArg<Text>(IScriptManager& m, int index) {
 
 // A list setting: a Lua table of strings. Anything else is refused with a clear error and the
 // setting keeps its value.
-using TextList = Array<WString>;
+struct TextList {
+  Array<WString> items;
+  bool valid = true;
+};
 template <> TextList ReadArg<TextList>(IScriptManager& m, int index) {
   TextList list;
   Variable value;
   if (!m.GetArgValue(index, value) || ((value.GetType() & cVarArray) == 0 && !value.IsMap())) {
     m.SetError(u"a list of strings is expected");
+    list.valid = false;
     return list;
   }
   for (_dword i = 0; i < value.GetChildCount(); i++) {
     const Variable& item = value.GetChild(i);
     if (item.GetBaseType() == cVarString)
-      list.Add(WString(item.GetString()));
+      list.items.Add(WString(item.GetString()));
     else
       OutputError(u"[KL] List entry %u is not a string; skipped", unsigned(i + 1));
   }
@@ -63,10 +67,10 @@ int WriteResult(IScriptManager& m, const WString& value) { return m.ReturnString
 int WriteResult(IScriptManager& m, const TextList& list) {
   Variable value;
   value.Reset(WString(), cVarArray);
-  value.SetArrayLength(list.Number());
-  for (_dword i = 0; i < list.Number(); i++)
+  value.SetArrayLength(list.items.Number());
+  for (_dword i = 0; i < list.items.Number(); i++)
     if (Variable* item = value.ChildAt(i))
-      item->AssignString(list[i].CStr());
+      item->AssignString(list.items[i].CStr());
   return m.ReturnValue(value);
 }
 int WriteResult(IScriptManager& m, ScriptObject* value) {
@@ -280,11 +284,17 @@ void RegisterProperties(IScriptManager& m) {
 // The loader host's trust settings (read when a loader is loaded).
 void RegisterLoaderSettings(IScriptManager& m) {
   ReadWrite<L, TextList, TextList>(m, "trustedPublishers",
-                                   +[](Shell& s, L&) { return s.launcher.trustedPublishers; },
-                                   +[](Shell& s, L&, TextList v) { s.launcher.trustedPublishers = v; });
+                                   +[](Shell& s, L&) { return TextList{s.launcher.trustedPublishers}; },
+                                   +[](Shell& s, L&, TextList v) {
+                                     if (v.valid)
+                                       s.launcher.trustedPublishers = v.items;
+                                   });
   ReadWrite<L, TextList, TextList>(m, "acceptedLoaderDigests",
-                                   +[](Shell& s, L&) { return s.launcher.acceptedLoaderDigests; },
-                                   +[](Shell& s, L&, TextList v) { s.launcher.acceptedLoaderDigests = v; });
+                                   +[](Shell& s, L&) { return TextList{s.launcher.acceptedLoaderDigests}; },
+                                   +[](Shell& s, L&, TextList v) {
+                                     if (v.valid)
+                                       s.launcher.acceptedLoaderDigests = v.items;
+                                   });
   ReadWrite<L, WString, Text>(m, "revocationListUrl", +[](Shell& s, L&) { return s.launcher.revocationListUrl; },
                               +[](Shell& s, L&, Text v) { s.launcher.revocationListUrl = v; });
   ReadWrite<L, WString, Text>(m, "supportContact", +[](Shell& s, L&) { return s.launcher.supportContact; },
