@@ -7,7 +7,6 @@
 #include "FaultServer.h"
 #include "NetTestSupport.h"
 #include "Platform/FileSystem.h"
-#include "Platform/Resources.h"
 #include "Platform/Time.h"
 #include "launcher/ui/fake/FakeUi.h"
 
@@ -65,18 +64,6 @@ std::string DigestBytes(const Digest& digest) {
   return bytes;
 }
 
-// The loading animation the host looks up; the test canvas decodes nothing, so its bytes are
-// only a stand-in.
-void EmbedLoadingAnimation() {
-  static const _byte bytes[] = {'G', 'I', 'F', '8', '9', 'a'};
-  static EmbeddedResource entry{u"IDR_LOADING", bytes, bytes + sizeof(bytes)};
-  static EmbeddedResourceTable table{&entry, 1, nullptr};
-  static bool registered = false;
-  if (!registered)
-    RegisterEmbeddedResources(&table);
-  registered = true;
-}
-
 class NullHandler final : public Ui::IWindowHandler {
 public:
   bool OnEvent(Ui::WindowId, const Ui::Event&) override { return false; }
@@ -122,7 +109,6 @@ protected:
     demoBytes = ReadBytes(FsPath(demo));
     demoMd5 = DigestToText(GetFileDigest(demo.CStr()));
     SetTickSource(TestClock);
-    EmbedLoadingAnimation();
     Ui::WindowSpec spec;
     spec.windowClass = Ui::WindowClass::Main;
     spec.rect = {0, 0, 640, 480};
@@ -230,10 +216,14 @@ TEST_F(LoaderHostTest, AFileOnDiskWithThePagesDigestInUpperCaseIsUsedWithoutDown
 // second → source, each with the source's host in "Host:".
 TEST_F(LoaderHostTest, SilentHostsRotateEvery5000Milliseconds) {
   std::atomic<bool> release{false};
+  // Silent while the test runs; bounded, so a transfer that outlives the test cannot hold the
+  // server's threads.
   auto silent = [&](const SeenRequest&, int) {
-    while (!release.load())
+    for (int i = 0; i < 2000 && !release.load(); i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return FaultReply{};
+    FaultReply reply;
+    reply.status = 503;   // still no progress
+    return reply;
   };
   FaultServer source, first, second;
   ASSERT_TRUE(source.Start(silent));
