@@ -35,11 +35,44 @@ template <> Text ReadArg<Text>(IScriptManager& m, int index) {
   return text != _null ? text : u"";
 }
 
+// A list setting: a Lua table of strings. Anything else is refused with a clear error and the
+// setting keeps its value.
+struct TextList {
+  Array<WString> items;
+  bool valid = true;
+};
+template <> TextList ReadArg<TextList>(IScriptManager& m, int index) {
+  TextList list;
+  Variable value;
+  if (!m.GetArgValue(index, value) || ((value.GetType() & cVarArray) == 0 && !value.IsMap())) {
+    m.SetError(u"a list of strings is expected");
+    list.valid = false;
+    return list;
+  }
+  for (_dword i = 0; i < value.GetChildCount(); i++) {
+    const Variable& item = value.GetChild(i);
+    if (item.GetBaseType() == cVarString)
+      list.items.Add(WString(item.GetString()));
+    else
+      OutputError(u"[KL] List entry %u is not a string; skipped", unsigned(i + 1));
+  }
+  return list;
+}
+
 int WriteResult(IScriptManager& m, bool value) { return m.ReturnBool(value); }
 int WriteResult(IScriptManager& m, int value) { return m.ReturnInt(value); }
 int WriteResult(IScriptManager& m, uint value) { return m.ReturnUInt(value); }
 int WriteResult(IScriptManager& m, double value) { return m.ReturnNumber(value); }
 int WriteResult(IScriptManager& m, const WString& value) { return m.ReturnString(value.CStr()); }
+int WriteResult(IScriptManager& m, const TextList& list) {
+  Variable value;
+  value.Reset(WString(), cVarArray);
+  value.SetArrayLength(list.items.Number());
+  for (_dword i = 0; i < list.items.Number(); i++)
+    if (Variable* item = value.ChildAt(i))
+      item->AssignString(list.items[i].CStr());
+  return m.ReturnValue(value);
+}
 int WriteResult(IScriptManager& m, ScriptObject* value) {
   // No object: nil, not the object itself that ReturnNothing would give back.
   return value != _null ? m.ReturnObject(value) : m.ReturnValue(Variable());
@@ -246,6 +279,26 @@ void RegisterProperties(IScriptManager& m) {
                            +[](Shell& s, L&, bool v) { s.launcher.appAutoStart = v; });
   ReadWrite<L, WString, Text>(m, "passArgs", +[](Shell& s, L&) { return s.launcher.passArgs; },
                               +[](Shell& s, L&, Text v) { s.launcher.passArgs = v; });
+}
+
+// The loader host's trust settings (read when a loader is loaded).
+void RegisterLoaderSettings(IScriptManager& m) {
+  ReadWrite<L, TextList, TextList>(m, "trustedPublishers",
+                                   +[](Shell& s, L&) { return TextList{s.launcher.trustedPublishers}; },
+                                   +[](Shell& s, L&, TextList v) {
+                                     if (v.valid)
+                                       s.launcher.trustedPublishers = v.items;
+                                   });
+  ReadWrite<L, TextList, TextList>(m, "acceptedLoaderDigests",
+                                   +[](Shell& s, L&) { return TextList{s.launcher.acceptedLoaderDigests}; },
+                                   +[](Shell& s, L&, TextList v) {
+                                     if (v.valid)
+                                       s.launcher.acceptedLoaderDigests = v.items;
+                                   });
+  ReadWrite<L, WString, Text>(m, "revocationListUrl", +[](Shell& s, L&) { return s.launcher.revocationListUrl; },
+                              +[](Shell& s, L&, Text v) { s.launcher.revocationListUrl = v; });
+  ReadWrite<L, WString, Text>(m, "supportContact", +[](Shell& s, L&) { return s.launcher.supportContact; },
+                              +[](Shell& s, L&, Text v) { s.launcher.supportContact = v; });
 }
 
 void RegisterStartupMethods(IScriptManager& m) {
@@ -699,6 +752,7 @@ void registerLauncherClass(IScriptManager& m) {
   m.BeginClass("_Launcher", &Constructor<ZolvaLauncher>);
   SetClassConstants(m, cLauncherTypeId, u"_Launcher");
   RegisterProperties(m);
+  RegisterLoaderSettings(m);
   // The groups below keep the methods' fixed registration order.
   RegisterStartupMethods(m);
   RegisterFrameMethods(m);

@@ -114,6 +114,12 @@ struct LauncherState {
   std::vector<CommandRecord> menus;
   std::vector<PageEntry> pageTable;
   Array<WString> loaderParams;
+  // Which loader builds may run (signer names; 32-digit digests of unsigned files) and where
+  // revoked builds are listed; with both lists empty no loader runs.
+  Array<WString> trustedPublishers;
+  Array<WString> acceptedLoaderDigests;
+  WString revocationListUrl;
+  WString supportContact;
   Array<WString> frameUrls;
   Array<WString> quietUrls;
 

@@ -2,6 +2,7 @@
 
 #include "Common/Assert.h"
 #include "Common/MemoryBlock.h"
+#include "launcher/GameHosting.h"
 #include "Platform/FileSystem.h"
 #include "Platform/SystemInfo.h"
 #include "Script/ScriptObject.h"
@@ -57,9 +58,13 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   services.registryKeyExists = [](const char16_t*) { return false; };
   services.askCleanCache = [] {};
   services.pageCreated = [](WebWindow&) {};
+  InstallGameHosting(*this);
 }
 
-Shell::~Shell() { ReleaseScripts(); }
+Shell::~Shell() {
+  hosting.reset();   // the plug-in and its transfers go before the windows they use
+  ReleaseScripts();
+}
 
 void Shell::ReleaseScripts() {
   if (ownedScripts) {

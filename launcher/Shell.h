@@ -12,6 +12,7 @@
 namespace Zolva {
 
 class IScriptManager;
+struct GameHosting;
 
 // What start-up needs from the outside: the process's command line and program path, and the
 // folders the install layout derives from the user's profile.
@@ -36,7 +37,7 @@ struct ShellServices {
   std::function<void()> stopBackgroundDownload;               // stage loop reset
   std::function<void()> unloadLoader;                         // stage loop reset
   std::function<void()> prepareLoaderStage;                   // loader stage
-  std::function<bool(Ui::WindowId gameWindow)> prepareGameWindow;   // true: loader file ready
+  std::function<bool(Ui::WindowId gameWindow)> prepareGameWindow;   // true: loader loaded
   std::function<bool(_dword elapsed)> gameIdle;               // game idle callback
   std::function<bool(_dword elapsed)> paramPoll;              // game-parameter poll
   std::function<bool(const char16_t* folder)> installPreloadPack;
@@ -65,6 +66,7 @@ public:
   int stagePasses = 0;
   std::unique_ptr<Ui::IWindowHandler> mainWindowHandler;   // procedure of the main window class
   std::unique_ptr<Ui::IWindowHandler> gameSurfaceHandler;  // the game surface's share of it
+  std::unique_ptr<GameHosting> hosting;   // loader host and platform bridge (GameHosting.h)
 
   // The script manager: the engine context's, or one made by start-up (then owned here).
   IScriptManager* scripts = _null;

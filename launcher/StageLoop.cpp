@@ -1,7 +1,9 @@
 // The stage loop: launcher frame, game page or loader, then the game window, until a quit.
 #include "Common/Output.h"
 #include "launcher/Shell.h"
+#include "launcher/GameHosting.h"
 #include "launcher/ShellActions.h"
+#include "launcher/loader/LoaderSurfaceHandler.h"
 #include "launcher/window/GameSurfaceHandler.h"
 #include "launcher/window/MainWindowProc.h"
 #include "launcher/window/TrayBossKey.h"
@@ -22,8 +24,13 @@ Ui::IWindowHandler* HandlerFor(Shell& shell) {
 }
 
 Ui::IWindowHandler* GameSurfaceHandlerFor(Shell& shell) {
-  if (!shell.gameSurfaceHandler)
-    shell.gameSurfaceHandler = std::make_unique<GameSurfaceHandler>(*HandlerFor(shell));
+  if (!shell.gameSurfaceHandler) {
+    if (shell.hosting)
+      shell.gameSurfaceHandler =
+          std::make_unique<LoaderSurfaceHandler>(shell.ui, *HandlerFor(shell), shell.hosting->loader);
+    else
+      shell.gameSurfaceHandler = std::make_unique<GameSurfaceHandler>(*HandlerFor(shell));
+  }
   return shell.gameSurfaceHandler.get();
 }
 

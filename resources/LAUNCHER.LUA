@@ -18,6 +18,7 @@ local faqurl = site .. "/faq"
 local pluginurl = site .. "/download/zolvasetup.exe"
 local mcurl = site .. "/download/client.exe"
 local mcmd5url = site .. "/download/client.md5"
+local revokedurl = site .. "/download/revoked.bin"
 
 -- Layout of the launcher frame.
 local bgw, bgh = 1200, 780
@@ -168,6 +169,14 @@ lc:addProgressBar(0, 283, 162, 165, 14, "黑体", 0xffffff, 14, 1, "copypg1.png"
 
 -- 11. Loader and game pages.
 lc:setLoader("zolva3d.lod")
+-- Which loader builds may run: a signed loader must be signed by one of trustedPublishers; an
+-- unsigned one must have its MD5 (32 hexadecimal digits, any case) in acceptedLoaderDigests.
+-- With both lists empty no loader runs. A build listed at revocationListUrl is stopped, and
+-- the player is told to contact supportContact. Lists are Lua tables of strings.
+lc.trustedPublishers = { "Zolva Demo Games" }
+lc.acceptedLoaderDigests = {}
+lc.revocationListUrl = revokedurl
+lc.supportContact = faqurl
 lc:setQuietURLs(gamepage, gamepage2)
 
 -- 12. First page.

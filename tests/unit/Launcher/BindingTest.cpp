@@ -214,9 +214,9 @@ TEST_F(BindingTest, UrlListsSkipEmptyArgumentsAndStoreSettings) {
   EXPECT_EQ(shell->launcher.hallUrl, u"http://hall");
 }
 
-TEST_F(BindingTest, UnbuiltServicesAnswerFalse) {
-  EXPECT_FALSE(Run("return _launcher:createTencentClient('x')").AsBool());
-  EXPECT_FALSE(Run("return _launcher:installPreloadPack('pack')").AsBool());
+TEST_F(BindingTest, ServicesAnswerWhatTheyDid) {
+  EXPECT_FALSE(Run("return _launcher:createTencentClient('x')").AsBool()) << "no platform library here";
+  EXPECT_TRUE(Run("return _launcher:installPreloadPack('pack')").AsBool()) << "a missing pack has nothing to copy";
 }
 
 TEST_F(BindingTest, IniValues) {
