@@ -256,6 +256,7 @@ void RunStageLoop(Shell& shell) {
     shell.services.stopBackgroundDownload();
     state.imWindow = _null;
     state.videoWindow = _null;
+    state.popUps.clear();
     shell.services.unloadLoader();
     if (state.gameWindow != Ui::cNoWindow) {
       if (state.gameWindowDestroyed)
