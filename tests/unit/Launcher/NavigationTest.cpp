@@ -329,3 +329,29 @@ TEST_F(NavigationTest, ConfirmedPromptsActByKind) {
 
 } // namespace
 } // namespace ZolvaTest
+
+namespace ZolvaTest {
+namespace {
+
+class MainWindowCreationTest : public ShellTest {};
+
+TEST_F(MainWindowCreationTest, EnabledBossKeyOfCodeZeroIsNotRegistered) {
+  struct Case {
+    _dword code;
+    bool registered;
+  };
+  const Case cases[] = {{0, false}, {0x274, true}};
+  ASSERT_TRUE(RunScripts(""));
+  for (const Case& c : cases) {
+    shell->launcher.bossKeyEnabled = true;
+    shell->launcher.bossKey = c.code;
+    ui.hotKeys.clear();
+    shell->mainWindow.window = Ui::cNoWindow;
+    ASSERT_TRUE(EnsureMainWindow(*shell));
+    EXPECT_EQ(ui.hotKeys.count(0) == 1, c.registered);
+    ui.DestroyWindow(shell->mainWindow.window);
+  }
+}
+
+} // namespace
+} // namespace ZolvaTest
