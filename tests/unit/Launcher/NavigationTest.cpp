@@ -281,6 +281,17 @@ TEST_F(NavigationTest, BossKeySettingRefusesAKeyWithoutModifierOnlyWhenEnabled) 
   }
 }
 
+TEST_F(NavigationTest, ScriptMessagesReachTheLauncherFrameAndSaveTheBossKey) {
+  FrameWindow& boss = *launcher().Frame(cBossKeyFrame);
+  boss.SetHotkeyOf(boss.hotkeyBoxes[0], 0x274);
+  ui.SetCheck(boss.checkBoxes[0].control, true);
+  state().launcherFrame = launcher().Frame(cLauncherFrame);
+  std::filesystem::remove("mcconfig.ini");
+  Run("_launcher:sendMsg(1126, 2, 0)");   // the main window is hidden: the frame gets it
+  EXPECT_EQ(launcher().bossKey, 0x274u);
+  EXPECT_TRUE(std::filesystem::exists("mcconfig.ini"));
+}
+
 TEST_F(NavigationTest, OpenVideoNeedsSixArguments) {
   MainPage(shell->mainWindow.window);
   auto arguments = [](int count) {
