@@ -315,8 +315,7 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
       }
       return false;
     }
-    if (owner != Ui::cNoWindow)
-      mUi.Send(owner, cWmUser, 0, 0);   // kinds 0-2 hand the close to their owner
+    // A companion page never closes by itself: its frame decides (the frame's close button).
     return true;
   case Ui::EventKind::Size:
     if (view != _null)
