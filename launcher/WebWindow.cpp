@@ -1,6 +1,7 @@
 #include "launcher/WebWindow.h"
 
 #include "Common/Output.h"
+#include "launcher/skin/SkinPainter.h"
 
 #include <algorithm>
 
@@ -224,7 +225,16 @@ void WebWindow::OnExternalCall(const char16_t* name, const char16_t* argument) {
 // ---- pop-up chrome ----
 
 int WebWindow::TitleHeight() const {
-  return titleImage != 0 ? titleImageSize.height : cDefaultCaptionHeight;
+  const int height = titleImage.IsSet() ? SkinImageNaturalSize(titleImage).height : 0;
+  return height > 0 ? height : cDefaultCaptionHeight;
+}
+
+Ui::Rect WebWindow::CloseButtonRect(int windowWidth) const {
+  if (!closeImage.IsSet())
+    return {};
+  const Ui::Size size = SkinImageNaturalSize(closeImage);
+  const int right = windowWidth - closeRight - borderWidth;
+  return {right - size.width, borderWidth + closeTop, right, borderWidth + closeTop + size.height};
 }
 
 Ui::Insets WebWindow::FrameInsets() {
@@ -255,15 +265,15 @@ void WebWindow::OnPaint(Ui::WindowId window, Ui::ICanvas& canvas, const Ui::Rect
   canvas.FillRect({0, 0, b, h}, frameColor);
   canvas.FillRect({w - b, 0, w, h}, frameColor);
   const int titleBottom = b + TitleHeight();
-  if (titleImage != 0)
-    canvas.DrawImage(titleImage, {b, b, w - b, titleBottom}, _null);
+  SkinPainter painter(canvas);
+  if (const int title = painter.Image(titleImage); title != 0)
+    canvas.DrawImage(title, {b, b, w - b, titleBottom}, _null);
   else
     canvas.FillRect({b, b, w - b, titleBottom}, frameColor);
   canvas.DrawText(caption.CStr(), {b + 8, b + 4, w - b, titleBottom}, fontName.CStr(), 12, titleColor, Ui::cTextLeft);
-  const int image = closeHover && closeHoverImage != 0 ? closeHoverImage : closeImage;
+  const int image = closeHover && closeHoverImage.IsSet() ? painter.Image(closeHoverImage) : painter.Image(closeImage);
   if (image != 0) {
-    const int right = w - closeRight - b;
-    closeRect = {right - closeImageSize.width, b + closeTop, right, b + closeTop + closeImageSize.height};
+    closeRect = CloseButtonRect(w);
     canvas.DrawImage(image, closeRect, _null);
   }
 }

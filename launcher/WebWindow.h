@@ -4,6 +4,7 @@
 // and hide goes through ShowPage/HidePage so the log tells each visibility change. The IM and
 // video pop-ups (kinds 3 and 4) draw their own chrome and close button.
 #include "launcher/pages/PageMessages.h"
+#include "launcher/skin/SkinImage.h"
 #include "launcher/ui/UiPort.h"
 
 #include <functional>
@@ -46,8 +47,7 @@ public:
   WString fontName = u"幼圆";
   WString titleSuffix;
   WString caption;
-  int titleImage = 0, closeImage = 0, closeHoverImage = 0;   // canvas images; 0 = none
-  Ui::Size titleImageSize, closeImageSize;
+  SkinImage titleImage, closeImage, closeHoverImage;   // embedded skin images; unset = none
   int closeTop = 0, closeRight = 0;
   Ui::Rect closeRect;
   bool closeHover = false;
@@ -75,6 +75,8 @@ public:
   // The page's param elements as (name, value) pairs, in page order; empty below one pair.
   std::vector<std::pair<WString, WString>> ReadElementPairs() const;
   void SetCaption(const WString& text);
+  // Where the close button sits in a window that wide (empty without a close picture).
+  Ui::Rect CloseButtonRect(int windowWidth) const;
 
   // ---- page events ----
   bool OnBeforeNavigate(const char16_t* url, bool topFrame) override;

@@ -61,8 +61,13 @@ void ApplyIMChrome(Shell& shell, WebWindow& page, bool withSuffix) {
     page.fontName = im.font;
   if (withSuffix)
     page.titleSuffix = im.captionSuffix;
+  page.titleImage = LoadSkinImage(im.titleImage.CStr());
+  page.closeImage = LoadSkinImage(im.closeNormal.CStr());
+  page.closeHoverImage = LoadSkinImage(im.closeHover.CStr());
   page.closeTop = int(im.closeY);
   page.closeRight = int(im.closeX);
+  if (page.Window() != Ui::cNoWindow)
+    page.closeRect = page.CloseButtonRect(shell.ui.GetWindowRect(page.Window()).Width());
   for (Ui::PageOption option : {Ui::PageOption::ScriptErrors, Ui::PageOption::ScrollBars, Ui::PageOption::ContextMenu})
     page.view->SetOption(option, false);
 }

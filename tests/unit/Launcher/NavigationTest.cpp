@@ -292,6 +292,23 @@ TEST_F(NavigationTest, ScriptMessagesReachTheLauncherFrameAndSaveTheBossKey) {
   EXPECT_TRUE(std::filesystem::exists("mcconfig.ini"));
 }
 
+TEST_F(NavigationTest, IMMenuOpensTheIMWindowHiddenAndItsCloseButtonHidesIt) {
+  launcher().im.w = 300;
+  launcher().im.h = 400;
+  ui.Show(shell->mainWindow.window, Ui::ShowMode::Show);
+  MainWindowCommand(*shell, cCmdIM, WString(u"http://127.0.0.1:18080/im"));
+  WebWindow* im = state().imWindow;
+  ASSERT_NE(im, nullptr);
+  EXPECT_FALSE(ui.IsVisible(im->Window()));
+  EXPECT_TRUE(im->closeHides);
+  MainWindowCommand(*shell, cCmdIM, WString(u"http://127.0.0.1:18080/im"));   // shows it
+  ASSERT_TRUE(ui.IsVisible(im->Window()));
+  im->closeRect = {260, 5, 290, 25};   // where a close picture would have been drawn
+  ui.Click(im->Window(), im->closeRect.left + 1, im->closeRect.top + 1);
+  EXPECT_FALSE(ui.IsVisible(im->Window()));
+  EXPECT_TRUE(LogHas(u"[MC] Clear blur state"));
+}
+
 TEST_F(NavigationTest, OpenVideoNeedsSixArguments) {
   MainPage(shell->mainWindow.window);
   auto arguments = [](int count) {
