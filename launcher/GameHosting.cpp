@@ -11,17 +11,21 @@ namespace Zolva {
 
 namespace {
 
+// The loader's data folder for an application name of the script (or the page's size hint).
+void PrepareLoaderData(Shell& shell, const WString& name, int size, bool useCurrentPath) {
+  const WString appName = useCurrentPath ? WString() : name;
+  WString installDirectory;
+  if (!appName.IsEmpty())
+    installDirectory = InstallDirectory(shell, StringFormatter::GetFileName(appName.CStr(), true, false).CStr(), size);
+  shell.hosting->loader.prepareLoaderData(appName.CStr(), installDirectory, useCurrentPath);
+}
+
 void PrepareLoaderStage(Shell& shell) {
   LauncherState& launcher = shell.launcher;
   LoaderHost& host = shell.hosting->loader;
   host.resourceModule = nullptr;
   host.setLoaderSource((WString(u"local:\\\\") + launcher.loaderPath).CStr(), u"");
-  const WString appName = launcher.useCurrentPath ? WString() : launcher.appName;
-  WString installDirectory;
-  if (!appName.IsEmpty())
-    installDirectory = InstallDirectory(shell, StringFormatter::GetFileName(appName.CStr(), true, false).CStr(),
-                                        launcher.appSize);
-  host.prepareLoaderData(appName.CStr(), installDirectory, launcher.useCurrentPath);
+  PrepareLoaderData(shell, launcher.appName, launcher.appSize, launcher.useCurrentPath);
   for (_dword i = 0; i < launcher.loaderParams.Number(); i++)
     if (!launcher.loaderParams[i].IsEmpty())
       host.addLoaderParam(u"", launcher.loaderParams[i].CStr());
@@ -70,6 +74,22 @@ void InstallGameHosting(Shell& shell) {
   };
   services.createTencentClient = [&shell](const char16_t* name) {
     return shell.hosting->bridge.createTencentClient(name);
+  };
+  // The game page's parameters and the page commands reach the same host.
+  services.setLoaderSource = [&shell](const WString& url, const WString& md5) {
+    shell.hosting->loader.setLoaderSource(url.CStr(), md5.CStr());
+  };
+  services.prepareLoaderData = [&shell](const WString& appName, int size, bool useCurrentPath) {
+    PrepareLoaderData(shell, appName, size, useCurrentPath);
+  };
+  services.addLoaderParam = [&shell](const WString& name, const WString& value) {
+    shell.hosting->loader.addLoaderParam(name.CStr(), value.CStr());
+  };
+  services.loaderLoaded = [&shell] { return shell.hosting->loader.IsLoaded(); };
+  services.resetLoaderHost = [&shell] { shell.hosting->loader.resetLoaderHost(); };
+  services.loadLoader = [&shell] { HostWithSettings(shell).loadLoader(); };
+  services.passToGame = [&shell](_dword message, std::uintptr_t first, std::intptr_t second) {
+    return shell.hosting->loader.forwardMessage(message, first, second) != 0;
   };
   shell.state.gameWindowCreated = [&shell](Ui::WindowId window) { PrepareAndLoad(shell, window); };
 }

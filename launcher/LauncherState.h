@@ -137,6 +137,7 @@ struct ShellState {
   WebWindow* gamePage = _null;
   WebWindow* imWindow = _null;
   WebWindow* videoWindow = _null;
+  std::vector<std::unique_ptr<WebWindow>> popUps;   // owns the IM and video windows
   bool loginDone = false;
   bool inResize = false;
   bool gameFound = false;

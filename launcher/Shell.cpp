@@ -58,6 +58,23 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   services.registryKeyExists = [](const char16_t*) { return false; };
   services.askCleanCache = [] {};
   services.pageCreated = [](WebWindow&) {};
+  services.requestServerData = [](const WString&) {};
+  services.downloadPluginSetup = [] {};
+  services.resetLoaderResources = [] {};
+  services.setLoaderSource = [](const WString&, const WString&) {};
+  services.prepareLoaderData = [](const WString&, int, bool) {};
+  services.addLoaderParam = [](const WString&, const WString&) {};
+  services.loaderLoaded = [] { return false; };
+  services.resetLoaderHost = [] {};
+  services.loadLoader = [] {};
+  services.passToGame = [](_dword, std::uintptr_t, std::intptr_t) { return false; };
+  services.runPluginSetup = [] { return false; };
+  services.platformEvent = [](int, int, const WString&, const WString&) {};
+  services.hallDownloadFinished = [] { return false; };
+  services.serverAt = [](int, WString&, WString&) { return false; };
+  services.currentServerName = [] { return WString(); };
+  services.setCurrentServerName = [](const WString&) {};
+  services.logoffUrl = [] { return WString(); };
   InstallGameHosting(*this);
 }
 

@@ -45,6 +45,26 @@ struct ShellServices {
   std::function<bool(const char16_t* key)> registryKeyExists;   // HKCU key opens for reading
   std::function<void()> askCleanCache;                        // the clean-cache question
   std::function<void(WebWindow& page)> pageCreated;           // page callbacks of the main page
+  // The game-page hand-over (loader host, server data, plug-in setup, platform bridge).
+  std::function<void(const WString& pageUrl)> requestServerData;
+  std::function<void()> downloadPluginSetup;
+  std::function<void()> resetLoaderResources;                 // resource module = the program
+  std::function<void(const WString& url, const WString& md5)> setLoaderSource;
+  std::function<void(const WString& appName, int size, bool useCurrentPath)> prepareLoaderData;
+  std::function<void(const WString& name, const WString& value)> addLoaderParam;
+  std::function<bool()> loaderLoaded;
+  std::function<void()> resetLoaderHost;
+  std::function<void()> loadLoader;
+  // A message the shell does not handle goes to the running game; false when none took it.
+  std::function<bool(_dword message, std::uintptr_t wparam, std::intptr_t lparam)> passToGame;
+  std::function<bool()> runPluginSetup;
+  std::function<void(int a, int b, const WString& s1, const WString& s2)> platformEvent;
+  std::function<bool()> hallDownloadFinished;
+  // Known servers (name and URL by index); false past the end.
+  std::function<bool(int index, WString& name, WString& url)> serverAt;
+  std::function<WString()> currentServerName;
+  std::function<void(const WString& name)> setCurrentServerName;
+  std::function<WString()> logoffUrl;
 };
 
 class Shell {

@@ -108,12 +108,12 @@ bool EnsureMainWindow(Shell& shell) {
   // A desktop without a tray or global hot keys: the program runs on without them and says so.
   const Ui::Capabilities can = shell.ui.GetCapabilities();
   if (can.trayIcon)
-    shell.ui.AddTrayIcon(main.window, 0, launcher.title.CStr());
+    AddTrayIcon(shell.ui, main.window, launcher.title);   // the tip is cut to the tray's length
   else
     OutputTrace(u"[MC] No tray on this desktop: no tray icon");
   if (launcher.bossKeyEnabled) {
     if (can.globalHotKey)
-      shell.ui.RegisterHotKey(main.window, cBossHotkeyId, HotKeyFromCode(launcher.bossKey));
+      RegisterBossKey(shell.ui, main.window, launcher.bossKey);   // code 0 is never registered
     else
       OutputTrace(u"[MC] No global hot keys on this desktop: the boss key is off");
   }
@@ -263,6 +263,7 @@ void RunStageLoop(Shell& shell) {
     shell.services.stopBackgroundDownload();
     state.imWindow = _null;
     state.videoWindow = _null;
+    state.popUps.clear();
     shell.services.unloadLoader();
     if (state.gameWindow != Ui::cNoWindow) {
       if (state.gameWindowDestroyed)

@@ -12,6 +12,7 @@
 #include "launcher/InstallLayout.h"
 #include "launcher/LauncherBinding.h"
 #include "launcher/Shell.h"
+#include "launcher/pages/PageCommands.h"
 #include "launcher/ShellActions.h"
 
 #include <atomic>
@@ -53,6 +54,7 @@ void InstallHooks(Shell& shell) {
     DefaultFrameCommand(shell, frame, kind);
   };
   shell.mainWindow.idleHook = [&shell](_dword elapsed) { return shell.services.gameIdle(elapsed); };
+  InstallPageHooks(shell);
 }
 
 // The log sink decision without changing anything (the choice ChooseLogSink makes).

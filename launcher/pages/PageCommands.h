@@ -1,0 +1,36 @@
+#pragma once
+// What the shell does with the messages and commands that pages, the game, the tray, the boss
+// key, menus and frame windows send to the main window and the frames.
+#include "Common/Variable.h"
+#include "launcher/Shell.h"
+
+namespace Zolva {
+
+// Installs the page callbacks, the parameter poll and the four hooks below.
+void InstallPageHooks(Shell& shell);
+
+// sentFromOwnThread: the message came by a synchronous send on the user-interface thread. A
+// message whose parameters carry pointers is dropped otherwise (anyone may post to a window).
+bool MainWindowMessage(Shell& shell, _dword message, std::uintptr_t wparam, std::intptr_t lparam,
+                       bool sentFromOwnThread = true);
+bool MainWindowEvent(Shell& shell, const Ui::Event& event);
+void MainWindowCommand(Shell& shell, int command, const WString& url);
+bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& message);
+void FrameWindowCommand(Shell& shell, FrameWindow& frame, int kind);
+// A close asked of a frame window (its close box): the exit question for the launcher frame.
+bool FrameWindowClose(Shell& shell, FrameWindow& frame);
+
+// _WM_INVOKE: arguments is an array variable (or null); result is set for "openvideo".
+void InvokeCommand(Shell& shell, const WString& command, const Variable* arguments, std::intptr_t& result);
+void BossToggle(Shell& shell, bool trayChange);
+void ChangeServer(Shell& shell, int frameIndex, int controlId);
+void SetBossKey(Shell& shell, int frameIndex, int controlId);
+void RefreshCommand(Shell& shell);
+void ToggleIMWindow(Shell& shell, const WString& url);
+bool OpenVideoWindow(Shell& shell, const Ui::Rect& place, const WString& caption, const WString& url);
+
+inline constexpr _dword cMsgGameRefresh = 1091;
+inline constexpr _dword cMsgNotifyClose = 1092;
+inline constexpr _dword cWmClose = 0x0010;
+
+} // namespace Zolva

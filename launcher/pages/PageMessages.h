@@ -1,0 +1,22 @@
+#pragma once
+// The page interface's messages and the pop-ups' answer to the main window. They carry their
+// Win32 numbers on every platform, like the rest of the bus.
+#include "Common/Types.h"
+
+namespace Zolva {
+
+inline constexpr _dword cMsgNewMsg = 1224;      // window.external.getNewMsg()
+inline constexpr _dword cMsgGsName = 1225;      // window.external.getGsName(name): name, 1
+inline constexpr _dword cMsgConsole = 1226;     // window.external.consoleMsg(text): text, 0
+inline constexpr _dword cMsgClearBlur = 1227;   // IM or video pop-up -> main window
+
+// Window kinds of a web window.
+enum WebWindowKind : int {
+  cPageChild = 0,
+  cPageToolWindow = 1,
+  cPageCompanion = 2,
+  cPageIM = 3,
+  cPageVideo = 4,
+};
+
+} // namespace Zolva

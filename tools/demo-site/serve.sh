@@ -1,0 +1,87 @@
+#!/bin/sh
+# The demo operator site: static pages served by nginx on loopback from a generated
+# configuration. Usage: serve.sh start DIR [--free-ports] | serve.sh stop DIR
+# start prints the two origins ("site http://..." and "other http://...") and writes
+# DIR/script/LAUNCHER.LUA, the default launcher script pointed at them (for --script-dir).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+command=${1:-}
+dir=${2:-}
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [--free-ports]" >&2; exit 2; }
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+case "$command" in
+start)
+  port=18080; other_port=18081
+  if [ "${3:-}" = "--free-ports" ]; then port=$(free_port); other_port=$(free_port); fi
+  mkdir -p "$dir/temp" "$dir/script"
+  dir=$(cd "$dir" && pwd)
+  site="http://127.0.0.1:$port"; other="http://127.0.0.1:$other_port"
+  # The loader-host demo plug-in puts its file and digest here when it exists.
+  loader_file=loader.placeholder; loader_md5=00000000000000000000000000000000
+  if [ -f "$here/www/download/loader.md5" ]; then
+    loader_file=$(sed -n 1p "$here/www/download/loader.name"); loader_md5=$(sed -n 1p "$here/www/download/loader.md5")
+  fi
+  rm -rf "$dir/www"; cp -r "$here/www" "$dir/www"
+  find "$dir/www" -name '*.html' -exec sed -i \
+    -e "s#@SITE@#$site#g" -e "s#@OTHER@#$other#g" \
+    -e "s#@LOADER_FILE@#$loader_file#g" -e "s#@LOADER_MD5@#$loader_md5#g" {} +
+  cat > "$dir/nginx.conf" <<CONF
+daemon on;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  default_type application/octet-stream;
+  types { text/html html; text/css css; application/javascript js; application/json json; }
+  client_body_temp_path $dir/temp/body; proxy_temp_path $dir/temp/proxy;
+  fastcgi_temp_path $dir/temp/fastcgi; uwsgi_temp_path $dir/temp/uwsgi; scgi_temp_path $dir/temp/scgi;
+  map \$arg_server \$game_page { "2" /game/s2.html; default /game/s1.html; }
+  # Only a plain account name goes into the JSON reply; anything else in the cookie is not echoed.
+  map \$cookie_user \$account { "~^[A-Za-z0-9_]{1,32}\$" \$cookie_user; default "guest"; }
+  server {
+    listen 127.0.0.1:$port;
+    root $dir/www;
+    location = / { try_files /index.html =404; }
+    location = /login { try_files /login.html =404; }
+    location = /game/login { try_files /login.html =404; }
+    location = /servers { try_files /servers.html =404; }
+    location = /logout { try_files /logout.html =404; }
+    location = /exit { try_files /exit.html =404; }
+    location = /im { try_files /im.html =404; }
+    location = /video { try_files /video.html =404; }
+    location = /game/play { try_files \$game_page =404; }
+    # The info server: who is logged in (the session cookie), the servers and the pages.
+    location = /info {
+      default_type application/json;
+      if (\$cookie_session = "") { return 403 '{"status":"denied"}'; }
+      return 200 '{"status":"ok","user_name":"\$account","logout_url":"$site/logout","server_name":"Isle of Dawn","server_url":"$site/game/play?server=1","servers":[{"server_name":"Isle of Dawn","server_url":"$site/game/play?server=1"},{"server_name":"Harbour of Mist","server_url":"$site/game/play?server=2"}],"gsurl":"$site/im"}';
+    }
+  }
+  server {
+    listen 127.0.0.1:$other_port;
+    root $dir/www;
+    location / { return 404; }
+    location /frames/ { }
+  }
+}
+CONF
+  /usr/sbin/nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf"
+  sed -e "s#http://127.0.0.1:18080#$site#g" -e "s#http://localhost:18080#http://localhost:$port#g" \
+    "$here/../../resources/LAUNCHER.LUA" > "$dir/script/LAUNCHER.LUA"
+  echo "site $site"
+  echo "other $other"
+  ;;
+stop)
+  if [ -f "$dir/nginx.pid" ]; then
+    kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
+    i=0; while [ -f "$dir/nginx.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
+  fi
+  ;;
+*) echo "usage: $0 start|stop DIR [--free-ports]" >&2; exit 2 ;;
+esac
