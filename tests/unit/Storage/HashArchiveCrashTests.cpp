@@ -169,7 +169,9 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
   std::mt19937 timing(7);
   size_t start = 0;
   int kills = 0, newSeen = 0, iterations = 0, refused = 0;
-  while (kills < wantedKills && start < plan.ops.size() && iterations < wantedKills * 10) {
+  // The kill right after the switching write is rare (a few per run); on a loaded machine the
+  // timing can miss it for the first runs, so keep going a while longer until it is seen.
+  while ((kills < wantedKills || newSeen == 0) && start < plan.ops.size() && iterations < wantedKills * 20) {
     ++iterations;
     progress->done.store(long(start));
     pid_t child = fork();
