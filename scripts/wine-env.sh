@@ -65,6 +65,13 @@ up() {
     "$wineserver" -w
     touch "$state/prefix/.ready"
   fi
+  # One server that stays until `down`: a server ending after its last client while the next
+  # test starts made that test fail with "cannot connect to it".
+  if ! { [[ -s $state/wineserver.pid ]] && kill -0 "$(cat "$state/wineserver.pid")" 2>/dev/null; }; then
+    setsid "$wineserver" -f -p >"$state/wineserver.log" 2>&1 9>&- &
+    echo $! >"$state/wineserver.pid"
+    sleep 0.5
+  fi
   flock -u 9
 }
 
@@ -85,7 +92,7 @@ down() {
   [[ -d $state ]] || return 0
   if [[ -d $state/prefix ]]; then WINEPREFIX="$state/prefix" "$wineserver" -k >/dev/null 2>&1 || true; fi
   if display_alive; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
-  rm -f "$state/xvfb.pid" "$state/display"
+  rm -f "$state/xvfb.pid" "$state/display" "$state/wineserver.pid"
 }
 
 command=${1:?usage: wine-env.sh run STATE EXE [arguments...] | down STATE}

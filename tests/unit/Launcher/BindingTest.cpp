@@ -215,7 +215,10 @@ TEST_F(BindingTest, UrlListsSkipEmptyArgumentsAndStoreSettings) {
 }
 
 TEST_F(BindingTest, ServicesAnswerWhatTheyDid) {
-  EXPECT_FALSE(Run("return _launcher:createTencentClient('x')").AsBool()) << "no platform library here";
+  // A client path in a folder without the platform library (a bare name would search the
+  // program's own folder, where the Windows tests keep the stand-in library).
+  EXPECT_FALSE(Run("return _launcher:createTencentClient('zolva-no-such-folder/client.exe')").AsBool())
+      << "no platform library there";
   EXPECT_TRUE(Run("return _launcher:installPreloadPack('pack')").AsBool()) << "a missing pack has nothing to copy";
 }
 
