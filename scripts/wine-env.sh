@@ -71,6 +71,9 @@ up() {
     setsid "$wineserver" -f -p >"$state/wineserver.log" 2>&1 9>&- &
     echo $! >"$state/wineserver.pid"
     sleep 0.5
+    # The first program of a new server starts Wine's system services, which inherit its output
+    # and keep it open: a test's output pipe would then never end. Start them here, on a log.
+    "$wine64" cmd.exe /c exit </dev/null >"$state/services.log" 2>&1 9>&- || true
   fi
   flock -u 9
 }
@@ -81,8 +84,14 @@ run() {
   shift
   local rc=0
   set +e +o pipefail
-  timeout -k 10 "${ZOLVA_WINE_TIMEOUT:-300}" "$wine64" "$exe" "$@" 2>&1 | tr -d '\r'
-  rc=${PIPESTATUS[0]}
+  # Output goes through a file, not a pipe: a process the program leaves behind (a service Wine
+  # starts late) cannot keep the run from ending.
+  local out
+  out=$(mktemp "$state/out.XXXXXX")
+  timeout -k 10 "${ZOLVA_WINE_TIMEOUT:-300}" "$wine64" "$exe" "$@" >"$out" 2>&1 9>&-
+  rc=$?
+  tr -d '\r' <"$out"
+  rm -f "$out"
   set -e -o pipefail
   ((rc == 124)) && echo "wine-env: $(basename "$exe") timed out after ${ZOLVA_WINE_TIMEOUT:-300}s" >&2
   return "$rc"
