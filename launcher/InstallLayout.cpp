@@ -15,12 +15,12 @@ namespace Zolva {
 namespace {
 
 #ifdef ZOLVA_WINDOWS
-constexpr const char16_t* cProgramExtension = u".exe";
-constexpr const char16_t* cShortcutExtension = u".lnk";
+constexpr const char16_t* kProgramExtension = u".exe";
+constexpr const char16_t* kShortcutExtension = u".lnk";
 #else
 // A Linux program carries no extension, and the desktop knows launchers as ".desktop" files.
-constexpr const char16_t* cProgramExtension = u"";
-constexpr const char16_t* cShortcutExtension = u".desktop";
+constexpr const char16_t* kProgramExtension = u"";
+constexpr const char16_t* kShortcutExtension = u".desktop";
 #endif
 
 WString Concat(const WString& a, const char16_t* b) {
@@ -174,7 +174,7 @@ WString InstallDirectory(const Shell& shell, const char16_t* name, int sizeMb) {
 
 void KeepLocalCopy(Shell& shell) {
   const WString running = RunningProgram(shell);
-  const WString copy = JoinPathText(GetCurrentDir(), Concat(shell.launcher.appName, cProgramExtension).CStr());
+  const WString copy = JoinPathText(GetCurrentDir(), Concat(shell.launcher.appName, kProgramExtension).CStr());
   if (running.Equals(copy.CStr()))
     return;
   if (FileExists(running.CStr()) && FileExists(copy.CStr()) && FilesEqual(running.CStr(), copy.CStr())) {
@@ -212,7 +212,7 @@ bool MigrateVirtualizedFiles(const Shell& shell) {
     if (FileExists(from.CStr()))
       CopyFile(from.CStr(), JoinPathText(data, name.CStr()).CStr());
   }
-  const WString copy = JoinPathText(data, Concat(app, cProgramExtension).CStr());
+  const WString copy = JoinPathText(data, Concat(app, kProgramExtension).CStr());
   CopyFile(RunningProgram(shell).CStr(), copy.CStr());
   CreateDesktopShortcut(const_cast<Shell&>(shell), shell.launcher.title.CStr(), copy.CStr());
   return true;
@@ -229,8 +229,8 @@ bool CreateDesktopShortcut(Shell& shell, const char16_t* name, const char16_t* t
   const WString base = StringFormatter::GetFileName(name, false, false);
   if (base.IsEmpty())
     return false;
-  const WString link = JoinPathText(shell.DesktopDirectory(), Concat(base, cShortcutExtension).CStr());
-  const WString program = target != _null && target[0] != 0 ? WString(target) : RunningProgram(shell);
+  const WString link = JoinPathText(shell.DesktopDirectory(), Concat(base, kShortcutExtension).CStr());
+  const WString program = target != nullptr && target[0] != 0 ? WString(target) : RunningProgram(shell);
   const WString work = shell.dataDirectoryEntered ? GetCurrentDir() : DataDirectory(shell);
   return CreateShortcut(program.CStr(), work.CStr(), link.CStr(), base.CStr(), u"", u"");
 }
@@ -269,7 +269,7 @@ void CleanCache(const Shell& shell) {
 }
 
 WString WriteLoaderFile(Shell& shell, const char16_t* file, bool always, bool* written) {
-  if (written != _null)
+  if (written != nullptr)
     *written = false;
   WString directory = DataDirectory(shell);
   if (shell.launcher.useCurrentPath) {
@@ -281,7 +281,7 @@ WString WriteLoaderFile(Shell& shell, const char16_t* file, bool always, bool* w
   if (!always && FileExists(target.CStr()))
     return target;
   MemoryBlock block;
-  bool ok = LoadResourceBlock(_null, file, block);
+  bool ok = LoadResourceBlock(nullptr, file, block);
   if (ok) {
     CreateDirectoryTree(directory.CStr());
     ok = WriteBlockToFile(block.Data(), block.Size(), target.CStr());
@@ -290,14 +290,14 @@ WString WriteLoaderFile(Shell& shell, const char16_t* file, bool always, bool* w
     OutputFailure(u"[MC] Failed to create loader file %ls", target.CStr());
     return target;
   }
-  if (written != _null)
+  if (written != nullptr)
     *written = true;
   return target;
 }
 
 WString ReadIniValue(const char16_t* file, const char16_t* section, const char16_t* key) {
   MemoryBlock block;
-  if (file == _null || file[0] == 0 || !ReadFileToBlock(block, file))
+  if (file == nullptr || file[0] == 0 || !ReadFileToBlock(block, file))
     return WString();
   TextReader reader;
   reader.Load(block.Data(), block.Size());

@@ -32,7 +32,7 @@ template <> int ReadArg<int>(IScriptManager& m, int index) { return m.GetArgInt(
 template <> uint ReadArg<uint>(IScriptManager& m, int index) { return m.GetArgUInt(index); }
 template <> Text ReadArg<Text>(IScriptManager& m, int index) {
   const char16_t* text = m.GetArgString(index);
-  return text != _null ? text : u"";
+  return text != nullptr ? text : u"";
 }
 
 // A list setting: a Lua table of strings. Anything else is refused with a clear error and the
@@ -44,14 +44,14 @@ struct TextList {
 template <> TextList ReadArg<TextList>(IScriptManager& m, int index) {
   TextList list;
   Variable value;
-  if (!m.GetArgValue(index, value) || ((value.GetType() & cVarArray) == 0 && !value.IsMap())) {
+  if (!m.GetArgValue(index, value) || ((value.GetType() & kVarArray) == 0 && !value.IsMap())) {
     m.SetError(u"a list of strings is expected");
     list.valid = false;
     return list;
   }
   for (_dword i = 0; i < value.GetChildCount(); i++) {
     const Variable& item = value.GetChild(i);
-    if (item.GetBaseType() == cVarString)
+    if (item.GetBaseType() == kVarString)
       list.items.Add(WString(item.GetString()));
     else
       OutputError(u"[KL] List entry %u is not a string; skipped", unsigned(i + 1));
@@ -66,7 +66,7 @@ int WriteResult(IScriptManager& m, double value) { return m.ReturnNumber(value);
 int WriteResult(IScriptManager& m, const WString& value) { return m.ReturnString(value.CStr()); }
 int WriteResult(IScriptManager& m, const TextList& list) {
   Variable value;
-  value.Reset(WString(), cVarArray);
+  value.Reset(WString(), kVarArray);
   value.SetArrayLength(list.items.Number());
   for (_dword i = 0; i < list.items.Number(); i++)
     if (Variable* item = value.ChildAt(i))
@@ -75,7 +75,7 @@ int WriteResult(IScriptManager& m, const TextList& list) {
 }
 int WriteResult(IScriptManager& m, ScriptObject* value) {
   // No object: nil, not the object itself that ReturnNothing would give back.
-  return value != _null ? m.ReturnObject(value) : m.ReturnValue(Variable());
+  return value != nullptr ? m.ReturnObject(value) : m.ReturnValue(Variable());
 }
 
 // ---- the trampoline: one instantiation per signature, the member travels with the closure ----
@@ -98,14 +98,14 @@ template <typename Obj, typename R, typename... A>
 int MethodThunk(lua_State*) {
   IScriptManager& m = *GetScriptManager();
   ScriptMember member = m.EnterNativeCall();
-  if (member == _null) {
+  if (member == nullptr) {
     m.SetError(u"Internal Error : function empty");
     return m.ReturnNothing();
   }
   // A dot call (or a foreign object in the self position) reaches no member.
   Obj* self = dynamic_cast<Obj*>(m.GetSelf());
   Shell* shell = GetShell();
-  if (self == _null || shell == _null)
+  if (self == nullptr || shell == nullptr)
     return m.ReturnNothing();
   m.ProfileEnter(member);
   auto fn = reinterpret_cast<MemberFn<Obj, R, A...>>(member);
@@ -167,7 +167,7 @@ void SetFlag(Shell& s, int bit, bool on) {
 }
 
 void RepaintMain(Shell& s) {
-  if (s.mainWindow.window != Ui::cNoWindow) {
+  if (s.mainWindow.window != Ui::kNoWindow) {
     s.ui.Invalidate(s.mainWindow.window, {});
     s.ui.Update(s.mainWindow.window);
   }
@@ -260,15 +260,15 @@ void RegisterProperties(IScriptManager& m) {
                            RepaintMain(s);
                          });
   ReadWrite<L, bool, bool>(m, "resizable",
-                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & cFlagNotResizable) == 0; },
-                           +[](Shell& s, L&, bool v) { SetFlag(s, cFlagNotResizable, !v); });
+                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagNotResizable) == 0; },
+                           +[](Shell& s, L&, bool v) { SetFlag(s, kFlagNotResizable, !v); });
   ReadWrite<L, int, int>(m, "width", +[](Shell& s, L&) { return s.launcher.width; },
                          +[](Shell& s, L&, int v) { s.launcher.width = v; });
   ReadWrite<L, int, int>(m, "height", +[](Shell& s, L&) { return s.launcher.height; },
                          +[](Shell& s, L&, int v) { s.launcher.height = v; });
   ReadWrite<L, bool, bool>(m, "maximAtStart",
-                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & cFlagMaximAtStart) != 0; },
-                           +[](Shell& s, L&, bool v) { SetFlag(s, cFlagMaximAtStart, v); });
+                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagMaximAtStart) != 0; },
+                           +[](Shell& s, L&, bool v) { SetFlag(s, kFlagMaximAtStart, v); });
   ReadWrite<L, bool, bool>(m, "useCurrentPath", +[](Shell& s, L&) { return s.launcher.useCurrentPath; },
                            +[](Shell& s, L&, bool v) { s.launcher.useCurrentPath = v; });
   ReadWrite<L, int, int>(m, "appSize", +[](Shell& s, L&) { return s.launcher.appSize; },
@@ -322,7 +322,7 @@ void RegisterStartupMethods(IScriptManager& m) {
         if (file[0] == 0)
           return;
         s.launcher.mcType = 2;
-        s.launcher.loaderPath = WriteLoaderFile(s, file, true, _null);
+        s.launcher.loaderPath = WriteLoaderFile(s, file, true, nullptr);
         AddUrls(s.launcher.loaderParams, {p1, p2, p3, p4, p5, p6, p7, p8, p9});
       });
   Method<L, void, int, int>(m, "setMinSize", +[](Shell& s, L&, int w, int h) {
@@ -336,7 +336,7 @@ void RegisterStartupMethods(IScriptManager& m) {
 void RegisterFrameMethods(IScriptManager& m) {
   Method<L, void, uint, Text, int, int, int, int, uint>(
       m, "newFrameWin", +[](Shell& s, L&, uint id, Text title, int x, int y, int w, int h, uint style) {
-        if (id >= _dword(cFrameCount) || s.launcher.frames[id])
+        if (id >= _dword(kFrameCount) || s.launcher.frames[id])
           return;
         CreateFrame(s, int(id), title, x, y, w, h, int(style));
       });
@@ -347,7 +347,7 @@ void RegisterFrameMethods(IScriptManager& m) {
                                             });
   Method<L, void, Text, uint>(m, "setBackground", +[](Shell& s, L&, Text image, uint frame) {
     FrameWindow* f = s.launcher.Frame(frame);
-    if (f == _null || !SkinResourceExists(image))
+    if (f == nullptr || !SkinResourceExists(image))
       return;
     f->background = LoadSkinImage(image);
     s.ui.Invalidate(f->window, {});
@@ -391,7 +391,7 @@ void RegisterFrameMethods(IScriptManager& m) {
   Method<L, void, Text, uint>(m, "setupRegion", +[](Shell& s, L&, Text resource, uint frame) {
     FrameWindow* f = s.launcher.Frame(frame);
     MemoryBlock bytes;
-    if (f == _null || !LoadResourceBlock(_null, resource, bytes))
+    if (f == nullptr || !LoadResourceBlock(nullptr, resource, bytes))
       return;
     // Region data is a resource file's bytes: a damaged one leaves the frame as it was.
     if (!f->SetupRegion(bytes.Data(), bytes.Size())) {
@@ -431,10 +431,10 @@ void RegisterMiscMethods(IScriptManager& m) {
                         +[](Shell& s, L&, Text name) { return s.services.createTencentClient(name); });
   Method<L, bool, Text>(m, "installPreloadPack",
                         +[](Shell& s, L&, Text folder) { return s.services.installPreloadPack(folder); });
-  Method<L, void, bool>(m, "enableMaxButton", +[](Shell& s, L&, bool on) { SetFlag(s, cFlagMaxButton, on); });
-  Method<L, void, bool>(m, "enableMinButton", +[](Shell& s, L&, bool on) { SetFlag(s, cFlagMinButton, on); });
+  Method<L, void, bool>(m, "enableMaxButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMaxButton, on); });
+  Method<L, void, bool>(m, "enableMinButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMinButton, on); });
   Method<L, void, bool>(m, "enableSystemButton",
-                        +[](Shell& s, L&, bool on) { SetFlag(s, cFlagSystemButton, on); });
+                        +[](Shell& s, L&, bool on) { SetFlag(s, kFlagSystemButton, on); });
 }
 
 void RegisterControlMethods(IScriptManager& m) {
@@ -442,20 +442,20 @@ void RegisterControlMethods(IScriptManager& m) {
       m, "addCloseButton",
       +[](Shell& s, L&, int x, int y, int w, int h, Text normal, Text hover, Text pressed, uint frame) {
         if (FrameWindow* f = s.launcher.Frame(frame))
-          f->AddButton(RectOf(x, y, w, h), cButtonClose, _null, normal, hover, pressed, 0);
+          f->AddButton(RectOf(x, y, w, h), kButtonClose, nullptr, normal, hover, pressed, 0);
       });
   Method<L, void, int, int, int, int, Text, Text, Text, uint>(
       m, "addMinimizeButton",
       +[](Shell& s, L&, int x, int y, int w, int h, Text normal, Text hover, Text pressed, uint frame) {
         if (FrameWindow* f = s.launcher.Frame(frame))
-          f->AddButton(RectOf(x, y, w, h), cButtonMinimize, _null, normal, hover, pressed, 0);
+          f->AddButton(RectOf(x, y, w, h), kButtonMinimize, nullptr, normal, hover, pressed, 0);
       });
   Method<L, void, uint, int, int, int, int, Text, uint, uint, uint, uint>(
       m, "addComboBox",
       +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size,
           uint backColour, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
+        if (f == nullptr)
           return;
         FrameControl record;
         record.id = int(id);
@@ -471,7 +471,7 @@ void RegisterControlMethods(IScriptManager& m) {
       +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, Text text, uint colour,
           uint size, uint align, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
+        if (f == nullptr)
           return;
         FrameLabel label;
         label.id = int(id);
@@ -486,7 +486,7 @@ void RegisterControlMethods(IScriptManager& m) {
   Method<L, void, uint, int, int, int, int, uint>(
       m, "addCheckBox", +[](Shell& s, L&, uint id, int x, int y, int w, int h, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
+        if (f == nullptr)
           return;
         FrameCheck check;
         check.id = int(id);
@@ -499,7 +499,7 @@ void RegisterControlMethods(IScriptManager& m) {
       +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size,
           uint backColour, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
+        if (f == nullptr)
           return;
         FrameControl record;
         record.id = int(id);
@@ -516,7 +516,7 @@ void RegisterControlMethods(IScriptManager& m) {
       +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint colour, uint size,
           uint align, Text fill, Text track, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
+        if (f == nullptr)
           return;
         FrameProgressBar bar;
         bar.id = int(id);
@@ -534,15 +534,15 @@ void RegisterControlMethods(IScriptManager& m) {
       +[](Shell& s, L&, int x, int y, int w, int h, Text normal, Text hover, Text pressed, uint cursor,
           uint frame) -> ScriptObject* {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == _null)
-          return _null;
+        if (f == nullptr)
+          return nullptr;
         auto* button = new ZolvaLauncherButton;
         // The frame keeps this button (and reaches its click handler through the button's
         // table) for the life of the scripts: a reference to the table keeps the collector from
         // destroying the button when the script drops what this call returns.
         if (IScriptManager* scripts = GetScriptManager())
           scripts->RetainObject(button);
-        f->AddButton(RectOf(x, y, w, h), cButtonUser, button, normal, hover, pressed, int(cursor));
+        f->AddButton(RectOf(x, y, w, h), kButtonUser, button, normal, hover, pressed, int(cursor));
         return button;
       });
   Method<L, void, int, int, int, int, Text, uint, bool, uint>(
@@ -554,7 +554,7 @@ void RegisterControlMethods(IScriptManager& m) {
 
 void RegisterMenuMethods(IScriptManager& m) {
   Method<L, void, Text, uint, bool>(m, "addGameMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, cCmdGame, text, u"", int(bitmap), right, false);
+    AddCommand(s, kCmdGame, text, u"", int(bitmap), right, false);
   });
   Method<L, void, uint, Text, Text, uint, bool>(
       m, "addURLMenu", +[](Shell& s, L&, uint id, Text text, Text url, uint bitmap, bool right) {
@@ -562,27 +562,27 @@ void RegisterMenuMethods(IScriptManager& m) {
           AddCommand(s, int(id), text, url, int(bitmap), right, false);
       });
   Method<L, void, Text, uint, bool>(m, "addRefreshMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, cCmdRefresh, text, u"", int(bitmap), right, false);
+    AddCommand(s, kCmdRefresh, text, u"", int(bitmap), right, false);
   });
   Method<L, void, Text, uint, bool>(m, "addClearMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, cCmdCleanCache, text, u"", int(bitmap), right, false);
+    AddCommand(s, kCmdCleanCache, text, u"", int(bitmap), right, false);
   });
   Method<L, void, Text, Text, uint, bool>(
       m, "addShortcutMenu", +[](Shell& s, L&, Text text, Text name, uint bitmap, bool right) {
-        AddCommand(s, cCmdShortcut, text, name, int(bitmap), right, false);
+        AddCommand(s, kCmdShortcut, text, name, int(bitmap), right, false);
       });
   Method<L, void, bool, int, uint, Text, Text, Text, Text, Text, uint, Text>(
       m, "addCustomURLMenu",
       +[](Shell& s, L&, bool right, int order, uint id, Text url, Text normal, Text hover, Text third,
           Text text, uint offset, Text highlight) {
         AddMenuItem(s, right, order, int(id), url, normal, hover, third, text, int(offset), highlight,
-                    u"", cMaskAlways);
+                    u"", kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint>(
       m, "addCustomGameMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset) {
-        AddMenuItem(s, right, order, cCmdGame, u"", normal, hover, third, text, int(offset), u"", u"",
-                    cMaskAlways);
+        AddMenuItem(s, right, order, kCmdGame, u"", normal, hover, third, text, int(offset), u"", u"",
+                    kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text, uint, Text>(
       m, "addCustomUserMenu",
@@ -590,8 +590,8 @@ void RegisterMenuMethods(IScriptManager& m) {
           Text userNameKey, Text logoffKey, uint offset, Text highlight) {
         s.launcher.infoServer.userNameKey = userNameKey;
         s.launcher.infoServer.logoffKey = logoffKey;
-        AddMenuItem(s, right, order, cCmdUser, u"", normal, hover, third, text, int(offset), highlight,
-                    u"", cMaskNever);
+        AddMenuItem(s, right, order, kCmdUser, u"", normal, hover, third, text, int(offset), highlight,
+                    u"", kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text>(
       m, "addCustomDropDownMenu",
@@ -600,8 +600,8 @@ void RegisterMenuMethods(IScriptManager& m) {
         s.launcher.infoServer.currentServerKey = currentKey;
         s.launcher.infoServer.listNameKey = listNameKey;
         s.launcher.infoServer.listUrlKey = listUrlKey;
-        AddMenuItem(s, right, order, cCmdDropDown, u"", normal, hover, third, u"", 0, u"", u"",
-                    cMaskNever);
+        AddMenuItem(s, right, order, kCmdDropDown, u"", normal, hover, third, u"", 0, u"", u"",
+                    kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text, uint, Text, Text>(
       m, "addCustomIMMenu",
@@ -609,48 +609,48 @@ void RegisterMenuMethods(IScriptManager& m) {
           Text imUrlKey, Text loginFlagKey, uint offset, Text highlight, Text hoverHighlight) {
         s.launcher.infoServer.imUrlKey = imUrlKey;
         s.launcher.infoServer.loginFlagKey = loginFlagKey;
-        AddMenuItem(s, right, order, cCmdIM, u"", normal, hover, third, text, int(offset), highlight,
-                    hoverHighlight, cMaskNever);
+        AddMenuItem(s, right, order, kCmdIM, u"", normal, hover, third, text, int(offset), highlight,
+                    hoverHighlight, kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint, Text>(
       m, "addCustomBossMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset,
           Text highlight) {
-        AddMenuItem(s, right, order, cCmdBossKey, u"", normal, hover, third, text, int(offset),
-                    highlight, u"", cMaskAlways);
+        AddMenuItem(s, right, order, kCmdBossKey, u"", normal, hover, third, text, int(offset),
+                    highlight, u"", kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint, Text>(
       m, "addCustomRefreshMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset,
           Text highlight) {
-        AddMenuItem(s, right, order, cCmdRefresh, u"", normal, hover, third, text, int(offset),
-                    highlight, u"", cMaskAlways);
+        AddMenuItem(s, right, order, kCmdRefresh, u"", normal, hover, third, text, int(offset),
+                    highlight, u"", kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text>(
       m, "addCustomCleanMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text) {
-        AddMenuItem(s, right, order, cCmdCleanCache, u"", normal, hover, third, text, 0, u"", u"",
-                    cMaskAlways);
+        AddMenuItem(s, right, order, kCmdCleanCache, u"", normal, hover, third, text, 0, u"", u"",
+                    kMaskAlways);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomCloseButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
-        AddTitleButton(s, cCmdClose, cMaskAlways, order, n, h, t, text);
+        AddTitleButton(s, kCmdClose, kMaskAlways, order, n, h, t, text);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomMaxButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
-        AddTitleButton(s, cCmdMaximize, cMaskNotMaximized, order, n, h, t, text);
+        AddTitleButton(s, kCmdMaximize, kMaskNotMaximized, order, n, h, t, text);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomRestoreButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
-        AddTitleButton(s, cCmdRestore, cMaskMaximized, order, n, h, t, text);
+        AddTitleButton(s, kCmdRestore, kMaskMaximized, order, n, h, t, text);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomMinButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
-        AddTitleButton(s, cCmdMinimize, cMaskAlways, order, n, h, t, text);
+        AddTitleButton(s, kCmdMinimize, kMaskAlways, order, n, h, t, text);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomTrayButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
-        AddTitleButton(s, cCmdTray, cMaskAlways, order, n, h, t, text);
+        AddTitleButton(s, kCmdTray, kMaskAlways, order, n, h, t, text);
       });
 }
 
@@ -739,7 +739,7 @@ int PrintThunk(lua_State*) {
       line.Append(u", ");
     // A value without a text form (nil, a table) contributes the empty string.
     const char16_t* text = m.GetArgString(i);
-    if (text != _null)
+    if (text != nullptr)
       line.Append(text);
   }
   OutputTrace(u"%ls", line.CStr());
@@ -750,7 +750,7 @@ int PrintThunk(lua_State*) {
 
 void registerLauncherClass(IScriptManager& m) {
   m.BeginClass("_Launcher", &Constructor<ZolvaLauncher>);
-  SetClassConstants(m, cLauncherTypeId, u"_Launcher");
+  SetClassConstants(m, kLauncherTypeId, u"_Launcher");
   RegisterProperties(m);
   RegisterLoaderSettings(m);
   // The groups below keep the methods' fixed registration order.
@@ -765,7 +765,7 @@ void registerLauncherClass(IScriptManager& m) {
 
 void registerLauncherButtonClass(IScriptManager& m) {
   m.BeginClass("_LauncherButton", &Constructor<ZolvaLauncherButton>);
-  SetClassConstants(m, cLauncherButtonTypeId, u"_LauncherButton");
+  SetClassConstants(m, kLauncherButtonTypeId, u"_LauncherButton");
   m.RegisterProperty(
       "onClick", AsMember<ZolvaLauncherButton, int>(+[](Shell&, ZolvaLauncherButton&) { return 0; }),
       &MethodThunk<ZolvaLauncherButton, int>,
@@ -773,20 +773,20 @@ void registerLauncherButtonClass(IScriptManager& m) {
         IScriptManager& manager = *GetScriptManager();
         if (button.clickHandlerKey != 0)
           manager.ReleaseFunctionRef(&button, button.clickHandlerKey);
-        button.clickHandlerKey = manager.StoreFunctionRef(&button, cClickHandlerKey, 0);
+        button.clickHandlerKey = manager.StoreFunctionRef(&button, kClickHandlerKey, 0);
       }),
       &MethodThunk<ZolvaLauncherButton, void>);
   m.EndClass();
 }
 
 void registerPrintFunctions(IScriptManager& m) {
-  m.RegisterMethod("print", _null, PrintThunk);
-  m.RegisterMethod("_info", _null, PrintThunk);
+  m.RegisterMethod("print", nullptr, PrintThunk);
+  m.RegisterMethod("_info", nullptr, PrintThunk);
 }
 
 void CallButtonHandler(ZolvaLauncherButton* button) {
   IScriptManager* manager = GetScriptManager();
-  if (button == _null || button->clickHandlerKey == 0 || manager == _null)
+  if (button == nullptr || button->clickHandlerKey == 0 || manager == nullptr)
     return;
   manager->CallObjectFunction(button, button->clickHandlerKey);
 }

@@ -16,9 +16,9 @@ public:
   int clickHandlerKey = 0;   // 0 = no handler; otherwise the key in the object's own table
 };
 
-inline constexpr int cLauncherTypeId = 29;
-inline constexpr int cLauncherButtonTypeId = 30;
-inline constexpr int cClickHandlerKey = 16;
+inline constexpr int kLauncherTypeId = 29;
+inline constexpr int kLauncherButtonTypeId = 30;
+inline constexpr int kClickHandlerKey = 16;
 
 void registerLauncherClass(IScriptManager& manager);
 void registerLauncherButtonClass(IScriptManager& manager);

@@ -15,29 +15,29 @@
 namespace Zolva {
 
 // Style bits of the main window (mainWindowFlags).
-inline constexpr int cFlagSystemButton = 0x10;
-inline constexpr int cFlagMaxButton = 0x20;
-inline constexpr int cFlagMinButton = 0x40;
-inline constexpr int cFlagNotResizable = 0x80;
-inline constexpr int cFlagMaximAtStart = 0x100;
+inline constexpr int kFlagSystemButton = 0x10;
+inline constexpr int kFlagMaxButton = 0x20;
+inline constexpr int kFlagMinButton = 0x40;
+inline constexpr int kFlagNotResizable = 0x80;
+inline constexpr int kFlagMaximAtStart = 0x100;
 
 // Command ids carried by menus and items to the shell's command handler.
 enum CommandId : int {
-  cCmdOpenOutside = 0,
-  cCmdGame = 1000,
-  cCmdRefresh = 1001,
-  cCmdShortcut = 1002,
-  cCmdCleanCache = 1003,
-  cCmdClose = 1007,
-  cCmdMaximize = 1008,
-  cCmdRestore = 1009,
-  cCmdMinimize = 1010,
-  cCmdTray = 1011,
-  cCmdIM = 1012,
-  cCmdServerName = 1013,
-  cCmdDropDown = 1014,
-  cCmdUser = 1015,
-  cCmdBossKey = 1017,
+  kCmdOpenOutside = 0,
+  kCmdGame = 1000,
+  kCmdRefresh = 1001,
+  kCmdShortcut = 1002,
+  kCmdCleanCache = 1003,
+  kCmdClose = 1007,
+  kCmdMaximize = 1008,
+  kCmdRestore = 1009,
+  kCmdMinimize = 1010,
+  kCmdTray = 1011,
+  kCmdIM = 1012,
+  kCmdServerName = 1013,
+  kCmdDropDown = 1014,
+  kCmdUser = 1015,
+  kCmdBossKey = 1017,
 };
 
 struct CommandRecord {
@@ -107,10 +107,10 @@ struct LauncherState {
   WString passArgs;
   WString exitUrl;
   WString kickFunction;
-  void* qqLibrary = _null;        // the game-platform bridge's module and client object
-  void* qqClient = _null;
-  MainWindow* mainWindow = _null;
-  std::unique_ptr<FrameWindow> frames[cFrameCount];
+  void* qqLibrary = nullptr;        // the game-platform bridge's module and client object
+  void* qqClient = nullptr;
+  MainWindow* mainWindow = nullptr;
+  std::unique_ptr<FrameWindow> frames[kFrameCount];
   std::vector<CommandRecord> menus;
   std::vector<PageEntry> pageTable;
   Array<WString> loaderParams;
@@ -125,7 +125,7 @@ struct LauncherState {
 
   // The frame with that id, or null when the id is above 6 or the frame does not exist.
   FrameWindow* Frame(_dword frameId) const {
-    return frameId < _dword(cFrameCount) ? frames[frameId].get() : _null;
+    return frameId < _dword(kFrameCount) ? frames[frameId].get() : nullptr;
   }
   WebWindow* Page(int pageId) const;
   // Takes the page out of the table without destroying it; null when absent.
@@ -133,10 +133,10 @@ struct LauncherState {
 };
 
 struct ShellState {
-  FrameWindow* launcherFrame = _null;
-  WebWindow* gamePage = _null;
-  WebWindow* imWindow = _null;
-  WebWindow* videoWindow = _null;
+  FrameWindow* launcherFrame = nullptr;
+  WebWindow* gamePage = nullptr;
+  WebWindow* imWindow = nullptr;
+  WebWindow* videoWindow = nullptr;
   std::vector<std::unique_ptr<WebWindow>> popUps;   // owns the IM and video windows
   bool loginDone = false;
   bool inResize = false;
@@ -146,7 +146,7 @@ struct ShellState {
   int quitState = 0;
   int gameStage = 0;
   _dword paramWaitStart = 0;
-  Ui::WindowId gameWindow = Ui::cNoWindow;
+  Ui::WindowId gameWindow = Ui::kNoWindow;
   std::function<void(Ui::WindowId)> gameWindowCreated, gameWindowDestroyed;
   std::function<bool(FrameWindow&, const Ui::Message&)> frameMessageHook;
   std::function<bool(FrameWindow&, const Ui::Event&)> frameEventHook;

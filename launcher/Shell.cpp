@@ -11,7 +11,7 @@ namespace Zolva {
 
 namespace {
 
-Shell* gShell = _null;
+Shell* gShell = nullptr;
 
 // The program's own file can be read whole: the least a damaged or truncated copy fails.
 bool ProgramFileReadable(const WString& path) {
@@ -25,7 +25,7 @@ WebWindow* LauncherState::Page(int pageId) const {
   for (const PageEntry& entry : pageTable)
     if (entry.id == pageId)
       return entry.page.get();
-  return _null;
+  return nullptr;
 }
 
 std::unique_ptr<WebWindow> LauncherState::TakePage(int pageId) {
@@ -35,7 +35,7 @@ std::unique_ptr<WebWindow> LauncherState::TakePage(int pageId) {
       pageTable.erase(it);
       return page;
     }
-  return _null;
+  return nullptr;
 }
 
 Shell::Shell(Ui::IUiPort& port) : ui(port) {
@@ -86,10 +86,10 @@ Shell::~Shell() {
 void Shell::ReleaseScripts() {
   if (ownedScripts) {
     if (GetScriptManager() == ownedScripts.get())
-      SetScriptManager(_null);
+      SetScriptManager(nullptr);
     ownedScripts.reset();
   }
-  scripts = _null;
+  scripts = nullptr;
 }
 
 WString Shell::ProfileDirectory() const {
@@ -103,14 +103,14 @@ WString Shell::DesktopDirectory() const {
 
 Shell* CreateShell(Ui::IUiPort& port) {
   if (!ZOLVA_ASSERT(gShell == _null))
-    return _null;
+    return nullptr;
   gShell = new Shell(port);
   return gShell;
 }
 
 void DestroyShell() {
   delete gShell;
-  gShell = _null;
+  gShell = nullptr;
 }
 
 Shell* GetShell() { return gShell; }

@@ -89,7 +89,7 @@ public:
   std::unique_ptr<GameHosting> hosting;   // loader host and platform bridge (GameHosting.h)
 
   // The script manager: the engine context's, or one made by start-up (then owned here).
-  IScriptManager* scripts = _null;
+  IScriptManager* scripts = nullptr;
   std::unique_ptr<IScriptManager> ownedScripts;
   // Button objects made for scripts live as long as the process.
   void ReleaseScripts();

@@ -13,11 +13,11 @@ namespace Zolva {
 
 FrameWindow* CreateFrame(Shell& shell, int id, const char16_t* title, int x, int y, int w, int h,
                          int style) {
-  if (id < 0 || id >= cFrameCount || shell.launcher.frames[id])
-    return _null;
+  if (id < 0 || id >= kFrameCount || shell.launcher.frames[id])
+    return nullptr;
   auto frame = std::make_unique<FrameWindow>(shell.ui, id);
   if (!frame->Create(w, h, title, x, y, style))
-    return _null;
+    return nullptr;
   frame->clickCallback = [&shell](int kind, ZolvaLauncherButton* button, FrameWindow& f) {
     OnFrameClick(shell, kind, button, f);
   };
@@ -32,7 +32,7 @@ FrameWindow* CreateFrame(Shell& shell, int id, const char16_t* title, int x, int
 }
 
 void OnFrameClick(Shell& shell, int kind, ZolvaLauncherButton* button, FrameWindow& frame) {
-  if (kind == cButtonUser) {
+  if (kind == kButtonUser) {
     CallButtonHandler(button);
     return;
   }
@@ -41,15 +41,15 @@ void OnFrameClick(Shell& shell, int kind, ZolvaLauncherButton* button, FrameWind
 }
 
 void DefaultFrameCommand(Shell& shell, FrameWindow& frame, int kind) {
-  if (kind == cButtonMinimize) {
+  if (kind == kButtonMinimize) {
     shell.ui.Show(frame.window, Ui::ShowMode::Minimize);
     return;
   }
-  if (frame.id >= cPluginPromptFrame) {
+  if (frame.id >= kPluginPromptFrame) {
     RequestQuit(shell, 2);
     return;
   }
-  if (frame.id == cLauncherFrame) {
+  if (frame.id == kLauncherFrame) {
     RequestQuit(shell, 1);
     return;
   }
@@ -59,7 +59,7 @@ void DefaultFrameCommand(Shell& shell, FrameWindow& frame, int kind) {
 void ShowFrame(Shell& shell, int index, int x, int y, bool force, const char16_t* line1,
                const char16_t* line2, int promptKind) {
   FrameWindow* frame = shell.launcher.Frame(_dword(index));
-  if (frame == _null)
+  if (frame == nullptr)
     return;
   Ui::IUiPort& ui = shell.ui;
   if (ui.IsVisible(frame->window) && !force) {
@@ -67,17 +67,17 @@ void ShowFrame(Shell& shell, int index, int x, int y, bool force, const char16_t
     return;
   }
   const Ui::Rect client = ui.GetClientRect(frame->window);
-  const bool hasMain = shell.mainWindow.window != Ui::cNoWindow && ui.WindowExists(shell.mainWindow.window);
+  const bool hasMain = shell.mainWindow.window != Ui::kNoWindow && ui.WindowExists(shell.mainWindow.window);
   const Ui::Rect main = hasMain ? ui.GetWindowRect(shell.mainWindow.window) : Ui::Rect{};
-  frame->Move(FramePlacement(x, y, {client.Width(), client.Height()}, hasMain ? &main : _null));
-  if (index == cPromptFrame) {
+  frame->Move(FramePlacement(x, y, {client.Width(), client.Height()}, hasMain ? &main : nullptr));
+  if (index == kPromptFrame) {
     // A prompt of another kind replaces the one showing rather than refilling it in place.
     if (promptKind != shell.launcher.pendingPrompt)
       ui.Show(frame->window, Ui::ShowMode::Hide);
     shell.launcher.pendingPrompt = promptKind;
-    frame->SetLabelText(0, line1 != _null ? line1 : u"");
-    frame->SetLabelText(1, line2 != _null ? line2 : u"");
-  } else if (index == cBossKeyFrame) {
+    frame->SetLabelText(0, line1 != nullptr ? line1 : u"");
+    frame->SetLabelText(1, line2 != nullptr ? line2 : u"");
+  } else if (index == kBossKeyFrame) {
     frame->SetCheck(shell.launcher.bossKeyEnabled);
     // Ctrl alone: what the box shows before any boss key was set.
     frame->SetHotkey(shell.launcher.bossKey != 0 ? shell.launcher.bossKey : 512);
@@ -88,14 +88,14 @@ void ShowFrame(Shell& shell, int index, int x, int y, bool force, const char16_t
 }
 
 void ToggleServerList(Shell& shell) {
-  FrameWindow* list = shell.launcher.Frame(cServerListFrame);
+  FrameWindow* list = shell.launcher.Frame(kServerListFrame);
   const MainWindow& main = shell.mainWindow;
   Ui::IUiPort& ui = shell.ui;
-  if (list == _null || main.window == Ui::cNoWindow)
+  if (list == nullptr || main.window == Ui::kNoWindow)
     return;
   const Ui::Rect mainRect = ui.GetWindowRect(main.window);
   Ui::Rect item;
-  if (!ItemScreenRect(main, cCmdDropDown, mainRect.left, mainRect.top, item))
+  if (!ItemScreenRect(main, kCmdDropDown, mainRect.left, mainRect.top, item))
     return;
   if (ui.IsVisible(list->window)) {
     ui.Show(list->window, Ui::ShowMode::Hide);
@@ -114,7 +114,7 @@ void RequestQuit(Shell& shell, int quitState) {
 }
 
 void Browse(Shell& shell, const char16_t* url) {
-  if (url == _null || url[0] == 0)
+  if (url == nullptr || url[0] == 0)
     return;
   const WString& exe = shell.launcher.exeName;
   if (exe.Equals(u"360se.exe", false) || exe.Equals(u"iexplore.exe", false)) {
@@ -137,24 +137,24 @@ void Browse(Shell& shell, const char16_t* url) {
 }
 
 void SendShellMessage(Shell& shell, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-  Ui::WindowId target = Ui::cNoWindow;
-  if (shell.mainWindow.window != Ui::cNoWindow && shell.ui.IsVisible(shell.mainWindow.window))
+  Ui::WindowId target = Ui::kNoWindow;
+  if (shell.mainWindow.window != Ui::kNoWindow && shell.ui.IsVisible(shell.mainWindow.window))
     target = shell.mainWindow.window;
-  else if (shell.state.launcherFrame != _null)
+  else if (shell.state.launcherFrame != nullptr)
     target = shell.state.launcherFrame->window;
-  if (target != Ui::cNoWindow)
+  if (target != Ui::kNoWindow)
     shell.ui.Send(target, message, wparam, lparam);
 }
 
 void AddWebWindow(Shell& shell, const Ui::Rect& rect, const char16_t* url, int kind, bool,
                   _dword frameId) {
   FrameWindow* frame = shell.launcher.Frame(frameId);
-  if (frame == _null)
+  if (frame == nullptr)
     return;
   shell.launcher.firstPageUrl = url;
   shell.launcher.mcType = 1;
   WebWindow* page = shell.launcher.Page(-1);
-  if (page == _null) {
+  if (page == nullptr) {
     auto created = std::make_unique<WebWindow>(shell.ui, -1);
     if (!created->Create(frame->window, rect))
       return;
@@ -168,7 +168,7 @@ void AddWebWindow(Shell& shell, const Ui::Rect& rect, const char16_t* url, int k
   if (kind == 2) {
     // The page rides on top of the frame as its companion pop-up.
     page->companionPopup = true;
-    shell.ui.SetParent(window, Ui::cNoWindow, true);
+    shell.ui.SetParent(window, Ui::kNoWindow, true);
     shell.ui.Show(window, Ui::ShowMode::Hide);
     const Ui::Rect frameRect = shell.ui.GetWindowRect(frame->window);
     shell.ui.Move(window, {frameRect.left + rect.left, frameRect.top + rect.top,

@@ -35,7 +35,7 @@ Ui::IWindowHandler* GameSurfaceHandlerFor(Shell& shell) {
 }
 
 void ShowPageIfReady(Shell& shell, WebWindow* page) {
-  if (page != _null && page->IsReady()) {
+  if (page != nullptr && page->IsReady()) {
     OutputTrace(u"Show");
     shell.ui.Show(page->Window(), Ui::ShowMode::Show);
   }
@@ -43,12 +43,12 @@ void ShowPageIfReady(Shell& shell, WebWindow* page) {
 
 void ResetCustomMenus(Shell& shell) {
   MainWindow& main = shell.mainWindow;
-  main.SetItemVisible(cCmdIM, false);
-  if (CustomItem* im = main.FindItem(cCmdIM))
+  main.SetItemVisible(kCmdIM, false);
+  if (CustomItem* im = main.FindItem(kCmdIM))
     im->text = shell.launcher.imMenuText;
-  main.SetItemVisible(cCmdUser, false);
-  main.SetItemVisible(cCmdDropDown, false);
-  main.SetItemVisible(cCmdServerName, false);
+  main.SetItemVisible(kCmdUser, false);
+  main.SetItemVisible(kCmdDropDown, false);
+  main.SetItemVisible(kCmdServerName, false);
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
   for (;;) {
     Ui::Message message;
     if (ui.TakeMessage(message)) {
-      if (message.message == cWmQuit)
+      if (message.message == kWmQuit)
         return;
       ui.Dispatch(message);
       continue;
@@ -84,7 +84,7 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
 
 bool EnsureMainWindow(Shell& shell) {
   MainWindow& main = shell.mainWindow;
-  if (main.window != Ui::cNoWindow)
+  if (main.window != Ui::kNoWindow)
     return true;
   const LauncherState& launcher = shell.launcher;
   const Ui::Size screen = shell.ui.ScreenSize();
@@ -98,9 +98,9 @@ bool EnsureMainWindow(Shell& shell) {
   spec.flags = _dword(launcher.mainWindowFlags);
   spec.handler = HandlerFor(shell);
   main.window = shell.ui.CreateWindow(spec);
-  if (main.window == Ui::cNoWindow)
+  if (main.window == Ui::kNoWindow)
     return false;
-  main.resizable = (launcher.mainWindowFlags & cFlagNotResizable) == 0;
+  main.resizable = (launcher.mainWindowFlags & kFlagNotResizable) == 0;
   shell.ui.SetIcon(main.window, Ui::IconName::Program);
   for (const CommandRecord& record : launcher.menus)
     if (!record.custom)
@@ -125,14 +125,14 @@ void RunLauncherFrameStage(Shell& shell) {
   Ui::IUiPort& ui = shell.ui;
   OutputTrace(u"[MC] Show frame window, %d, %d", int(state.gameFound), state.refreshCount);
   FrameWindow* frame = state.launcherFrame;
-  if (!state.gameFound && frame != _null) {
+  if (!state.gameFound && frame != nullptr) {
     state.frameShown = true;
     ui.Show(frame->window, Ui::ShowMode::Show);
     ui.Update(frame->window);
-    if (shell.mainWindow.window != Ui::cNoWindow)
+    if (shell.mainWindow.window != Ui::kNoWindow)
       ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
     WebWindow* game = state.gamePage;
-    if (game != _null && !game->companionPopup) {
+    if (game != nullptr && !game->companionPopup) {
       const Ui::Rect area = ui.GetWindowRect(frame->window);
       ui.Move(game->Window(), {area.left + frame->companionX, area.top + frame->companionY,
                                area.left + frame->companionX + frame->companionW,
@@ -141,7 +141,7 @@ void RunLauncherFrameStage(Shell& shell) {
     }
     ui.Focus(frame->window);
     if (state.refreshCount == 0)
-      RunMessageLoop(shell, frame->window, _null, true);
+      RunMessageLoop(shell, frame->window, nullptr, true);
     if (!state.gameFound && state.refreshCount == 0) {
       OutputTrace(u"[MC] Show frame window return, %d, %d", 0, 0);
       return;
@@ -149,7 +149,7 @@ void RunLauncherFrameStage(Shell& shell) {
   }
   if (!EnsureMainWindow(shell))
     return;
-  const bool gameVisible = state.gamePage != _null && ui.IsVisible(state.gamePage->Window());
+  const bool gameVisible = state.gamePage != nullptr && ui.IsVisible(state.gamePage->Window());
   if (!gameVisible && (state.gameFound || state.refreshCount != 0)) {
     OutputTrace(u"[MC] No game window, continue loop main window.");
     RunMessageLoop(shell, shell.mainWindow.window, shell.services.paramPoll, true);
@@ -160,7 +160,7 @@ void RunGamePageStage(Shell& shell) {
   Ui::IUiPort& ui = shell.ui;
   MainWindow& main = shell.mainWindow;
   OutputTrace(u"[MC] Show web window");
-  if (main.window == Ui::cNoWindow) {
+  if (main.window == Ui::kNoWindow) {
     if (!EnsureMainWindow(shell))
       return;
     auto page = std::make_unique<WebWindow>(ui, -1);
@@ -209,11 +209,11 @@ void RunGameWindowStage(Shell& shell) {
   }
   state.gameFound = false;
   state.frameShown = false;
-  if (state.launcherFrame != _null)
+  if (state.launcherFrame != nullptr)
     ui.Show(state.launcherFrame->window, Ui::ShowMode::Hide);
   ui.Show(main.window, Ui::ShowMode::Show);
   ui.Update(main.window);
-  if (shell.launcher.mainWindowFlags & cFlagMaximAtStart)
+  if (shell.launcher.mainWindowFlags & kFlagMaximAtStart)
     ui.Show(main.window, Ui::ShowMode::ShowMaximized);
   Ui::WindowId parent = main.window;
   if (WebWindow* game = state.gamePage) {
@@ -223,9 +223,9 @@ void RunGameWindowStage(Shell& shell) {
     // The game draws inside the page's area; the backend finds the native parent there.
     parent = game->Window();
   }
-  if (state.gameWindow == Ui::cNoWindow) {
+  if (state.gameWindow == Ui::kNoWindow) {
     state.gameWindow = ui.CreateGameSurface(parent, ui.GetClientRect(parent), GameSurfaceHandlerFor(shell));
-    if (state.gameWindow != Ui::cNoWindow) {
+    if (state.gameWindow != Ui::kNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Show);
       if (state.gameWindowCreated)
         state.gameWindowCreated(state.gameWindow);
@@ -233,7 +233,7 @@ void RunGameWindowStage(Shell& shell) {
   } else {
     shell.services.prepareGameWindow(state.gameWindow);
   }
-  if (state.gamePage != _null)
+  if (state.gamePage != nullptr)
     ui.Show(state.gamePage->Window(), Ui::ShowMode::Show);
   ui.Show(state.gameWindow, Ui::ShowMode::Show);
   ui.Update(state.gameWindow);
@@ -261,34 +261,34 @@ void RunStageLoop(Shell& shell) {
     state.loginDone = false;
     state.currentUrl = u"";
     shell.services.stopBackgroundDownload();
-    state.imWindow = _null;
-    state.videoWindow = _null;
+    state.imWindow = nullptr;
+    state.videoWindow = nullptr;
     state.popUps.clear();
     shell.services.unloadLoader();
-    if (state.gameWindow != Ui::cNoWindow) {
+    if (state.gameWindow != Ui::kNoWindow) {
       if (state.gameWindowDestroyed)
         state.gameWindowDestroyed(state.gameWindow);
       state.paramWaitStart = 0;
       ui.DestroyWindow(state.gameWindow);
-      state.gameWindow = Ui::cNoWindow;
+      state.gameWindow = Ui::kNoWindow;
     }
     WebWindow* page = MainPage(shell);
     FrameWindow* frame = state.launcherFrame;
-    if (launcher.mcType == 1 && page != _null && frame != _null) {
+    if (launcher.mcType == 1 && page != nullptr && frame != nullptr) {
       OutputTrace(u"Hide");
       ui.Show(page->Window(), Ui::ShowMode::Hide);
       if (frame->windowType != 0) {
         ui.SetParent(page->Window(), frame->window, false);
-        frame->companion = Ui::cNoWindow;
+        frame->companion = Ui::kNoWindow;
       } else {
-        ui.SetParent(page->Window(), Ui::cNoWindow, true);
+        ui.SetParent(page->Window(), Ui::kNoWindow, true);
         frame->companion = page->Window();
       }
     }
     for (auto& f : launcher.frames)
       if (f)
         ui.Show(f->window, Ui::ShowMode::Hide);
-    if (launcher.mcType == 1 && shell.mainWindow.window != Ui::cNoWindow)
+    if (launcher.mcType == 1 && shell.mainWindow.window != Ui::kNoWindow)
       ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
     ResetCustomMenus(shell);
     if (state.quitState != 0)

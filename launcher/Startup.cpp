@@ -22,15 +22,15 @@ namespace Zolva {
 
 namespace {
 
-constexpr _dword cMaxPathText = 1024;
+constexpr _dword kMaxPathText = 1024;
 
 WString Limited(const WString& text) {
-  return text.Length() > cMaxPathText ? text.Substring(0, int(cMaxPathText)) : text;
+  return text.Length() > kMaxPathText ? text.Substring(0, int(kMaxPathText)) : text;
 }
 
 // An embedded file of that name, else the file in the current directory. False when neither.
 bool FindScript(const Shell& shell, const char16_t* name, MemoryBlock& block) {
-  if (shell.options.useEmbeddedScripts && LoadResourceBlock(_null, name, block))
+  if (shell.options.useEmbeddedScripts && LoadResourceBlock(nullptr, name, block))
     return true;
   return ReadFileToBlock(block, name);
 }
@@ -46,7 +46,7 @@ void RunScriptBlock(Shell& shell, MemoryBlock& block, const char16_t* name) {
   }
   text.Assign(data, size, true);
   text.SetName(WString(name));
-  shell.scripts->RunBuffer(text, cScriptDiscardResult);
+  shell.scripts->RunBuffer(text, kScriptDiscardResult);
 }
 
 void InstallHooks(Shell& shell) {
@@ -90,7 +90,7 @@ bool RunStartupScripts(Shell& shell) {
   shell.services.ensureBrowserPlugins();
   // 4: the script manager.
   shell.scripts = GetScriptManager();
-  if (shell.scripts == _null) {
+  if (shell.scripts == nullptr) {
     shell.ownedScripts = std::make_unique<LuaScriptManager>();
     shell.scripts = shell.ownedScripts.get();
     OutputTrace(u"[KL] Lua ScriptManager Created");
@@ -105,7 +105,7 @@ bool RunStartupScripts(Shell& shell) {
   SetEnvInt(u"[ZOLVA-3D]", 0);
   // 7: the launcher frame and the hooks.
   InstallHooks(shell);
-  shell.state.launcherFrame = CreateFrame(shell, cLauncherFrame, launcher.title.CStr(), 0, 0, 800, 600, 0);
+  shell.state.launcherFrame = CreateFrame(shell, kLauncherFrame, launcher.title.CStr(), 0, 0, 800, 600, 0);
   // 8-9: the configuration script, then the launcher script.
   MemoryBlock block;
   if (FindScript(shell, u"config.lua", block))
@@ -138,7 +138,7 @@ int RunShell(Shell& shell) {
     return 1;
   }
   // 12: the copy progress frame shows the hand-over's progress.
-  if (FrameWindow* copy = launcher.Frame(cCopyProgressFrame)) {
+  if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame)) {
     shell.ui.Show(copy->window, Ui::ShowMode::Show);
     if (launcher.handOverMode == 1)
       copy->SetProgress(0.95);
@@ -157,11 +157,11 @@ int RunShell(Shell& shell) {
   shell.services.handOver(launcher.handOverMode, launcher.handOverPath);
   // 17
   if (shell.state.quitState == 0) {
-    if (FrameWindow* copy = launcher.Frame(cCopyProgressFrame))
+    if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame))
       RunMigration(shell, *copy);
     KeepLocalCopy(shell);
     LoadBossKeySettings(shell);
-    if (launcher.mcType == 1 && shell.state.launcherFrame != _null) {
+    if (launcher.mcType == 1 && shell.state.launcherFrame != nullptr) {
       shell.ui.SetIcon(shell.state.launcherFrame->window, Ui::IconName::Program);
       shell.ui.SetTitle(shell.state.launcherFrame->window, launcher.title.CStr());
       if (WebWindow* page = MainPage(shell))
@@ -169,10 +169,10 @@ int RunShell(Shell& shell) {
       if (!launcher.hallUrl.IsEmpty())
         shell.services.startHallDownload();
     }
-    if (FrameWindow* copy = launcher.Frame(cCopyProgressFrame)) {
+    if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame)) {
       copy->SetProgress(1.0);
       shell.ui.WaitForEvents(50);
-      launcher.frames[cCopyProgressFrame].reset();
+      launcher.frames[kCopyProgressFrame].reset();
     }
     if (shell.state.quitState == 0)
       RunStageLoop(shell);
@@ -184,32 +184,32 @@ int RunShell(Shell& shell) {
 void ShutdownShell(Shell& shell) {
   LauncherState& launcher = shell.launcher;
   MainWindow& main = shell.mainWindow;
-  if (main.window != Ui::cNoWindow) {
+  if (main.window != Ui::kNoWindow) {
     shell.ui.RemoveTrayIcon(main.window, 0);
     shell.ui.UnregisterHotKey(main.window, 0);
     if (main.closeHook)
       main.closeHook();
     shell.ui.DestroyWindow(main.window);
-    main.window = Ui::cNoWindow;
-    shell.state.gameWindow = Ui::cNoWindow;
+    main.window = Ui::kNoWindow;
+    shell.state.gameWindow = Ui::kNoWindow;
   }
-  if (shell.state.gamePage != _null) {
+  if (shell.state.gamePage != nullptr) {
     launcher.TakePage(shell.state.gamePage->id).reset();
-    shell.state.gamePage = _null;
+    shell.state.gamePage = nullptr;
   }
   launcher.pageTable.clear();
   // Quitting while a browser plug-in is missing offers it once more.
-  FrameWindow* offer = launcher.Frame(cPluginPromptFrame);
-  if (shell.state.quitState == 1 && offer != _null && shell.services.browserPluginMissing()) {
+  FrameWindow* offer = launcher.Frame(kPluginPromptFrame);
+  if (shell.state.quitState == 1 && offer != nullptr && shell.services.browserPluginMissing()) {
     shell.ui.Show(offer->window, Ui::ShowMode::Show);
-    if (shell.state.launcherFrame != _null)
-      RunMessageLoop(shell, shell.state.launcherFrame->window, _null, false);
+    if (shell.state.launcherFrame != nullptr)
+      RunMessageLoop(shell, shell.state.launcherFrame->window, nullptr, false);
   }
   for (auto& frame : launcher.frames)
     frame.reset();
-  shell.state.launcherFrame = _null;
-  shell.state.imWindow = _null;
-  shell.state.videoWindow = _null;
+  shell.state.launcherFrame = nullptr;
+  shell.state.imWindow = nullptr;
+  shell.state.videoWindow = nullptr;
   shell.ReleaseScripts();
 }
 

@@ -9,7 +9,7 @@ namespace Zolva {
 
 namespace {
 
-constexpr int cDefaultCaptionHeight = 27;
+constexpr int kDefaultCaptionHeight = 27;
 
 std::u16string Trimmed(const std::u16string& line) {
   const auto first = line.find_first_not_of(u" \t\r");
@@ -23,13 +23,13 @@ std::u16string Trimmed(const std::u16string& line) {
 WebWindow::~WebWindow() {
   if (onDestroyed)
     onDestroyed(*this);
-  if (view != _null) {
+  if (view != nullptr) {
     const Ui::WindowId window = view->Window();
     view->Destroy();
-    view = _null;
+    view = nullptr;
     mUi.DestroyWindow(window);
   }
-  if (mFrame != Ui::cNoWindow)
+  if (mFrame != Ui::kNoWindow)
     mUi.DestroyWindow(mFrame);
 }
 
@@ -40,38 +40,38 @@ bool WebWindow::Create(int pageKind, Ui::WindowId ownerWindow, const Ui::Rect& r
   y = rect.top;
   width = rect.Width();
   height = rect.Height();
-  if (kind <= cPageToolWindow) {
+  if (kind <= kPageToolWindow) {
     view = mUi.HostPage(owner, rect);
   } else {
     // Pop-ups have no parent; kinds 2 and 4 sit relative to the owner's corner.
     Ui::Rect place = rect;
-    if (kind != cPageIM && owner != Ui::cNoWindow) {
+    if (kind != kPageIM && owner != Ui::kNoWindow) {
       const Ui::Rect o = mUi.GetWindowRect(owner);
       place = {o.left + rect.left, o.top + rect.top, o.left + rect.right, o.top + rect.bottom};
     }
     Ui::WindowSpec spec;
     spec.windowClass = Ui::WindowClass::Web;
-    spec.kind = kind == cPageIM ? Ui::WindowKind::Overlapped
-              : kind == cPageVideo ? Ui::WindowKind::ToolWindow : Ui::WindowKind::Popup;
+    spec.kind = kind == kPageIM ? Ui::WindowKind::Overlapped
+              : kind == kPageVideo ? Ui::WindowKind::ToolWindow : Ui::WindowKind::Popup;
     spec.rect = place;
     spec.handler = this;
     mFrame = mUi.CreateWindow(spec);
-    if (mFrame == Ui::cNoWindow)
+    if (mFrame == Ui::kNoWindow)
       return false;
     view = mUi.HostPage(mFrame, mUi.GetClientRect(mFrame));
   }
-  if (view == _null)
+  if (view == nullptr)
     return false;
   view->SetEvents(this);
-  if (kind != cPageIM)
+  if (kind != kPageIM)
     ShowPage(false);   // nothing has loaded yet: stays hidden
   return true;
 }
 
 Ui::WindowId WebWindow::Window() const {
-  if (mFrame != Ui::cNoWindow)
+  if (mFrame != Ui::kNoWindow)
     return mFrame;
-  return view != _null ? view->Window() : Ui::cNoWindow;
+  return view != nullptr ? view->Window() : Ui::kNoWindow;
 }
 
 void WebWindow::ShowPage(bool force) {
@@ -81,7 +81,7 @@ void WebWindow::ShowPage(bool force) {
   const bool visible = force || pageDone || ready;
   mUi.Show(Window(), visible ? Ui::ShowMode::Show : Ui::ShowMode::Hide);
   // A hosted view inside a pop-up follows its pop-up.
-  if (mFrame != Ui::cNoWindow && view != _null)
+  if (mFrame != Ui::kNoWindow && view != nullptr)
     mUi.Show(view->Window(), visible ? Ui::ShowMode::Show : Ui::ShowMode::Hide);
 }
 
@@ -95,16 +95,16 @@ void WebWindow::HidePage() {
 std::vector<std::pair<WString, WString>> WebWindow::ReadElementPairs() const {
   std::vector<std::pair<WString, WString>> pairs;
   Array<WString> names, values;
-  if (view == _null || !view->CollectParams(names, values))
+  if (view == nullptr || !view->CollectParams(names, values))
     return pairs;
   // The collected text is capped like the host's buffer: a page cannot make it grow past that.
-  constexpr size_t cLimit = 8192;
+  constexpr size_t kLimit = 8192;
   size_t used = 0;
   for (_dword i = 0; i < names.Number() && i < values.Number(); i++) {
     std::u16string name = Trimmed(std::u16string(names[i].CStr()));
     std::u16string value = Trimmed(std::u16string(values[i].CStr()));
     used += name.size() + value.size() + 2;
-    if (used > cLimit)
+    if (used > kLimit)
       break;
     pairs.emplace_back(WString(name.c_str()), WString(value.c_str()));
   }
@@ -113,7 +113,7 @@ std::vector<std::pair<WString, WString>> WebWindow::ReadElementPairs() const {
 
 void WebWindow::SetCaption(const WString& text) {
   caption = text;
-  if (mFrame != Ui::cNoWindow) {
+  if (mFrame != Ui::kNoWindow) {
     mUi.SetTitle(mFrame, text.CStr());
     mUi.Invalidate(mFrame, {});
   }
@@ -130,13 +130,13 @@ bool WebWindow::OnBeforeNavigate(const char16_t* url, bool topFrame) {
     if (onBeforeNavigate)
       onBeforeNavigate(*this);
   }
-  return callbacks == _null || callbacks->OnBeforeNavigate(url, topFrame);
+  return callbacks == nullptr || callbacks->OnBeforeNavigate(url, topFrame);
 }
 
 void WebWindow::OnNavigateComplete(const char16_t* url, bool topFrame) {
   if (onNavigateComplete)
     onNavigateComplete(*this);
-  if (callbacks != _null)
+  if (callbacks != nullptr)
     callbacks->OnNavigateComplete(url, topFrame);
 }
 
@@ -144,14 +144,14 @@ void WebWindow::ShowIfUsable() {
   OutputTrace(u"Show");
   if (pageDone || ready) {
     mUi.Show(Window(), Ui::ShowMode::Show);
-    if (mFrame != Ui::cNoWindow && view != _null)
+    if (mFrame != Ui::kNoWindow && view != nullptr)
       mUi.Show(view->Window(), Ui::ShowMode::Show);
   }
   FocusVisibleOwnerOfCompanion();
 }
 
 void WebWindow::FocusVisibleOwnerOfCompanion() {
-  if ((kind == cPageCompanion || companionPopup) && owner != Ui::cNoWindow && mUi.IsVisible(owner))
+  if ((kind == kPageCompanion || companionPopup) && owner != Ui::kNoWindow && mUi.IsVisible(owner))
     mUi.Focus(owner);
 }
 
@@ -166,13 +166,13 @@ void WebWindow::OnDocumentComplete(const char16_t* url, bool topFrame) {
     OutputTrace(u"[MC] Page 0x%x ready in window 0x%x, doc ready %d", HostId(), unsigned(Window()), int(complete));
     ShowIfUsable();
   }
-  if (callbacks != _null)
+  if (callbacks != nullptr)
     callbacks->OnDocumentComplete(url, topFrame);
 }
 
 void WebWindow::OnNavigateError(const char16_t* url, bool topFrame, int status) {
   OutputTrace(u"[MC] Page 0x%x visit error, pagedone %d, ready %d", HostId(), int(pageDone), int(ready));
-  if (callbacks != _null)
+  if (callbacks != nullptr)
     callbacks->OnNavigateError(url, topFrame, status);
 }
 
@@ -186,22 +186,22 @@ void WebWindow::OnBeforeScriptExecute(bool topFrame) {
       ShowIfUsable();
     }
   }
-  if (callbacks != _null)
+  if (callbacks != nullptr)
     callbacks->OnBeforeScriptExecute(topFrame);
 }
 
 bool WebWindow::OnNewWindow(const char16_t* url) {
-  return callbacks == _null || callbacks->OnNewWindow(url);
+  return callbacks == nullptr || callbacks->OnNewWindow(url);
 }
 
 void WebWindow::OnParam(const char16_t* name, const char16_t* value) {
-  if (callbacks != _null)
+  if (callbacks != nullptr)
     callbacks->OnParam(name, value);
 }
 
 Ui::WindowId WebWindow::TopLevel() const {
   Ui::WindowId window = Window();
-  for (Ui::WindowId parent = mUi.GetParent(window); parent != Ui::cNoWindow; parent = mUi.GetParent(window))
+  for (Ui::WindowId parent = mUi.GetParent(window); parent != Ui::kNoWindow; parent = mUi.GetParent(window))
     window = parent;
   return window;
 }
@@ -209,16 +209,16 @@ Ui::WindowId WebWindow::TopLevel() const {
 // window.external: names are case-sensitive; a call that needs its text and has none fails in
 // the page and sends nothing. The text travels by pointer in a synchronous send.
 void WebWindow::OnExternalCall(const char16_t* name, const char16_t* argument) {
-  if (name == _null)
+  if (name == nullptr)
     return;
   const std::u16string call = name;
   if (call == u"getNewMsg")
-    mUi.Send(TopLevel(), cMsgNewMsg, 0, 0);
-  else if (call == u"getGsName" && argument != _null)
-    mUi.Send(TopLevel(), cMsgGsName, std::uintptr_t(argument), 1);
-  else if (call == u"consoleMsg" && argument != _null)
-    mUi.Send(TopLevel(), cMsgConsole, std::uintptr_t(argument), 0);
-  if (callbacks != _null)
+    mUi.Send(TopLevel(), kMsgNewMsg, 0, 0);
+  else if (call == u"getGsName" && argument != nullptr)
+    mUi.Send(TopLevel(), kMsgGsName, std::uintptr_t(argument), 1);
+  else if (call == u"consoleMsg" && argument != nullptr)
+    mUi.Send(TopLevel(), kMsgConsole, std::uintptr_t(argument), 0);
+  if (callbacks != nullptr)
     callbacks->OnExternalCall(name, argument);
 }
 
@@ -226,7 +226,7 @@ void WebWindow::OnExternalCall(const char16_t* name, const char16_t* argument) {
 
 int WebWindow::TitleHeight() const {
   const int height = titleImage.IsSet() ? SkinImageNaturalSize(titleImage).height : 0;
-  return height > 0 ? height : cDefaultCaptionHeight;
+  return height > 0 ? height : kDefaultCaptionHeight;
 }
 
 Ui::Rect WebWindow::CloseButtonRect(int windowWidth) const {
@@ -238,13 +238,13 @@ Ui::Rect WebWindow::CloseButtonRect(int windowWidth) const {
 }
 
 Ui::Insets WebWindow::FrameInsets() {
-  if (kind != cPageIM && kind != cPageVideo)
+  if (kind != kPageIM && kind != kPageVideo)
     return {};
   return {borderWidth, borderWidth + TitleHeight(), borderWidth, borderWidth};
 }
 
 Ui::HitResult WebWindow::HitTest(Ui::Point point) {
-  if (kind != cPageIM && kind != cPageVideo)
+  if (kind != kPageIM && kind != kPageVideo)
     return Ui::HitResult::Client();
   if (closeRect.Contains(point.x, point.y))
     return Ui::HitResult::AtItem(1);
@@ -256,7 +256,7 @@ Ui::HitResult WebWindow::HitTest(Ui::Point point) {
 }
 
 void WebWindow::OnPaint(Ui::WindowId window, Ui::ICanvas& canvas, const Ui::Rect&) {
-  if (kind != cPageIM && kind != cPageVideo)
+  if (kind != kPageIM && kind != kPageVideo)
     return;
   const Ui::Rect r = mUi.GetWindowRect(window);
   const int w = r.Width(), h = r.Height(), b = borderWidth;
@@ -267,25 +267,25 @@ void WebWindow::OnPaint(Ui::WindowId window, Ui::ICanvas& canvas, const Ui::Rect
   const int titleBottom = b + TitleHeight();
   SkinPainter painter(canvas);
   if (const int title = painter.Image(titleImage); title != 0)
-    canvas.DrawImage(title, {b, b, w - b, titleBottom}, _null);
+    canvas.DrawImage(title, {b, b, w - b, titleBottom}, nullptr);
   else
     canvas.FillRect({b, b, w - b, titleBottom}, frameColor);
-  canvas.DrawText(caption.CStr(), {b + 8, b + 4, w - b, titleBottom}, fontName.CStr(), 12, titleColor, Ui::cTextLeft);
+  canvas.DrawText(caption.CStr(), {b + 8, b + 4, w - b, titleBottom}, fontName.CStr(), 12, titleColor, Ui::kTextLeft);
   const int image = closeHover && closeHoverImage.IsSet() ? painter.Image(closeHoverImage) : painter.Image(closeImage);
   if (image != 0) {
     closeRect = CloseButtonRect(w);
-    canvas.DrawImage(image, closeRect, _null);
+    canvas.DrawImage(image, closeRect, nullptr);
   }
 }
 
 void WebWindow::CloseClicked() {
   if (closeHides) {
     HidePage();
-    if (owner != Ui::cNoWindow)
-      mUi.Send(owner, cMsgClearBlur, 0, 0);
+    if (owner != Ui::kNoWindow)
+      mUi.Send(owner, kMsgClearBlur, 0, 0);
   } else {
     mUi.DestroyWindow(mFrame);
-    mFrame = Ui::cNoWindow;
+    mFrame = Ui::kNoWindow;
   }
 }
 
@@ -300,7 +300,7 @@ Ui::Rect WebWindow::ConfineToOwner(Ui::Rect r, const Ui::Rect& o, bool ownerMaxi
 }
 
 void WebWindow::FollowOwner() {
-  if (kind != cPageVideo || mFrame == Ui::cNoWindow || owner == Ui::cNoWindow)
+  if (kind != kPageVideo || mFrame == Ui::kNoWindow || owner == Ui::kNoWindow)
     return;
   const Ui::Rect o = mUi.GetWindowRect(owner);
   mMoving = true;
@@ -309,7 +309,7 @@ void WebWindow::FollowOwner() {
 }
 
 void WebWindow::OwnerActivated(bool active) {
-  if (kind == cPageVideo && topmost != active)
+  if (kind == kPageVideo && topmost != active)
     topmost = active;
 }
 
@@ -318,7 +318,7 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
     return false;
   switch (event.kind) {
   case Ui::EventKind::Close:
-    if (kind == cPageIM || kind == cPageVideo) {
+    if (kind == kPageIM || kind == kPageVideo) {
       if (closeHides) {
         CloseClicked();
         return true;
@@ -328,12 +328,12 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
     // A companion page never closes by itself: its frame decides (the frame's close button).
     return true;
   case Ui::EventKind::Size:
-    if (view != _null)
+    if (view != nullptr)
       mUi.Move(view->Window(), mUi.GetClientRect(mFrame));
     return false;
   case Ui::EventKind::Pointer: {
     const Ui::PointerEvent& p = event.pointer;
-    if (kind != cPageIM && kind != cPageVideo)
+    if (kind != kPageIM && kind != kPageVideo)
       return false;
     const bool over = closeRect.Contains(p.position.x, p.position.y);
     if (p.action == Ui::PointerAction::Move || p.action == Ui::PointerAction::Leave) {
@@ -344,15 +344,15 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
       }
       return false;
     }
-    if (p.action == Ui::PointerAction::Press && p.button == Ui::cButtonLeft && over) {
+    if (p.action == Ui::PointerAction::Press && p.button == Ui::kButtonLeft && over) {
       CloseClicked();
       return true;
     }
     // The right button on the chrome opens no menu.
-    return p.action == Ui::PointerAction::Press && p.button == Ui::cButtonRight;
+    return p.action == Ui::PointerAction::Press && p.button == Ui::kButtonRight;
   }
   case Ui::EventKind::Move: {
-    if (kind != cPageVideo || mMoving || owner == Ui::cNoWindow)
+    if (kind != kPageVideo || mMoving || owner == Ui::kNoWindow)
       return false;
     const Ui::Rect now = mUi.GetWindowRect(mFrame);
     const Ui::Rect o = mUi.GetWindowRect(owner);
@@ -376,35 +376,35 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
 bool WebWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
   result = 0;
   switch (message.message) {
-  case cMsgNewMsg: {
+  case kMsgNewMsg: {
     const bool visible = mUi.IsVisible(Window());
     if (mUi.GetForeground() == Window() && visible) {
       OutputTrace(u"webpage got new msg, but window foreground");
     } else {
       OutputTrace(u"webpage got new msg");
-      if (owner != Ui::cNoWindow)
-        mUi.Send(owner, cMsgNewMsg, 0, 0);
+      if (owner != Ui::kNoWindow)
+        mUi.Send(owner, kMsgNewMsg, 0, 0);
     }
     if (!visible) {
       mUi.Show(Window(), Ui::ShowMode::Minimize);
-      if (view != _null)
+      if (view != nullptr)
         mUi.Show(view->Window(), Ui::ShowMode::Show);
     }
     flashes++;
     return true;
   }
-  case cMsgGsName: {
+  case kMsgGsName: {
     const auto* name = reinterpret_cast<const char16_t*>(message.wparam);
-    WString text(name != _null ? name : u"");
+    WString text(name != nullptr ? name : u"");
     text += titleSuffix;
     SetCaption(text);
-    if (owner != Ui::cNoWindow)
-      mUi.Send(owner, cMsgGsName, message.wparam, message.lparam);
+    if (owner != Ui::kNoWindow)
+      mUi.Send(owner, kMsgGsName, message.wparam, message.lparam);
     return true;
   }
-  case cMsgConsole: {
+  case kMsgConsole: {
     const auto* text = reinterpret_cast<const char16_t*>(message.wparam);
-    OutputTrace(u"[MC] WEB 0x%x LOG: %ls", HostId(), text != _null ? text : u"");
+    OutputTrace(u"[MC] WEB 0x%x LOG: %ls", HostId(), text != nullptr ? text : u"");
     return true;
   }
   default:
@@ -413,9 +413,9 @@ bool WebWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_
 }
 
 bool RouteKeyDown(Ui::IUiPort& ui, Ui::WindowId window, const std::vector<WebWindow*>& pages) {
-  for (Ui::WindowId w = window; w != Ui::cNoWindow; w = ui.GetParent(w))
+  for (Ui::WindowId w = window; w != Ui::kNoWindow; w = ui.GetParent(w))
     for (WebWindow* page : pages)
-      if (page != _null && (page->Window() == w || (page->view != _null && page->view->Window() == w)))
+      if (page != nullptr && (page->Window() == w || (page->view != nullptr && page->view->Window() == w)))
         return true;
   return false;
 }

@@ -23,12 +23,12 @@ public:
   using PageCallback = std::function<void(WebWindow&)>;
 
   int id;
-  Ui::IBrowserView* view = _null;
-  Ui::IBrowserEvents* callbacks = _null;   // receives new-window, param and external calls
+  Ui::IBrowserView* view = nullptr;
+  Ui::IBrowserEvents* callbacks = nullptr;   // receives new-window, param and external calls
   bool companionPopup = false;             // a pop-up that follows a frame window
 
-  int kind = cPageChild;
-  Ui::WindowId owner = Ui::cNoWindow;
+  int kind = kPageChild;
+  Ui::WindowId owner = Ui::kNoWindow;
   bool closeHides = false;
   bool wasVisible = false;
   bool topmost = false;
@@ -54,19 +54,19 @@ public:
   int flashes = 0;   // task-bar flashes asked for (the port has no flash call yet)
 
   // A child page over owner's client area (kind 0), as the stages make the main page.
-  bool Create(Ui::WindowId host, const Ui::Rect& rect) { return Create(cPageChild, host, rect); }
+  bool Create(Ui::WindowId host, const Ui::Rect& rect) { return Create(kPageChild, host, rect); }
   // kind 0/1: rect in owner's client coordinates; 2 and 4: relative to owner's top-left;
   // 3: screen coordinates.
   bool Create(int pageKind, Ui::WindowId ownerWindow, const Ui::Rect& rect);
 
   // The window the page lives in: the pop-up's own window, or the hosted view's.
   Ui::WindowId Window() const;
-  bool Navigate(const char16_t* url) { return view != _null && view->Navigate(url); }
-  WString Location() const { return view != _null ? view->Location() : WString(); }
+  bool Navigate(const char16_t* url) { return view != nullptr && view->Navigate(url); }
+  WString Location() const { return view != nullptr ? view->Location() : WString(); }
   WString CurrentUrl() const { return Location(); }
-  bool IsReady() const { return view != _null && view->State() == Ui::LoadState::Complete; }
+  bool IsReady() const { return view != nullptr && view->State() == Ui::LoadState::Complete; }
   void Refresh() {
-    if (view != _null)
+    if (view != nullptr)
       view->Refresh();
   }
 
@@ -108,10 +108,10 @@ private:
   void ShowIfUsable();
   void FocusVisibleOwnerOfCompanion();
   Ui::WindowId TopLevel() const;
-  unsigned HostId() const { return unsigned(view != _null ? view->Window() : 0); }
+  unsigned HostId() const { return unsigned(view != nullptr ? view->Window() : 0); }
 
   Ui::IUiPort& mUi;
-  Ui::WindowId mFrame = Ui::cNoWindow;   // own top-level window of kinds 2 to 4
+  Ui::WindowId mFrame = Ui::kNoWindow;   // own top-level window of kinds 2 to 4
   bool mMoving = false;
 };
 

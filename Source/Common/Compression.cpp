@@ -315,7 +315,7 @@ struct FirstByteThen {
 } // namespace
 
 bool IsCompressed(const void* data, _dword size) {
-  return data != _null && size >= kCompressedHeaderSize && SameBytes(data, kCompressedSignature, 8);
+  return data != nullptr && size >= kCompressedHeaderSize && SameBytes(data, kCompressedSignature, 8);
 }
 
 bool CompressBlock(MemoryBlock& block, bool useLzma) {
@@ -329,7 +329,7 @@ bool CompressBlock(MemoryBlock& block, bool useLzma) {
   if (total > 0x7FFFFFFE)
     return false;
   _byte* output = static_cast<_byte*>(Allocate(_dword(total)));
-  if (output == _null)
+  if (output == nullptr)
     return false;
   _qword packed = 0;
   if (useLzma) {
@@ -383,7 +383,7 @@ bool ExpandBlock(MemoryBlock& block) {
     return false;
   }
   _byte* output = static_cast<_byte*>(Allocate(expanded > 0 ? expanded : 1));
-  if (output == _null)
+  if (output == nullptr)
     return false;
   if (lzma) {
     LzmaExpander expander;

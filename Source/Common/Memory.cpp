@@ -9,10 +9,10 @@ namespace Zolva {
 
 namespace {
 
-constexpr _dword cMaxAllocation = 0x7FFFFFFE;
+constexpr _dword kMaxAllocation = 0x7FFFFFFE;
 // Marks the header of a shared buffer so that foreign pointers are recognised.
-constexpr _dword cSharedTag = 0x5A534852; // "RHSZ" in memory
-constexpr _dword cSharedHeader = 8;
+constexpr _dword kSharedTag = 0x5A534852; // "RHSZ" in memory
+constexpr _dword kSharedHeader = 8;
 
 void* DefaultHeapAllocate(std::size_t size) { return std::malloc(size); }
 
@@ -34,7 +34,7 @@ void ReportOutOfMemory(int line) {
 
 // Checks a shared buffer's header; the expression texts are the ones every report shows.
 bool IsSharedHeaderValid(_byte* realbuffer) {
-  if (!ZOLVA_ASSERT( ( (_dword*) realbuffer )[0] == cSharedTag ))
+  if (!ZOLVA_ASSERT( ( (_dword*) realbuffer )[0] == kSharedTag ))
     return false;
   return ZOLVA_ASSERT( ( (_dword*) realbuffer )[1] >= 1 );
 }
@@ -48,10 +48,10 @@ HeapAllocateFunc SetHeapAllocate(HeapAllocateFunc func) {
 }
 
 void* Allocate(_dword size) {
-  if (size == 0 || size > cMaxAllocation)
-    return _null;
+  if (size == 0 || size > kMaxAllocation)
+    return nullptr;
   void* pointer = gHeapAllocate(size);
-  if (pointer == _null)
+  if (pointer == nullptr)
     ReportOutOfMemory(__LINE__);
   return pointer;
 }
@@ -61,32 +61,32 @@ void Free(void* pointer) {
 }
 
 void* CreateShared(const void* data, _dword size) {
-  if (size == 0 || size > cMaxAllocation - cSharedHeader)
-    return _null;
-  _byte* realbuffer = static_cast<_byte*>(Allocate(size + cSharedHeader));
-  if (realbuffer == _null)
-    return _null;
-  _dword header[2] = {cSharedTag, 1};
+  if (size == 0 || size > kMaxAllocation - kSharedHeader)
+    return nullptr;
+  _byte* realbuffer = static_cast<_byte*>(Allocate(size + kSharedHeader));
+  if (realbuffer == nullptr)
+    return nullptr;
+  _dword header[2] = {kSharedTag, 1};
   std::memcpy(realbuffer, header, sizeof(header));
-  if (data != _null)
-    std::memcpy(realbuffer + cSharedHeader, data, size);
-  return realbuffer + cSharedHeader;
+  if (data != nullptr)
+    std::memcpy(realbuffer + kSharedHeader, data, size);
+  return realbuffer + kSharedHeader;
 }
 
 void* AddRefShared(void* pointer) {
-  if (pointer == _null)
-    return _null;
-  _byte* realbuffer = static_cast<_byte*>(pointer) - cSharedHeader;
+  if (pointer == nullptr)
+    return nullptr;
+  _byte* realbuffer = static_cast<_byte*>(pointer) - kSharedHeader;
   if (!IsSharedHeaderValid(realbuffer))
-    return _null;
+    return nullptr;
   ( (_dword*) realbuffer )[1]++;
   return pointer;
 }
 
 bool ReleaseShared(void* pointer) {
-  if (pointer == _null)
+  if (pointer == nullptr)
     return true;
-  _byte* realbuffer = static_cast<_byte*>(pointer) - cSharedHeader;
+  _byte* realbuffer = static_cast<_byte*>(pointer) - kSharedHeader;
   // A bad header is refused: freeing it would corrupt the heap.
   if (!IsSharedHeaderValid(realbuffer))
     return false;

@@ -6,7 +6,7 @@
 namespace Zolva {
 
 namespace {
-constexpr _dword cMaxBlockSize = 0x7FFFFFFE;
+constexpr _dword kMaxBlockSize = 0x7FFFFFFE;
 }
 
 MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
@@ -14,8 +14,8 @@ MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
       mName(std::move(other.mName)) {
   other.mOwns = true;
   other.mSize = 0;
-  other.mData = _null;
-  other.mCursor = _null;
+  other.mData = nullptr;
+  other.mCursor = nullptr;
 }
 
 MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
@@ -28,8 +28,8 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
     mName = std::move(other.mName);
     other.mOwns = true;
     other.mSize = 0;
-    other.mData = _null;
-    other.mCursor = _null;
+    other.mData = nullptr;
+    other.mCursor = nullptr;
   }
   return *this;
 }
@@ -43,8 +43,8 @@ void MemoryBlock::Reset() {
     Free(mData);
   mOwns = true;
   mSize = 0;
-  mData = _null;
-  mCursor = _null;
+  mData = nullptr;
+  mCursor = nullptr;
 }
 
 bool MemoryBlock::Resize(_dword size) {
@@ -52,7 +52,7 @@ bool MemoryBlock::Resize(_dword size) {
   if (size == 0)
     return true;
   _byte* data = static_cast<_byte*>(Allocate(size));
-  if (data == _null)
+  if (data == nullptr)
     return false;
   mData = data;
   mSize = size;
@@ -66,7 +66,7 @@ bool MemoryBlock::ResizeKeep(_dword size) {
     return true;
   }
   _byte* data = static_cast<_byte*>(Allocate(size));
-  if (data == _null)
+  if (data == nullptr)
     return false; // the block stays as it was
   _dword keep = mSize < size ? mSize : size;
   CopyBytes(data, mData, keep);
@@ -85,11 +85,11 @@ bool MemoryBlock::ResizeKeep(_dword size) {
 bool MemoryBlock::Append(const void* data, _dword size) {
   if (size == 0)
     return true;
-  if (data == _null || size > cMaxBlockSize - mSize)
+  if (data == nullptr || size > kMaxBlockSize - mSize)
     return false;
   // Built in a fresh buffer first, so appending a part of this block is safe.
   _byte* grown = static_cast<_byte*>(Allocate(mSize + size));
-  if (grown == _null)
+  if (grown == nullptr)
     return false;
   CopyBytes(grown, mData, mSize);
   CopyBytes(grown + mSize, data, size);
@@ -106,7 +106,7 @@ bool MemoryBlock::Append(const void* data, _dword size) {
 bool MemoryBlock::Assign(const void* data, _dword size, bool copy) {
   if (!copy) {
     Reset();
-    if (data == _null || size == 0)
+    if (data == nullptr || size == 0)
       return size == 0;
     mOwns = false;
     mData = static_cast<_byte*>(const_cast<void*>(data));
@@ -114,13 +114,13 @@ bool MemoryBlock::Assign(const void* data, _dword size, bool copy) {
     mCursor = mData;
     return true;
   }
-  if (size == 0 || data == _null) {
+  if (size == 0 || data == nullptr) {
     Reset();
     return size == 0;
   }
   // Copied before the old data goes, so assigning a part of this block is safe.
   _byte* copied = static_cast<_byte*>(Allocate(size));
-  if (copied == _null) {
+  if (copied == nullptr) {
     Reset();
     return false;
   }
@@ -134,7 +134,7 @@ bool MemoryBlock::Assign(const void* data, _dword size, bool copy) {
 
 void MemoryBlock::Adopt(_byte* data, _dword size) {
   Reset();
-  if (data == _null)
+  if (data == nullptr)
     return;
   mData = data;
   mSize = size;

@@ -6,26 +6,26 @@ namespace Zolva {
 TextReader::TextReader() : mDelimiters(u",;|\t ") {}
 
 bool TextReader::Load(const void* data, _dword size, bool copy) {
-  mEncoding = cEncodingUnknown;
+  mEncoding = kEncodingUnknown;
   mBomLength = 0;
   return Assign(data, size, copy);
 }
 
 int TextReader::DetectEncoding() {
-  if (mEncoding != cEncodingUnknown) return mEncoding;
+  if (mEncoding != kEncodingUnknown) return mEncoding;
   const _byte* d = mData;
   if (mData == nullptr || mSize < 2) {
-    mEncoding = cEncodingAnsi;
+    mEncoding = kEncodingAnsi;
   } else if (d[0] == 0xFF && d[1] == 0xFE) {
-    mEncoding = cEncodingUtf16;
+    mEncoding = kEncodingUtf16;
     mBomLength = 2;
   } else if (mSize >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
-    mEncoding = cEncodingUtf8;
+    mEncoding = kEncodingUtf8;
     mBomLength = 3;
   } else if (d[0] != 0 && d[1] == 0) {
-    mEncoding = cEncodingUtf16;
+    mEncoding = kEncodingUtf16;
   } else {
-    mEncoding = cEncodingAnsi;
+    mEncoding = kEncodingAnsi;
   }
   if (mData != nullptr && (mCursor == nullptr || mCursor < mData + mBomLength))
     mCursor = mData + mBomLength;
@@ -40,12 +40,12 @@ _dword TextReader::Offset() const {
 
 // A UTF-16 unit is read byte by byte: the buffer need not be aligned, and its order is LE.
 char16_t TextReader::UnitAt(_dword offset) const {
-  if (mEncoding == cEncodingUtf16) return char16_t(mData[offset] | (mData[offset + 1] << 8));
+  if (mEncoding == kEncodingUtf16) return char16_t(mData[offset] | (mData[offset + 1] << 8));
   return mData[offset];
 }
 
 bool TextReader::IsDelimiter(char16_t c) const {
-  if (mEncoding != cEncodingUtf16 && c >= 0x80) return false;
+  if (mEncoding != kEncodingUtf16 && c >= 0x80) return false;
   return c != 0 && mDelimiters.FindChar(c) >= 0;
 }
 
@@ -82,8 +82,8 @@ WString TextReader::Decode(_dword from, _dword to) const {
   if (to <= from) return WString();
   const char* bytes = reinterpret_cast<const char*>(mData + from);
   int count = int(to - from);
-  if (mEncoding == cEncodingUtf8) return Utf8ToWideString(bytes, count);
-  if (mEncoding == cEncodingAnsi) return AnsiToWideString(bytes, count);
+  if (mEncoding == kEncodingUtf8) return Utf8ToWideString(bytes, count);
+  if (mEncoding == kEncodingAnsi) return AnsiToWideString(bytes, count);
   WString text;
   char16_t chunk[256];
   _dword filled = 0;

@@ -11,7 +11,7 @@ namespace Zolva {
 
 class TextReader : public MemoryBlock {
 public:
-  enum Encoding { cEncodingUnknown = -1, cEncodingAnsi = 0, cEncodingUtf16 = 1, cEncodingUtf8 = 2 };
+  enum Encoding { kEncodingUnknown = -1, kEncodingAnsi = 0, kEncodingUtf16 = 1, kEncodingUtf8 = 2 };
 
   TextReader();
 
@@ -43,7 +43,7 @@ public:
   bool AtEnd();
 
 private:
-  _dword UnitBytes() const { return mEncoding == cEncodingUtf16 ? 2 : 1; }
+  _dword UnitBytes() const { return mEncoding == kEncodingUtf16 ? 2 : 1; }
   _dword Offset() const;
   char16_t UnitAt(_dword offset) const;
   bool IsDelimiter(char16_t c) const;
@@ -53,7 +53,7 @@ private:
   void Take(WString& out, bool stopAtDelimiters);
   WString Decode(_dword from, _dword to) const;
 
-  int mEncoding = cEncodingUnknown;
+  int mEncoding = kEncodingUnknown;
   _dword mBomLength = 0;
   bool mStopAtLineEnd = false;
   WString mDelimiters;

@@ -36,12 +36,12 @@ float NarrowToFloat(double value) {
 // Text, objects and maps have no number; neither do byte strings here, whose first bits
 // would be a pointer.
 bool HasNoNumber(_dword base) {
-  return base == cVarString || base == cVarObject || base == cVarMap || base == cVarBytes;
+  return base == kVarString || base == kVarObject || base == kVarMap || base == kVarBytes;
 }
 
 _dword TextLength(const char16_t* text) {
   _dword length = 0;
-  if (text != _null) {
+  if (text != nullptr) {
     while (text[length] != 0)
       length++;
   }
@@ -80,12 +80,12 @@ Variable::Variable(Variable&& other) noexcept
     : mName(std::move(other.mName)), mType(other.mType), mValue(other.mValue),
       mNumericKey(other.mNumericKey), mHasNumericKey(other.mHasNumericKey),
       mTemplate(other.mTemplate), mCount(other.mCount), mChildren(std::move(other.mChildren)) {
-  other.mType = cVarAuto;
+  other.mType = kVarAuto;
   std::memset(&other.mValue, 0, sizeof(other.mValue));
   other.mNumericKey = 0;
   other.mHasNumericKey = false;
-  other.mTemplate = _null;
-  other.mCount = _null;
+  other.mTemplate = nullptr;
+  other.mCount = nullptr;
 }
 
 Variable& Variable::operator=(const Variable& other) {
@@ -119,22 +119,22 @@ const Variable& Variable::Null() {
 }
 
 bool Variable::IsNull() const noexcept {
-  return mType == cVarAuto && mName.IsEmpty() && mValue.raw == 0 && !mHasNumericKey &&
-         mTemplate == _null && mCount == _null && mChildren.IsEmpty();
+  return mType == kVarAuto && mName.IsEmpty() && mValue.raw == 0 && !mHasNumericKey &&
+         mTemplate == nullptr && mCount == nullptr && mChildren.IsEmpty();
 }
 
 void Variable::InitShape() {
   if (!IsArray())
     return;
-  mCount = new (std::nothrow) Variable(WString(u"#"), cVarUInt32);
-  if (GetBaseType() == cVarMap)
-    mTemplate = new (std::nothrow) Variable(WString(), cVarMap);
+  mCount = new (std::nothrow) Variable(WString(u"#"), kVarUInt32);
+  if (GetBaseType() == kVarMap)
+    mTemplate = new (std::nothrow) Variable(WString(), kVarMap);
 }
 
 void Variable::FreeValue() noexcept {
-  if (mType == cVarString)
+  if (mType == kVarString)
     Free(mValue.string);
-  else if (mType == cVarBytes)
+  else if (mType == kVarBytes)
     Free(mValue.bytes.data);
   std::memset(&mValue, 0, sizeof(mValue));
 }
@@ -150,13 +150,13 @@ void Variable::Reset(const WString& name, _dword type) {
 void Variable::Clear() {
   FreeValue();
   mName = WString();
-  mType = cVarAuto;
+  mType = kVarAuto;
   mNumericKey = 0;
   mHasNumericKey = false;
   delete mCount;
-  mCount = _null;
+  mCount = nullptr;
   delete mTemplate;
-  mTemplate = _null;
+  mTemplate = nullptr;
   for (Variable* child : mChildren)
     delete child;
   mChildren.Release();
@@ -165,9 +165,9 @@ void Variable::Clear() {
 void Variable::Become(_dword type) {
   FreeValue();
   delete mCount;
-  mCount = _null;
+  mCount = nullptr;
   delete mTemplate;
-  mTemplate = _null;
+  mTemplate = nullptr;
   for (Variable* child : mChildren)
     delete child;
   mChildren.Release();
@@ -178,24 +178,24 @@ void Variable::CopyContents(const Variable& other) {
   mName = other.mName;
   mType = other.mType;
   mValue = other.mValue;
-  if (mType == cVarString) {
-    mValue.string = _null;
+  if (mType == kVarString) {
+    mValue.string = nullptr;
     SetString(other.mValue.string);
-  } else if (mType == cVarBytes) {
-    mValue.bytes.data = _null;
+  } else if (mType == kVarBytes) {
+    mValue.bytes.data = nullptr;
     mValue.bytes.length = 0;
     SetBytes(other.mValue.bytes.data, other.mValue.bytes.length);
   }
   mNumericKey = other.mNumericKey;
   mHasNumericKey = other.mHasNumericKey;
-  if (other.mCount != _null)
+  if (other.mCount != nullptr)
     mCount = new (std::nothrow) Variable(*other.mCount);
-  if (other.mTemplate != _null)
+  if (other.mTemplate != nullptr)
     mTemplate = new (std::nothrow) Variable(*other.mTemplate);
   mChildren.Reserve(other.mChildren.Number());
   for (const Variable* child : other.mChildren) {
     Variable* copy = new (std::nothrow) Variable(*child);
-    if (copy != _null && mChildren.Add(copy) == Array<Variable*>::cInvalidIndex)
+    if (copy != nullptr && mChildren.Add(copy) == Array<Variable*>::kInvalidIndex)
       delete copy;
   }
 }
@@ -211,75 +211,75 @@ void Variable::CopyFrom(const Variable& other) {
 // ---------------------------------------------------------------- values
 
 void Variable::SetBool(bool value) {
-  Become(cVarBool);
+  Become(kVarBool);
   mValue.raw = value ? 1 : 0;
 }
 
 void Variable::SetChar(char16_t value) {
-  Become(cVarChar);
+  Become(kVarChar);
   mValue.raw = value;
 }
 
 void Variable::SetInt(int value) {
-  Become(cVarInt32);
+  Become(kVarInt32);
   StoreInteger(value);
 }
 
 void Variable::SetUInt(_dword value) {
-  Become(cVarUInt32);
+  Become(kVarUInt32);
   StoreInteger(value);
 }
 
 void Variable::SetInt64(_int64 value) {
-  Become(cVarInt64);
+  Become(kVarInt64);
   StoreInteger(value);
 }
 
 void Variable::SetUInt64(_qword value) {
-  Become(cVarUInt64);
+  Become(kVarUInt64);
   mValue.raw = value;
 }
 
 void Variable::SetFloat(float value) {
-  Become(cVarFloat);
+  Become(kVarFloat);
   mValue.f32 = value;
 }
 
 void Variable::SetDouble(double value) {
-  Become(cVarDouble);
+  Become(kVarDouble);
   mValue.f64 = value;
 }
 
 void Variable::SetObject(void* object) {
-  Become(cVarObject);
+  Become(kVarObject);
   mValue.object = object;
 }
 
 void Variable::SetFunction(int reference) {
-  Become(cVarFunction);
+  Become(kVarFunction);
   mValue.function = reference;
 }
 
 bool Variable::AssignString(const char16_t* text) {
-  Become(cVarString);
+  Become(kVarString);
   return SetString(text);
 }
 
 bool Variable::AssignBytes(const void* data, _dword length) {
-  Become(cVarBytes);
+  Become(kVarBytes);
   return SetBytes(data, length);
 }
 
 bool Variable::SetString(const char16_t* text) {
-  if (mType != cVarString)
+  if (mType != kVarString)
     return false;
   _dword length = TextLength(text);
-  char16_t* copy = _null;
+  char16_t* copy = nullptr;
   if (length > 0) {
     if (length >= 0x3FFFFFFF)
       return false;
     copy = static_cast<char16_t*>(Allocate((length + 1) * _dword(sizeof(char16_t))));
-    if (copy == _null)
+    if (copy == nullptr)
       return false;
     CopyBytes(copy, text, (length + 1) * _dword(sizeof(char16_t)));
   }
@@ -289,18 +289,18 @@ bool Variable::SetString(const char16_t* text) {
 }
 
 bool Variable::SetBytes(const void* data, _dword length) {
-  if (mType != cVarBytes)
+  if (mType != kVarBytes)
     return false;
-  _byte* copy = _null;
-  if (length > 0 && data != _null) {
+  _byte* copy = nullptr;
+  if (length > 0 && data != nullptr) {
     copy = static_cast<_byte*>(Allocate(length));
-    if (copy == _null)
+    if (copy == nullptr)
       return false;
     CopyBytes(copy, data, length);
   }
   Free(mValue.bytes.data);
   mValue.bytes.data = copy;
-  mValue.bytes.length = copy != _null ? length : 0;
+  mValue.bytes.length = copy != nullptr ? length : 0;
   return true;
 }
 
@@ -310,21 +310,21 @@ bool Variable::StoreInteger(_int64 value) {
   if (IsArray())
     return false;
   switch (mType) {
-  case cVarBool: mValue.raw = value != 0 ? 1 : 0; return true;
-  case cVarChar: mValue.raw = _word(value); return true;
-  case cVarInt8: mValue.raw = _qword(_int64(std::int8_t(value))); return true;
-  case cVarInt16: mValue.raw = _qword(_int64(std::int16_t(value))); return true;
-  case cVarInt32: mValue.raw = _qword(_int64(std::int32_t(value))); return true;
-  case cVarInt64: mValue.raw = _qword(value); return true;
-  case cVarUInt8: mValue.raw = _byte(value); return true;
-  case cVarUInt16: mValue.raw = _word(value); return true;
-  case cVarUInt32: mValue.raw = _dword(value); return true;
-  case cVarUInt64: mValue.raw = _qword(value); return true;
-  case cVarFloat:
+  case kVarBool: mValue.raw = value != 0 ? 1 : 0; return true;
+  case kVarChar: mValue.raw = _word(value); return true;
+  case kVarInt8: mValue.raw = _qword(_int64(std::int8_t(value))); return true;
+  case kVarInt16: mValue.raw = _qword(_int64(std::int16_t(value))); return true;
+  case kVarInt32: mValue.raw = _qword(_int64(std::int32_t(value))); return true;
+  case kVarInt64: mValue.raw = _qword(value); return true;
+  case kVarUInt8: mValue.raw = _byte(value); return true;
+  case kVarUInt16: mValue.raw = _word(value); return true;
+  case kVarUInt32: mValue.raw = _dword(value); return true;
+  case kVarUInt64: mValue.raw = _qword(value); return true;
+  case kVarFloat:
     mValue.raw = 0;
     mValue.f32 = float(value);
     return true;
-  case cVarDouble: mValue.f64 = double(value); return true;
+  case kVarDouble: mValue.f64 = double(value); return true;
   default: return false;
   }
 }
@@ -334,14 +334,14 @@ bool Variable::StoreNumber(double value) {
   if (IsArray())
     return false;
   switch (mType) {
-  case cVarBool: mValue.raw = value != 0 ? 1 : 0; return true;
-  case cVarFloat:
+  case kVarBool: mValue.raw = value != 0 ? 1 : 0; return true;
+  case kVarFloat:
     mValue.raw = 0;
     mValue.f32 = NarrowToFloat(value);
     return true;
-  case cVarDouble: mValue.f64 = value; return true;
+  case kVarDouble: mValue.f64 = value; return true;
   default:
-    if (mType >= cVarChar && mType <= cVarUInt64)
+    if (mType >= kVarChar && mType <= kVarUInt64)
       return StoreInteger(TruncateToInt64(value));
     return false;
   }
@@ -355,9 +355,9 @@ _dword Variable::First32() const noexcept {
 
 double Variable::AsDouble() const noexcept {
   _dword base = GetBaseType();
-  if (base == cVarFloat)
+  if (base == kVarFloat)
     return mValue.f32;
-  if (base == cVarDouble)
+  if (base == kVarDouble)
     return mValue.f64;
   if (HasNoNumber(base))
     return 0;
@@ -366,9 +366,9 @@ double Variable::AsDouble() const noexcept {
 
 int Variable::AsInt() const noexcept {
   _dword base = GetBaseType();
-  if (base == cVarFloat)
+  if (base == kVarFloat)
     return TruncateToInt32(mValue.f32);
-  if (base == cVarDouble)
+  if (base == kVarDouble)
     return TruncateToInt32(mValue.f64);
   if (HasNoNumber(base))
     return 0;
@@ -377,9 +377,9 @@ int Variable::AsInt() const noexcept {
 
 _int64 Variable::AsInt64() const noexcept {
   _dword base = GetBaseType();
-  if (base == cVarFloat)
+  if (base == kVarFloat)
     return TruncateToInt32(mValue.f32);
-  if (base == cVarDouble)
+  if (base == kVarDouble)
     return TruncateToInt32(mValue.f64);
   if (HasNoNumber(base))
     return 0;
@@ -388,9 +388,9 @@ _int64 Variable::AsInt64() const noexcept {
 
 _qword Variable::AsUInt64() const noexcept {
   _dword base = GetBaseType();
-  if (base == cVarFloat)
+  if (base == kVarFloat)
     return _dword(TruncateToInt64(mValue.f32));
-  if (base == cVarDouble)
+  if (base == kVarDouble)
     return _dword(TruncateToInt64(mValue.f64));
   if (HasNoNumber(base))
     return 0;
@@ -401,36 +401,36 @@ bool Variable::AsBool() const noexcept {
   if (IsArray() || IsMap())
     return true; // a table is true in scripts
   switch (mType) {
-  case cVarAuto:
-  case cVarNone: return false;
-  case cVarFloat:
-  case cVarDouble: return AsDouble() != 0;
-  case cVarString: return mValue.string != _null;
-  case cVarBytes: return mValue.bytes.data != _null;
-  case cVarObject: return mValue.object != _null;
-  case cVarFunction: return mValue.function != 0;
+  case kVarAuto:
+  case kVarNone: return false;
+  case kVarFloat:
+  case kVarDouble: return AsDouble() != 0;
+  case kVarString: return mValue.string != nullptr;
+  case kVarBytes: return mValue.bytes.data != nullptr;
+  case kVarObject: return mValue.object != nullptr;
+  case kVarFunction: return mValue.function != 0;
   default: return mValue.raw != 0;
   }
 }
 
 const char16_t* Variable::GetString() const noexcept {
-  return mType == cVarString && mValue.string != _null ? mValue.string : u"";
+  return mType == kVarString && mValue.string != nullptr ? mValue.string : u"";
 }
 
 const _byte* Variable::GetBytes() const noexcept {
-  return mType == cVarBytes ? mValue.bytes.data : _null;
+  return mType == kVarBytes ? mValue.bytes.data : nullptr;
 }
 
 _dword Variable::GetBytesLength() const noexcept {
-  return mType == cVarBytes ? mValue.bytes.length : 0;
+  return mType == kVarBytes ? mValue.bytes.length : 0;
 }
 
 void* Variable::AsObject() const noexcept {
-  return mType == cVarObject ? mValue.object : _null;
+  return mType == kVarObject ? mValue.object : nullptr;
 }
 
 int Variable::GetFunction() const noexcept {
-  return mType == cVarFunction ? mValue.function : 0;
+  return mType == kVarFunction ? mValue.function : 0;
 }
 
 // ---------------------------------------------------------------- children
@@ -443,20 +443,20 @@ const Variable& Variable::GetChild(_dword index) const {
   if (!ZOLVA_ASSERT(IsIndexValid( index )))
     return Null();
   const Variable* child = mChildren[index];
-  return child != _null ? *child : Null();
+  return child != nullptr ? *child : Null();
 }
 
 Variable* Variable::ChildAt(_dword index) noexcept {
-  return index < mChildren.Number() ? mChildren[index] : _null;
+  return index < mChildren.Number() ? mChildren[index] : nullptr;
 }
 
 Variable* Variable::AddChild(const WString& name, _dword type) {
   Variable* child = new (std::nothrow) Variable(name, type);
-  if (child == _null)
-    return _null;
-  if (mChildren.Add(child) == Array<Variable*>::cInvalidIndex) {
+  if (child == nullptr)
+    return nullptr;
+  if (mChildren.Add(child) == Array<Variable*>::kInvalidIndex) {
     delete child;
-    return _null;
+    return nullptr;
   }
   if (IsArray())
     UpdateCount();
@@ -474,7 +474,7 @@ bool Variable::RemoveChild(_dword index) {
 }
 
 void Variable::UpdateCount() {
-  if (mCount != _null)
+  if (mCount != nullptr)
     mCount->StoreInteger(mChildren.Number());
 }
 
@@ -484,12 +484,12 @@ bool Variable::SetArrayLength(_dword count) {
   mChildren.Reserve(mChildren.Number() + count);
   for (_dword i = 0; i < count; i++) {
     WString name = ElementName(mChildren.Number());
-    Variable* element = mTemplate != _null ? new (std::nothrow) Variable(*mTemplate)
+    Variable* element = mTemplate != nullptr ? new (std::nothrow) Variable(*mTemplate)
                                            : new (std::nothrow) Variable(name, GetBaseType());
-    if (element == _null)
+    if (element == nullptr)
       break;
     element->mName = std::move(name);
-    if (mChildren.Add(element) == Array<Variable*>::cInvalidIndex) {
+    if (mChildren.Add(element) == Array<Variable*>::kInvalidIndex) {
       delete element;
       break;
     }
@@ -504,14 +504,14 @@ Variable* Variable::ChildNamed(const char16_t* name, _dword length) const noexce
         SameBytes(child->mName.CStr(), name, length * _dword(sizeof(char16_t))))
       return child;
   }
-  return _null;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- paths
 
 template <typename Self>
 Self* Variable::LookupIn(Self* variable, const char16_t* path) {
-  if (path == _null)
+  if (path == nullptr)
     return variable;
   while (*path != 0) {
     // The segment runs to the first ".", "[" or "#" after its first character.
@@ -521,7 +521,7 @@ Self* Variable::LookupIn(Self* variable, const char16_t* path) {
     const char16_t* rest = *end == u'.' ? end + 1 : end;
     _dword length = _dword(end - path);
 
-    Self* next = _null;
+    Self* next = nullptr;
     if (*path == u'[' && variable->IsArray()) {
       // Only "[digits]" selects an element; anything else is looked up as a name.
       _dword index = 0;
@@ -536,15 +536,15 @@ Self* Variable::LookupIn(Self* variable, const char16_t* path) {
       if (c > path + 1 && c + 1 == end && *c == u']' && fits && index < variable->mChildren.Number())
         next = variable->mChildren[index];
     }
-    if (next == _null)
+    if (next == nullptr)
       next = variable->ChildNamed(path, length);
-    if (next == _null && variable->mTemplate != _null)
+    if (next == nullptr && variable->mTemplate != nullptr)
       next = variable->mTemplate->ChildNamed(path, length);
-    if (next == _null && variable->mCount != _null && variable->mCount->mName.Length() == length &&
+    if (next == nullptr && variable->mCount != nullptr && variable->mCount->mName.Length() == length &&
         SameBytes(variable->mCount->mName.CStr(), path, length * _dword(sizeof(char16_t))))
       next = variable->mCount;
-    if (next == _null)
-      return _null;
+    if (next == nullptr)
+      return nullptr;
     variable = next;
     path = rest;
   }
@@ -553,7 +553,7 @@ Self* Variable::LookupIn(Self* variable, const char16_t* path) {
 
 const Variable& Variable::Find(const char16_t* path) const {
   const Variable* found = LookupIn(this, path);
-  return found != _null ? *found : Null();
+  return found != nullptr ? *found : Null();
 }
 
 Variable* Variable::Lookup(const char16_t* path) {
@@ -565,7 +565,7 @@ Variable* Variable::AddLeaf(const char16_t* leaf, _dword length, _dword type, bo
   auto findOrAppend = [leaf, length, type, append](Variable& parent) -> Variable* {
     if (!append) {
       Variable* existing = parent.ChildNamed(leaf, length);
-      if (existing != _null)
+      if (existing != nullptr)
         return existing;
     }
     return parent.AddChild(WString(leaf, int(length)), type);
@@ -576,7 +576,7 @@ Variable* Variable::AddLeaf(const char16_t* leaf, _dword length, _dword type, bo
     return findOrAppend(subvar);
   // An array's fields live in its template; every element keeps the template's shape.
   if (!ZOLVA_ASSERT(subvar.mTemplate != _null))
-    return _null;
+    return nullptr;
   Variable* field = findOrAppend(*subvar.mTemplate);
   for (Variable* element : subvar.mChildren)
     findOrAppend(*element);
@@ -584,7 +584,7 @@ Variable* Variable::AddLeaf(const char16_t* leaf, _dword length, _dword type, bo
 }
 
 Variable* Variable::FindOrCreate(const char16_t* path, _dword type) {
-  if (path == _null)
+  if (path == nullptr)
     path = u"";
   _dword length = TextLength(path);
   _dword parentLength = length;
@@ -598,7 +598,7 @@ Variable* Variable::FindOrCreate(const char16_t* path, _dword type) {
   Variable* parent = this;
   if (parentLength > 0) {
     parent = Lookup(WString(path, int(parentLength)));
-    if (parent == _null) {
+    if (parent == nullptr) {
       // Missing parents become maps. Find the deepest existing ancestor, trying the
       // parent path cut at each "." from the right, then create the pieces after it.
       parent = this;
@@ -607,7 +607,7 @@ Variable* Variable::FindOrCreate(const char16_t* path, _dword type) {
         if (path[end] != u'.')
           continue;
         Variable* ancestor = end > 0 ? Lookup(WString(path, int(end))) : this;
-        if (ancestor != _null) {
+        if (ancestor != nullptr) {
           parent = ancestor;
           start = end + 1;
           break;
@@ -617,9 +617,9 @@ Variable* Variable::FindOrCreate(const char16_t* path, _dword type) {
         _dword stop = start;
         while (stop < parentLength && path[stop] != u'.')
           stop++;
-        parent = parent->AddLeaf(path + start, stop - start, cVarMap, false);
-        if (parent == _null)
-          return _null;
+        parent = parent->AddLeaf(path + start, stop - start, kVarMap, false);
+        if (parent == nullptr)
+          return nullptr;
         start = stop + 1;
       }
     }

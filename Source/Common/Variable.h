@@ -14,32 +14,32 @@ namespace Zolva {
 
 // Type codes: the low byte is the base type; bit 8 marks an array.
 enum VariableType : _dword {
-  cVarAuto = 0,       // a conversion picks the type
-  cVarNone = 1,
-  cVarBool = 2,
-  cVarChar = 3,       // UTF-16 code unit
-  cVarInt8 = 4,
-  cVarInt16 = 5,
-  cVarInt32 = 6,
-  cVarInt64 = 7,
-  cVarUInt8 = 8,
-  cVarUInt16 = 9,
-  cVarUInt32 = 10,
-  cVarUInt64 = 11,
-  cVarFloat = 12,
-  cVarDouble = 13,
-  cVarBytes = 14,
-  cVarString = 15,
-  cVarObject = 16,
-  cVarFunction = 17,  // registry reference of a script function
-  cVarMap = 128,
-  cVarArray = 0x100,  // flag: combine with a base type, e.g. cVarArray | cVarMap
+  kVarAuto = 0,       // a conversion picks the type
+  kVarNone = 1,
+  kVarBool = 2,
+  kVarChar = 3,       // UTF-16 code unit
+  kVarInt8 = 4,
+  kVarInt16 = 5,
+  kVarInt32 = 6,
+  kVarInt64 = 7,
+  kVarUInt8 = 8,
+  kVarUInt16 = 9,
+  kVarUInt32 = 10,
+  kVarUInt64 = 11,
+  kVarFloat = 12,
+  kVarDouble = 13,
+  kVarBytes = 14,
+  kVarString = 15,
+  kVarObject = 16,
+  kVarFunction = 17,  // registry reference of a script function
+  kVarMap = 128,
+  kVarArray = 0x100,  // flag: combine with a base type, e.g. kVarArray | kVarMap
 };
 
 class Variable {
 public:
   Variable() noexcept = default;
-  explicit Variable(const WString& name, _dword type = cVarAuto);
+  explicit Variable(const WString& name, _dword type = kVarAuto);
   Variable(const Variable& other);             // deep copy
   Variable(Variable&& other) noexcept;
   Variable& operator=(const Variable& other);  // deep copy
@@ -61,7 +61,7 @@ public:
   _dword GetType() const noexcept { return mType; }
   _dword GetBaseType() const noexcept { return mType & 0xFF; }
   bool IsArray() const noexcept { return (mType & 0x100) != 0 || (mType & 0xFFFF0000) != 0; }
-  bool IsMap() const noexcept { return (mType & 0xFF) == cVarMap; }
+  bool IsMap() const noexcept { return (mType & 0xFF) == kVarMap; }
   // Same value as the null Variable (also true for copies of it and fresh Variables).
   bool IsNull() const noexcept;
 
@@ -117,7 +117,7 @@ public:
   // The child at index; out of range is reported and gives the null Variable.
   const Variable& GetChild(_dword index) const;
   Variable* ChildAt(_dword index) noexcept;     // null when out of range, no report
-  Variable* AddChild(const WString& name, _dword type = cVarAuto);
+  Variable* AddChild(const WString& name, _dword type = kVarAuto);
   bool RemoveChild(_dword index);
   Variable* GetTemplate() const noexcept { return mTemplate; }
   Variable* GetCountChild() const noexcept { return mCount; }
@@ -133,7 +133,7 @@ public:
   // Finds the leaf of path or creates it (missing parents become maps; a leaf under an
   // array goes into its template and into every element). Null when it cannot be created.
   // An empty path always appends a new unnamed child.
-  Variable* FindOrCreate(const char16_t* path, _dword type = cVarAuto);
+  Variable* FindOrCreate(const char16_t* path, _dword type = kVarAuto);
 
 private:
   union Value {
@@ -164,12 +164,12 @@ private:
   static Self* LookupIn(Self* variable, const char16_t* path);
 
   WString mName;
-  _dword mType = cVarAuto;
+  _dword mType = kVarAuto;
   Value mValue{};
   double mNumericKey = 0;
   bool mHasNumericKey = false;
-  Variable* mTemplate = _null;
-  Variable* mCount = _null;
+  Variable* mTemplate = nullptr;
+  Variable* mCount = nullptr;
   Array<Variable*> mChildren;
 };
 

@@ -41,8 +41,8 @@ struct Reader {
 };
 
 std::unique_ptr<ConfigNode> ReadNode(Reader& in, int depth) {
-  if (depth > cMaxConfigDepth || in.Left() < 24)
-    return _null;
+  if (depth > kMaxConfigDepth || in.Left() < 24)
+    return nullptr;
   auto node = std::make_unique<ConfigNode>();
   std::memcpy(node->header, in.data + in.pos, 24);
   in.pos += 24;
@@ -50,19 +50,19 @@ std::unique_ptr<ConfigNode> ReadNode(Reader& in, int depth) {
   const _dword entries = ReadU32(node->header + 4);
   // Every slot takes at least one byte and every entry 24: counts beyond the data are false.
   if (slots > in.Left() || entries > in.Left() / 24)
-    return _null;
+    return nullptr;
   node->slots.resize(slots);
   for (auto& slot : node->slots) {
     if (in.Left() < 1)
-      return _null;
+      return nullptr;
     slot.tag = in.data[in.pos++];
-    if (slot.tag == cConfigTable) {
+    if (slot.tag == kConfigTable) {
       slot.child = ReadNode(in, depth + 1);
       if (!slot.child)
-        return _null;
+        return nullptr;
     } else {
       if (in.Left() < 8)
-        return _null;
+        return nullptr;
       std::memcpy(slot.value, in.data + in.pos, 8);
       in.pos += 8;
     }
@@ -70,13 +70,13 @@ std::unique_ptr<ConfigNode> ReadNode(Reader& in, int depth) {
   node->entries.resize(entries);
   for (auto& entry : node->entries) {
     if (in.Left() < 24)
-      return _null;
+      return nullptr;
     std::memcpy(entry.raw, in.data + in.pos, 24);
     in.pos += 24;
-    if (entry.raw[21] == cConfigTable) {
+    if (entry.raw[21] == kConfigTable) {
       entry.child = ReadNode(in, depth + 1);
       if (!entry.child)
-        return _null;
+        return nullptr;
     }
   }
   return node;
@@ -97,7 +97,7 @@ void EncodeNode(const ConfigNode& node, std::vector<_byte>& out) {
   out.insert(out.end(), node.header, node.header + 24);
   for (const auto& slot : node.slots) {
     out.push_back(slot.tag);
-    if (slot.tag == cConfigTable) {
+    if (slot.tag == kConfigTable) {
       if (slot.child)
         EncodeNode(*slot.child, out);
     } else {
@@ -106,7 +106,7 @@ void EncodeNode(const ConfigNode& node, std::vector<_byte>& out) {
   }
   for (const auto& entry : node.entries) {
     out.insert(out.end(), entry.raw, entry.raw + 24);
-    if (entry.raw[21] == cConfigTable && entry.child)
+    if (entry.raw[21] == kConfigTable && entry.child)
       EncodeNode(*entry.child, out);
   }
 }
@@ -134,7 +134,7 @@ _qword InternString(Snapshot& s, int index) {
     return number;
   }
   lua_pop(strings, 1);
-  if (s.root->stringCount >= cMaxConfigStrings || !lua_checkstack(strings, 4)) {
+  if (s.root->stringCount >= kMaxConfigStrings || !lua_checkstack(strings, 4)) {
     lua_pop(strings, 1);
     s.failed = true;
     return 0;
@@ -150,13 +150,13 @@ _qword InternString(Snapshot& s, int index) {
 bool EncodeScalar(Snapshot& s, int index, _byte& tag, _byte* value) {
   std::memset(value, 0, 8);
   switch (lua_type(s.vm, index)) {
-  case LUA_TNIL: tag = cConfigNil; return true;
+  case LUA_TNIL: tag = kConfigNil; return true;
   case LUA_TBOOLEAN:
-    tag = cConfigBool;
+    tag = kConfigBool;
     StoreU64(value, lua_toboolean(s.vm, index) ? 1 : 0);
     return true;
   case LUA_TNUMBER: {
-    tag = cConfigNumber;
+    tag = kConfigNumber;
     const double number = lua_tonumber(s.vm, index);
     _qword bits;
     std::memcpy(&bits, &number, 8);
@@ -164,7 +164,7 @@ bool EncodeScalar(Snapshot& s, int index, _byte& tag, _byte* value) {
     return true;
   }
   case LUA_TSTRING: {
-    tag = cConfigString;
+    tag = kConfigString;
     const _qword number = InternString(s, index);
     StoreU64(value, number);
     return number != 0;
@@ -182,17 +182,17 @@ bool EncodeValue(Snapshot& s, int index, _byte& tag, _byte* value, std::unique_p
     if (std::find(s.path.begin(), s.path.end(), identity) != s.path.end())
       return false;   // a cycle cannot be written
     std::memset(value, 0, 8);
-    tag = cConfigTable;
+    tag = kConfigTable;
     child = SnapshotNode(s, index);
-    return child != _null;
+    return child != nullptr;
   }
   return EncodeScalar(s, index, tag, value);
 }
 
 std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
-  if (int(s.path.size()) >= cMaxConfigDepth || !lua_checkstack(s.vm, 6)) {
+  if (int(s.path.size()) >= kMaxConfigDepth || !lua_checkstack(s.vm, 6)) {
     s.failed = true;
-    return _null;
+    return nullptr;
   }
   if (index < 0)
     index = lua_gettop(s.vm) + index + 1;
@@ -206,7 +206,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
     if (present) {
       ConfigNode::Slot slot;
       if (!EncodeValue(s, -1, slot.tag, slot.value, slot.child)) {
-        slot.tag = cConfigNil;
+        slot.tag = kConfigNil;
         std::memset(slot.value, 0, 8);
         slot.child.reset();
       }
@@ -242,7 +242,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
   }
   s.path.pop_back();
   if (s.failed)
-    return _null;
+    return nullptr;
   const _dword slots = _dword(node->slots.size());
   const _dword entries = _dword(node->entries.size());
   for (int i = 0; i < 4; i++) {
@@ -257,21 +257,21 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
 // Pushes the value of a tag and its 8 bytes; false (nothing pushed) for nil and unknown tags.
 bool PushScalar(lua_State* vm, const ConfigRoot& root, _byte tag, const _byte* value) {
   switch (tag) {
-  case cConfigBool: lua_pushboolean(vm, ReadU64(value) != 0); return true;
-  case cConfigNumber: {
+  case kConfigBool: lua_pushboolean(vm, ReadU64(value) != 0); return true;
+  case kConfigNumber: {
     const _qword bits = ReadU64(value);
     double number;
     std::memcpy(&number, &bits, 8);
     lua_pushnumber(vm, number);
     return true;
   }
-  case cConfigString: {
+  case kConfigString: {
     const _qword number = ReadU64(value);
     if (number < 1 || number > _qword(root.stringCount))
       return false;
     size_t length = 0;
     const char* text = lua_tolstring(root.strings, int(number) + 1, &length);
-    if (text == _null)
+    if (text == nullptr)
       return false;
     lua_pushlstring(vm, text, length);
     return true;
@@ -281,7 +281,7 @@ bool PushScalar(lua_State* vm, const ConfigRoot& root, _byte tag, const _byte* v
 }
 
 void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int depth) {
-  if (depth > cMaxConfigDepth || !lua_checkstack(vm, 6)) {
+  if (depth > kMaxConfigDepth || !lua_checkstack(vm, 6)) {
     lua_pushnil(vm);
     return;
   }
@@ -290,7 +290,7 @@ void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int
   int index = 0;
   for (const auto& slot : node.slots) {
     ++index;
-    if (slot.tag == cConfigTable && slot.child)
+    if (slot.tag == kConfigTable && slot.child)
       PushNode(vm, root, *slot.child, depth + 1);
     else if (!PushScalar(vm, root, slot.tag, slot.value))
       continue;
@@ -303,7 +303,7 @@ void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int
       lua_pop(vm, 1);   // NaN cannot be a key
       continue;
     }
-    if (entry.raw[21] == cConfigTable && entry.child)
+    if (entry.raw[21] == kConfigTable && entry.child)
       PushNode(vm, root, *entry.child, depth + 1);
     else if (!PushScalar(vm, root, entry.raw[21], entry.raw)) {
       lua_pop(vm, 1);
@@ -316,7 +316,7 @@ void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int
 } // namespace
 
 ConfigRoot::~ConfigRoot() {
-  if (strings != _null)
+  if (strings != nullptr)
     lua_close(strings);
 }
 
@@ -340,25 +340,25 @@ bool IsConfigName(const std::string& name) {
 
 std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std::string& name) {
   name.clear();
-  if (data == _null || size < 8 || ReadU32(data) != cConfigMagic) {
+  if (data == nullptr || size < 8 || ReadU32(data) != kConfigMagic) {
     OutputTrace(u"[LS] Load config nodes failed");
-    return _null;
+    return nullptr;
   }
   Reader in{ data, size, 4 };
   const _dword nameLength = ReadU32(data + in.pos);
   in.pos += 4;
-  if (nameLength >= cConfigNameLimit || nameLength > in.Left()) {
+  if (nameLength >= kConfigNameLimit || nameLength > in.Left()) {
     OutputTrace(u"[LS] Load config nodes failed");
-    return _null;
+    return nullptr;
   }
   name.assign(reinterpret_cast<const char*>(data + in.pos), nameLength);
   in.pos += nameLength;
 
   auto root = std::make_unique<ConfigRoot>();
   root->strings = luaL_newstate();
-  if (root->strings == _null) {
+  if (root->strings == nullptr) {
     OutputTrace(u"[LS] Can't open new lua state");
-    return _null;
+    return nullptr;
   }
   lua_State* strings = root->strings;
   lua_newtable(strings);   // index 1: string -> number while reading
@@ -381,7 +381,7 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
       continue;
     }
     lua_pop(strings, 1);
-    if (root->stringCount >= cMaxConfigStrings || !lua_checkstack(strings, 4)) {
+    if (root->stringCount >= kMaxConfigStrings || !lua_checkstack(strings, 4)) {
       ok = false;
       break;
     }
@@ -394,23 +394,23 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
     root->root = ReadNode(in, 0);
   if (!ok || !root->root) {
     OutputTrace(u"[LS] Load config nodes failed");
-    return _null;
+    return nullptr;
   }
   SealStrings(*root);
   return root;
 }
 
 void EncodeConfig(const ConfigRoot& root, const std::string& name, std::vector<_byte>& out) {
-  PutU32(out, cConfigMagic);
+  PutU32(out, kConfigMagic);
   PutU32(out, _dword(name.size()));
   out.insert(out.end(), name.begin(), name.end());
-  if (root.strings != _null) {
+  if (root.strings != nullptr) {
     const int top = lua_gettop(root.strings);
     for (int i = 2; i <= top; i++) {
       size_t length = 0;
       const char* text = lua_tolstring(root.strings, i, &length);
       PutU32(out, _dword(length));
-      if (text != _null)
+      if (text != nullptr)
         out.insert(out.end(), text, text + length);
     }
   }
@@ -421,16 +421,16 @@ void EncodeConfig(const ConfigRoot& root, const std::string& name, std::vector<_
 
 std::unique_ptr<ConfigRoot> SnapshotTable(lua_State* vm, int index) {
   if (!lua_istable(vm, index))
-    return _null;
+    return nullptr;
   auto root = std::make_unique<ConfigRoot>();
   root->strings = luaL_newstate();
-  if (root->strings == _null)
-    return _null;
+  if (root->strings == nullptr)
+    return nullptr;
   lua_newtable(root->strings);
   Snapshot s{ vm, root.get(), {} };
   root->root = SnapshotNode(s, index);
   if (!root->root || s.failed)
-    return _null;
+    return nullptr;
   SealStrings(*root);
   return root;
 }

@@ -18,7 +18,7 @@
 //
 // A root keeps its strings on the stack of a VM state of its own: index 1 holds a small
 // userdata naming the root, string number k sits at index k + 1. The VM's C stack limit bounds
-// a root to cMaxConfigStrings distinct strings.
+// a root to kMaxConfigStrings distinct strings.
 #include "Common/Types.h"
 
 #include <memory>
@@ -29,22 +29,22 @@ struct lua_State;
 
 namespace Zolva {
 
-inline constexpr _dword cConfigMagic = 0x3143554C;
-inline constexpr _dword cConfigNameLimit = 1024;   // names of this many bytes or more are refused
-inline constexpr int cMaxConfigStrings = 7900;
-inline constexpr int cMaxConfigDepth = 200;
+inline constexpr _dword kConfigMagic = 0x3143554C;
+inline constexpr _dword kConfigNameLimit = 1024;   // names of this many bytes or more are refused
+inline constexpr int kMaxConfigStrings = 7900;
+inline constexpr int kMaxConfigDepth = 200;
 
 enum ConfigTag : _byte {
-  cConfigNil = 0,
-  cConfigBool = 1,
-  cConfigNumber = 3,
-  cConfigTable = 4,
-  cConfigString = 5,
+  kConfigNil = 0,
+  kConfigBool = 1,
+  kConfigNumber = 3,
+  kConfigTable = 4,
+  kConfigString = 5,
 };
 
 struct ConfigNode {
   struct Slot {
-    _byte tag = cConfigNil;
+    _byte tag = kConfigNil;
     _byte value[8] = {};
     std::unique_ptr<ConfigNode> child;
   };
@@ -63,7 +63,7 @@ struct ConfigRoot {
   ConfigRoot& operator=(const ConfigRoot&) = delete;
   ~ConfigRoot();
 
-  lua_State* strings = _null;
+  lua_State* strings = nullptr;
   int stringCount = 0;
   std::unique_ptr<ConfigNode> root;
 };

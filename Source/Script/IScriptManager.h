@@ -29,16 +29,16 @@ using ScriptErrorListener = void (*)(const char16_t* text);
 
 // Result modes of the run operations.
 enum ScriptResultMode : int {
-  cScriptDiscardResult = 0,   // drop the first result
-  cScriptReturnResult = 1,    // convert the first result to a Variable
-  cScriptLeaveResult = 2,     // leave it on the VM stack for the next ReturnNothing
+  kScriptDiscardResult = 0,   // drop the first result
+  kScriptReturnResult = 1,    // convert the first result to a Variable
+  kScriptLeaveResult = 2,     // leave it on the VM stack for the next ReturnNothing
 };
 
 class IScriptManager {
 public:
   virtual ~IScriptManager() = default;                                          // 0
   virtual void SetErrorListener(ScriptErrorListener listener) = 0;              // 1
-  virtual int CreateState(lua_State* adopt = _null) = 0;                         // 2
+  virtual int CreateState(lua_State* adopt = nullptr) = 0;                         // 2
   virtual bool SwitchState(int index) = 0;                                       // 3
   virtual int GetLanguage() = 0;                                                 // 4
   virtual lua_State* GetVM() = 0;                                                // 5
@@ -83,7 +83,7 @@ public:
 
   // ---- native calls ----
   virtual ScriptObject* GetSelf(bool peek = false) = 0;                          // 34
-  virtual ScriptMember EnterNativeCall(void* function = _null) = 0;              // 35
+  virtual ScriptMember EnterNativeCall(void* function = nullptr) = 0;              // 35
   virtual int Reserved() = 0;                                                    // 36
   virtual int CreateFunction(ScriptMember member, ScriptThunk thunk) = 0;        // 37
   virtual int StoreFunctionRef(ScriptObject* object, int key, int argIndex) = 0; // 38

@@ -17,10 +17,10 @@ void* FreeWatcher(void* data, void* pointer, size_t oldSize, size_t newSize) {
 } // namespace
 
 void BoundTableIndex::Insert(const void* table, ScriptObject* object) {
-  if (table == _null)
+  if (table == nullptr)
     return;
   mTables.Insert(table, object);
-  if (mLowest == _null || table < mLowest)
+  if (mLowest == nullptr || table < mLowest)
     mLowest = table;
   if (table > mHighest)
     mHighest = table;
@@ -28,12 +28,12 @@ void BoundTableIndex::Insert(const void* table, ScriptObject* object) {
 
 void BoundTableIndex::Erase(const void* table, ScriptObject* object) {
   if (mTables.Erase(table, object) && mTables.Count() == 0)
-    mLowest = mHighest = _null;
+    mLowest = mHighest = nullptr;
 }
 
 void BoundTableIndex::Clear() {
   mTables.Clear();
-  mLowest = mHighest = _null;
+  mLowest = mHighest = nullptr;
 }
 
 void WatchFrees(LuaStateData* state) {
@@ -42,13 +42,13 @@ void WatchFrees(LuaStateData* state) {
 }
 
 void UnwatchFrees(LuaStateData* state) {
-  if (state->vm == _null || state->watchedAlloc == _null)
+  if (state->vm == nullptr || state->watchedAlloc == nullptr)
     return;
   state->tables.Clear();
-  void* data = _null;
+  void* data = nullptr;
   if (lua_getallocf(state->vm, &data) == FreeWatcher && data == state) {
     lua_setallocf(state->vm, state->watchedAlloc, state->watchedAllocData);
-    state->watchedAlloc = _null;
+    state->watchedAlloc = nullptr;
   }
 }
 

@@ -1,7 +1,7 @@
 // A class record's "__index": made by the script-side makers of ObjectIndex.lua, a direct walk
 // while no object of the class has private storage and the general walk after that.
 #include "Script/LuaObjectModel.h"
-#include "cObjectIndexSource.h"
+#include "kObjectIndexSource.h"
 
 namespace Zolva {
 
@@ -41,7 +41,7 @@ void PushMirror(lua_State* vm, int reference, int record) {
 void InstallIndexMakers(LuaStateData* state) {
   lua_State* vm = state->vm;
   state->gettersRef = NewWeakTable(vm, "k");
-  if (luaL_loadbuffer(vm, cObjectIndexSource, cObjectIndexSourceSize, "=(object index)") != 0) {
+  if (luaL_loadbuffer(vm, kObjectIndexSource, kObjectIndexSourceSize, "=(object index)") != 0) {
     lua_pop(vm, 1);
     return;   // class records then use PropertyRead directly: same answers, only slower
   }

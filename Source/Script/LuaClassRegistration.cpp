@@ -20,7 +20,7 @@ inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value 
 void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor) {
   if (!ZOLVA_ASSERT(mClassName == _null))
     EndClass();
-  if (className == _null || className[0] == 0)
+  if (className == nullptr || className[0] == 0)
     return;
   lua_State* vm = mLuaState;
   mClassNameText = className;
@@ -28,8 +28,8 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
 
   lua_newtable(vm);   // the class table
   const int classTable = lua_gettop(vm);
-  if (constructor != _null) {
-    PushTrampoline(vm, _null, constructor);
+  if (constructor != nullptr) {
+    PushTrampoline(vm, nullptr, constructor);
     lua_setfield(vm, classTable, "new");
   }
   lua_pushstring(vm, className);
@@ -69,7 +69,7 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
   lua_setfield(vm, record, "__metatable");
   lua_remove(vm, classTable);   // the class record stays on top until EndClass
 
-  if (constructor != _null)
+  if (constructor != nullptr)
     RememberNative(reinterpret_cast<void*>(constructor),
                    StringFormatter::Format(u"%ls.new", Utf8ToWideString(className).CStr()));
 }
@@ -78,19 +78,19 @@ void LuaScriptManager::EndClass() {
   if (!ZOLVA_ASSERT(mClassName != _null))
     return;
   lua_pop(mLuaState, 1);
-  mClassName = _null;
+  mClassName = nullptr;
   mClassNameText.clear();
 }
 
 bool LuaScriptManager::PushRegistrationTarget(const char* name, bool onClassTable) {
   lua_State* vm = mLuaState;
-  if (mClassName == _null)
+  if (mClassName == nullptr)
     lua_pushvalue(vm, LUA_GLOBALSINDEX);
   else if (onClassTable)
     lua_getfield(vm, LUA_GLOBALSINDEX, mClassName);
   else
     lua_pushvalue(vm, -1);
-  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE) || name == _null) {
+  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE) || name == nullptr) {
     lua_pop(vm, 1);
     return false;
   }
@@ -103,7 +103,7 @@ void LuaScriptManager::RegisterClosure(const char* name, ScriptMember member, Sc
     return;
   lua_State* vm = mLuaState;
   lua_pushstring(vm, name);
-  if (thunk != _null)
+  if (thunk != nullptr)
     PushTrampoline(vm, member, thunk);
   else
     lua_pushnil(vm);
@@ -131,8 +131,8 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
   if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE))
     return;
   const void* key;
-  const void* nameObject = _null;   // the interned name itself, as GetterIndex knows it
-  if (name != _null && name[0] != 0) {
+  const void* nameObject = nullptr;   // the interned name itself, as GetterIndex knows it
+  if (name != nullptr && name[0] != 0) {
     lua_pushstring(vm, name);
     key = lua_tostring(vm, -1);
     nameObject = lua_topointer(vm, -1);
@@ -142,9 +142,9 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
   }
   const WString className = Utf8ToWideString(mClassName);
   const WString property = Utf8ToWideString(name);
-  if (getterThunk != _null) {
+  if (getterThunk != nullptr) {
     const TrampolineTarget* target = PushTrampoline(vm, getter, getterThunk);
-    if (name != _null && name[0] != 0) {
+    if (name != nullptr && name[0] != 0) {
       MirrorGetter(vm, mCurrent, name);
       GetterIndexOf(mCurrent, lua_topointer(vm, -2)).Insert(nameObject, target);
     }
@@ -152,7 +152,7 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
     RememberNative(getter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
                                                    property.CStr(), u"get"));
   }
-  if (setterThunk != _null) {
+  if (setterThunk != nullptr) {
     PushTrampoline(vm, setter, setterThunk);
     RawSetLight(vm, -2, SetterKey(key));
     RememberNative(setter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
@@ -162,7 +162,7 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
 
 void LuaScriptManager::RegisterReadOnlyProperty(const char* name, ScriptMember getter,
                                                 ScriptThunk getterThunk) {
-  RegisterProperty(name, getter, getterThunk, _null, _null);
+  RegisterProperty(name, getter, getterThunk, nullptr, nullptr);
 }
 
 void LuaScriptManager::SetClassValue(const char* name, const Variable& value, bool onClassTable) {
@@ -176,7 +176,7 @@ void LuaScriptManager::SetClassValue(const char* name, const Variable& value, bo
 }
 
 int LuaScriptManager::CreateFunction(ScriptMember member, ScriptThunk thunk) {
-  if (thunk == _null)
+  if (thunk == nullptr)
     return 0;
   lua_State* vm = ActiveVM();
   PushTrampoline(vm, member, thunk);
@@ -185,7 +185,7 @@ int LuaScriptManager::CreateFunction(ScriptMember member, ScriptThunk thunk) {
 }
 
 bool LuaScriptManager::CreateGlobalObject(const char* globalName, const char* className) {
-  if (globalName == _null || className == _null)
+  if (globalName == nullptr || className == nullptr)
     return false;
   lua_State* vm = ActiveVM();
   lua_getfield(vm, LUA_GLOBALSINDEX, className);

@@ -6,7 +6,7 @@
 #include "Common/Output.h"
 #include "Common/StringEncoding.h"
 #include "Platform/File.h"
-#include "cConfigLibrarySource.h"
+#include "kConfigLibrarySource.h"
 
 namespace Zolva {
 
@@ -34,7 +34,7 @@ bool LuaScriptManager::InstallConfigLibrary(lua_State* vm) {
   lua_pop(vm, 1);
   if (present)
     return true;
-  if (Compile(vm, cConfigLibrarySource, cConfigLibrarySourceSize, "=__luaconf") != 0)
+  if (Compile(vm, kConfigLibrarySource, kConfigLibrarySourceSize, "=__luaconf") != 0)
     return false;
   lua_pushlightuserdata(vm, this);
   lua_pushcclosure(vm, ExpandHost, 1);
@@ -86,14 +86,14 @@ Variable LuaScriptManager::RunConfigBuffer(const MemoryBlock& block) {
 ConfigRoot* LuaScriptManager::SnapshotConfigAt(int stackIndex) {
   std::unique_ptr<ConfigRoot> root = SnapshotTable(ActiveVM(), stackIndex);
   if (!root)
-    return _null;
+    return nullptr;
   mConfigRoots.push_back(std::move(root));
   return mConfigRoots.back().get();
 }
 
 ConfigRoot* LuaScriptManager::SnapshotConfig(const char* name) {
-  if (name == _null)
-    return _null;
+  if (name == nullptr)
+    return nullptr;
   lua_State* vm = ActiveVM();
   lua_pushvalue(vm, LUA_GLOBALSINDEX);
   std::string path(name);
@@ -106,18 +106,18 @@ ConfigRoot* LuaScriptManager::SnapshotConfig(const char* name) {
     lua_remove(vm, -2);
     start = dot + 1;
   }
-  ConfigRoot* root = start > path.size() ? SnapshotConfigAt(-1) : _null;
+  ConfigRoot* root = start > path.size() ? SnapshotConfigAt(-1) : nullptr;
   lua_pop(vm, 1);
   return root;
 }
 
 void LuaScriptManager::SaveConfig(ConfigRoot* root, const char16_t* name, const char16_t* path) {
-  if (root == _null) {
+  if (root == nullptr) {
     OutputTrace(u"[LS] Convert config needs a conf object");
     return;
   }
   File file;
-  if (path == _null || !file.Create(path)) {
+  if (path == nullptr || !file.Create(path)) {
     OutputTrace(u"[LS] Can't create file for saving config");
     return;
   }

@@ -24,7 +24,7 @@ public:
   ScriptObject* Find(const void* table) const { return mTables.Find(table); }
   void Insert(const void* table, ScriptObject* object);
   // Removes the entry of table (only when it belongs to object, if one is given).
-  void Erase(const void* table, ScriptObject* object = _null);
+  void Erase(const void* table, ScriptObject* object = nullptr);
   // A cheap first test for the allocator hook: could this address be a bound table?
   bool MayHold(const void* address) const {
     return mTables.Count() != 0 && address >= mLowest && address <= mHighest;
@@ -33,8 +33,8 @@ public:
 
 private:
   AddressTable<ScriptObject*> mTables;
-  const void* mLowest = _null;
-  const void* mHighest = _null;
+  const void* mLowest = nullptr;
+  const void* mHighest = nullptr;
 };
 
 // What a registered native function runs: the thunk with the member bound at registration.
@@ -70,7 +70,7 @@ private:
 // One VM state the manager knows: the three registry tables the object model needs, plus the
 // side tables and bookkeeping that stand in for what a stock VM lacks.
 struct LuaStateData {
-  lua_State* vm = _null;
+  lua_State* vm = nullptr;
   int objectsRef = LUA_NOREF;      // weak values: light userdata object -> object table
   int heldRef = LUA_NOREF;         // strong: the same, while native code still owns the object
   int classMetaRef = LUA_NOREF;    // metatable of every class table
@@ -91,10 +91,10 @@ struct LuaStateData {
   std::unordered_set<const void*> sharedRecords;
   std::unordered_set<ScriptObject*> bound;   // objects bound here, for collection checks
   BoundTableIndex tables;                    // their tables (while bound and not freed)
-  lua_Alloc watchedAlloc = _null;            // the allocator the free watcher forwards to
-  void* watchedAllocData = _null;
+  lua_Alloc watchedAlloc = nullptr;            // the allocator the free watcher forwards to
+  void* watchedAllocData = nullptr;
   bool closing = false;
-  LuaScriptManager* manager = _null;
+  LuaScriptManager* manager = nullptr;
 };
 
 // What BindObject stores in ScriptObject::bindingHandle.
@@ -104,13 +104,13 @@ struct BindingRecord {
   int lockCount = 0;
   bool collected = false;          // the table is gone; notified once already
   std::deque<int> references;      // registry references of RetainObject, oldest first
-  LuaStateData* state = _null;
-  const void* table = _null;       // the object table's address, for the state's index
+  LuaStateData* state = nullptr;
+  const void* table = nullptr;       // the object table's address, for the state's index
 };
 
 struct ProfileRecord {
   WString name;
-  void* key = _null;
+  void* key = nullptr;
   bool mCFunc = false;
   WString source;
   int line = -1;
@@ -126,11 +126,11 @@ struct AllocRecord {
 };
 
 inline BindingRecord* BindingOf(ScriptObject* object) {
-  return object ? static_cast<BindingRecord*>(object->bindingHandle) : _null;
+  return object ? static_cast<BindingRecord*>(object->bindingHandle) : nullptr;
 }
 
 // The payload tag of a bound table, "SPT" as a little-endian 32-bit value.
-inline constexpr _dword cPayloadTag = 0x00545053;
+inline constexpr _dword kPayloadTag = 0x00545053;
 
 // Setter keys sit one byte after the getter key: interned string data and tables are at least
 // 4-byte aligned, so the odd address can never be another key (the top address bit is not

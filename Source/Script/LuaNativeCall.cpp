@@ -14,17 +14,17 @@
 namespace Zolva {
 
 namespace {
-constexpr _dword cTextUnits = 1024;    // pooled argument text buffers
-constexpr _dword cScratchBytes = 1024; // result text scratch
+constexpr _dword kTextUnits = 1024;    // pooled argument text buffers
+constexpr _dword kScratchBytes = 1024; // result text scratch
 
 // Most texts crossing a call are plain ASCII, where both encodings agree unit for unit: copied
 // directly, sixteen or eight bytes at a time, without the general converters. False (nothing
 // usable written) for anything else; plain tells whether the text is also free of NUL bytes.
 bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
-  if (length >= cTextUnits)
+  if (length >= kTextUnits)
     return false;
-  constexpr std::uint64_t cHigh = 0x8080808080808080ull;
-  constexpr std::uint64_t cOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   bool noZero = true;
   size_t i = 0;
 #if defined(__SSE2__)
@@ -42,9 +42,9 @@ bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
   for (; i + 8 <= length; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text + i, 8);
-    if ((word & cHigh) != 0)
+    if ((word & kHigh) != 0)
       return false;
-    if (((word - cOnes) & ~word & cHigh) != 0)
+    if (((word - kOnes) & ~word & kHigh) != 0)
       noZero = false;
     for (size_t j = 0; j < 8; j++)
       out[i + j] = static_cast<unsigned char>(text[i + j]);
@@ -62,7 +62,7 @@ bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
 }
 
 bool NarrowAscii(const char16_t* text, char* out, _dword* length) {
-  for (_dword i = 0; i < cScratchBytes; i++) {
+  for (_dword i = 0; i < kScratchBytes; i++) {
     const char16_t c = text[i];
     if (c == 0) {
       out[i] = 0;
@@ -87,11 +87,11 @@ lua_State* LuaScriptManager::ActiveVM() const { return VMFor(mCurrent); }
 
 ScriptMember LuaScriptManager::EnterNativeCall(void* function) {
   // A call that came through a trampoline knows its object and its arguments already.
-  const bool resolved = mEntryVM != _null;
+  const bool resolved = mEntryVM != nullptr;
   lua_State* vm = resolved ? mEntryVM : mLuaState;
   const int top = resolved ? mEntryTop : lua_gettop(vm);
   CallFrame& frame = mFrames.push();
-  frame.self = _null;
+  frame.self = nullptr;
   frame.vm = vm;
   frame.state = mCurrent;
   frame.entrySelf = mEntrySelf;
@@ -100,8 +100,8 @@ ScriptMember LuaScriptManager::EnterNativeCall(void* function) {
   frame.hasSelf = false;
   frame.entryResolved = resolved;
   ScriptMember member = function ? function : mEntryMember;
-  mEntryVM = _null;
-  mEntryMember = _null;
+  mEntryVM = nullptr;
+  mEntryMember = nullptr;
   mFrames.Spare();
   return member;
 }
@@ -109,7 +109,7 @@ ScriptMember LuaScriptManager::EnterNativeCall(void* function) {
 void LuaScriptManager::FrameStack::Grow() {
   mCapacity = mCapacity == 0 ? 16 : mCapacity * 2;
   mData.resize(mCapacity);
-  mTop = mCount > 0 ? mData.data() + mCount - 1 : _null;
+  mTop = mCount > 0 ? mData.data() + mCount - 1 : nullptr;
 }
 
 bool LuaScriptManager::HasFrame() const {
@@ -119,15 +119,15 @@ bool LuaScriptManager::HasFrame() const {
 
 ScriptObject* LuaScriptManager::GetSelf(bool peek) {
   CallFrame* frame = TopFrame();
-  if (frame == _null) {
+  if (frame == nullptr) {
     if (!peek)
-      return _null;
-    return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : _null;
+      return nullptr;
+    return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : nullptr;
   }
   ScriptObject* self = frame->entryResolved && frame->bindEpoch == mBindEpoch
                            ? frame->entrySelf
                            : PayloadAt(frame->vm, frame->state, 1);   // none at 1 is no table
-  if (!peek && self != _null) {
+  if (!peek && self != nullptr) {
     frame->self = self;
     frame->hasSelf = true;
   }
@@ -136,7 +136,7 @@ ScriptObject* LuaScriptManager::GetSelf(bool peek) {
 
 int LuaScriptManager::GetArgCount() {
   CallFrame* frame = TopFrame();
-  if (frame == _null)
+  if (frame == nullptr)
     return 0;
   // The stack at entry: a getter run by a class's lookup has the lookup's key slot above it.
   const int count = frame->top - (frame->hasSelf ? 1 : 0);
@@ -233,32 +233,32 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
     buffer = mFreeTextBuffers.back();
     mFreeTextBuffers.pop_back();
   } else {
-    buffer = static_cast<char16_t*>(Allocate(cTextUnits * sizeof(char16_t)));
+    buffer = static_cast<char16_t*>(Allocate(kTextUnits * sizeof(char16_t)));
   }
   bool cut = false;
   bool plain = false;
-  if (buffer != _null && !WidenAscii(text, length, buffer, &plain))
-    StringEncoding::Utf8ToWide(text, int(length), buffer, cTextUnits, _null, &cut);
-  if (buffer == _null || cut) {
+  if (buffer != nullptr && !WidenAscii(text, length, buffer, &plain))
+    StringEncoding::Utf8ToWide(text, int(length), buffer, kTextUnits, nullptr, &cut);
+  if (buffer == nullptr || cut) {
     // Longer than the pooled buffer: a separate allocation holds the whole text.
-    if (buffer != _null)
+    if (buffer != nullptr)
       mFreeTextBuffers.push_back(buffer);
-    buffer = StringEncoding::Utf8ToWide(text, int(length), _null, 0);
+    buffer = StringEncoding::Utf8ToWide(text, int(length), nullptr, 0);
     pooled = false;
     plain = false;
   }
   if (pushed != 0)
     lua_pop(vm, pushed);
-  if (buffer == _null)
+  if (buffer == nullptr)
     return u"";
   const bool same = plain && isString;
   mTempTexts.push_back(TempText{ buffer, mFrames.size(), pooled, same ? at : 0,
-                                 same ? text : _null, length });
+                                 same ? text : nullptr, length });
   return buffer;
 }
 
 ScriptObject* LuaScriptManager::GetArgObject(int index) {
-  ZOLVA_ARG_OR(_null)
+  ZOLVA_ARG_OR(nullptr)
   return PayloadAt(vm, frame->state, at);
 }
 
@@ -311,10 +311,10 @@ inline bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
 
 void LuaScriptManager::RaisePendingError(lua_State* vm) {
   // Nothing with a destructor may stay alive across lua_error: the VM may unwind by jump.
-  char* message = StringEncoding::WideToUtf8(mPendingError.CStr(), -1, _null, 0);
+  char* message = StringEncoding::WideToUtf8(mPendingError.CStr(), -1, nullptr, 0);
   mPendingError = WString();
   Free(mFreeOnError);
-  mFreeOnError = _null;
+  mFreeOnError = nullptr;
   lua_pushstring(vm, message ? message : "");
   Free(message);
   lua_error(vm);
@@ -379,7 +379,7 @@ int LuaScriptManager::ReturnUInt64(std::uint64_t value) {
 // ASCII argument texts, its argument still in place. 0 for anything else.
 int LuaScriptManager::SameTextSlot(const char16_t* value) {
   const CallFrame* frame = TopFrame();
-  if (frame == _null || value == _null)
+  if (frame == nullptr || value == nullptr)
     return 0;
   for (size_t i = mTempTexts.size(); i-- > 0 && mTempTexts[i].depth == mFrames.size();) {
     const TempText& temp = mTempTexts[i];
@@ -407,27 +407,27 @@ int LuaScriptManager::ReturnString(const char16_t* value) {
   }
   // Converted before the frame closes: the text may be one of this frame's argument texts,
   // which closing the frame releases.
-  if (mResultScratch == _null)
-    mResultScratch = static_cast<char*>(Allocate(cScratchBytes));
+  if (mResultScratch == nullptr)
+    mResultScratch = static_cast<char*>(Allocate(kScratchBytes));
   _dword length = 0;
   bool cut = false;
   const char* text = "";
-  char* whole = _null;
-  if (mResultScratch != _null && !NarrowAscii(value ? value : u"", mResultScratch, &length))
-    StringEncoding::WideToUtf8(value ? value : u"", -1, mResultScratch, cScratchBytes, &length, &cut);
-  if (mResultScratch != _null && !cut) {
+  char* whole = nullptr;
+  if (mResultScratch != nullptr && !NarrowAscii(value ? value : u"", mResultScratch, &length))
+    StringEncoding::WideToUtf8(value ? value : u"", -1, mResultScratch, kScratchBytes, &length, &cut);
+  if (mResultScratch != nullptr && !cut) {
     text = mResultScratch;
   } else {
-    whole = StringEncoding::WideToUtf8(value ? value : u"", -1, _null, 0, &length);
+    whole = StringEncoding::WideToUtf8(value ? value : u"", -1, nullptr, 0, &length);
     text = whole ? whole : "";
-    if (whole == _null)
+    if (whole == nullptr)
       length = 0;
   }
   lua_State* vm;
   CallFrame frame;
   mFreeOnError = whole;
   const bool closed = CloseFrame(vm, frame);
-  mFreeOnError = _null;
+  mFreeOnError = nullptr;
   if (closed)
     lua_pushlstring(vm, text, length);
   Free(whole);
@@ -439,7 +439,7 @@ int LuaScriptManager::ReturnObject(ScriptObject* object) {
   CallFrame frame;
   if (!CloseFrame(vm, frame))
     return 0;
-  if (object != _null && StateOf(object) == frame.state) {
+  if (object != nullptr && StateOf(object) == frame.state) {
     PushObjectTable(vm, object);
     ReleaseHold(object);
   } else {
@@ -453,7 +453,7 @@ int LuaScriptManager::ReturnValue(const Variable& value) {
   CallFrame frame;
   if (!CloseFrame(vm, frame))
     return 0;
-  if (frame.hasSelf && value.GetBaseType() == cVarFunction && !value.IsArray()) {
+  if (frame.hasSelf && value.GetBaseType() == kVarFunction && !value.IsArray()) {
     // A reference that is not in the registry may be a key of the self table.
     lua_rawgeti(vm, LUA_REGISTRYINDEX, value.GetFunction());
     if (lua_isnil(vm, -1)) {
@@ -473,7 +473,7 @@ void LuaScriptManager::SetError(const char16_t* text) { mPendingError = text ? t
 
 int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argIndex) {
   CallFrame* frame = TopFrame();
-  if (frame == _null || object == _null || argIndex < 0)
+  if (frame == nullptr || object == nullptr || argIndex < 0)
     return 0;
   lua_State* vm = frame->vm;
   const int at = argIndex + (frame->hasSelf ? 2 : 1);
@@ -492,7 +492,7 @@ int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argInd
 
 int LuaScriptManager::RefFunctionArg(int argIndex) {
   CallFrame* frame = TopFrame();
-  if (frame == _null || argIndex < 0)
+  if (frame == nullptr || argIndex < 0)
     return 0;
   const int at = argIndex + (frame->hasSelf ? 2 : 1);
   if (at > lua_gettop(frame->vm) || !lua_isfunction(frame->vm, at))
@@ -502,7 +502,7 @@ int LuaScriptManager::RefFunctionArg(int argIndex) {
 }
 
 void LuaScriptManager::ReleaseFunctionRef(ScriptObject* object, int& key) {
-  if (object != _null && key != 0 && StateOf(object) != _null) {
+  if (object != nullptr && key != 0 && StateOf(object) != nullptr) {
     lua_State* vm = VMFor(StateOf(object));
     if (PushObjectTable(vm, object)) {
       lua_pushlightuserdata(vm, reinterpret_cast<void*>(std::intptr_t(key)));
@@ -521,7 +521,7 @@ void LuaScriptManager::ReleaseRef(int& reference) {
 }
 
 int LuaScriptManager::MoveRefToObject(ScriptObject* object, int key, int reference) {
-  if (object == _null || StateOf(object) == _null)
+  if (object == nullptr || StateOf(object) == nullptr)
     return 0;
   lua_State* vm = VMFor(StateOf(object));
   if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {

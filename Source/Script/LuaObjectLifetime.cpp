@@ -17,7 +17,7 @@ void ArmCollectionSentinel(lua_State* vm, LuaStateData* state) {
 
 int SentinelCollected(lua_State* vm) {
   auto* state = static_cast<LuaStateData*>(lua_touserdata(vm, lua_upvalueindex(1)));
-  if (state == _null || state->closing)
+  if (state == nullptr || state->closing)
     return 0;
   state->manager->NotifyCollected(state, vm);
   ArmCollectionSentinel(vm, state);
@@ -39,12 +39,12 @@ void InstallCollectionSentinel(LuaStateData* state) {
 
 LuaStateData* LuaScriptManager::StateOf(ScriptObject* object) const {
   BindingRecord* binding = BindingOf(object);
-  return binding ? binding->state : _null;
+  return binding ? binding->state : nullptr;
 }
 
 bool LuaScriptManager::PushObjectTable(lua_State* vm, ScriptObject* object) {
   LuaStateData* state = StateOf(object);
-  if (state == _null) {
+  if (state == nullptr) {
     lua_pushnil(vm);
     return false;
   }
@@ -57,7 +57,7 @@ bool LuaScriptManager::PushObjectTable(lua_State* vm, ScriptObject* object) {
 
 ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* object,
                                            bool ownStorage) {
-  if (object == _null || object->bindingHandle != _null || mCurrent == _null)
+  if (object == nullptr || object->bindingHandle != nullptr || mCurrent == nullptr)
     return object;
   LuaStateData* state = mCurrent;
   lua_State* vm = VMFor(state);
@@ -110,10 +110,10 @@ ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* 
 
 void LuaScriptManager::UnbindObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == _null)
+  if (binding == nullptr)
     return;
   LuaStateData* state = binding->state;
-  if (state != _null && state->vm != _null) {
+  if (state != nullptr && state->vm != nullptr) {
     lua_State* vm = VMFor(state);
     // Clear the payload first: a table a script still holds then stands for nothing.
     mBindEpoch++;
@@ -138,12 +138,12 @@ void LuaScriptManager::UnbindObject(ScriptObject* object) {
     state->bound.erase(object);
   }
   delete binding;
-  object->bindingHandle = _null;
+  object->bindingHandle = nullptr;
 }
 
 void LuaScriptManager::ReleaseHold(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == _null || !binding->held || binding->state == _null)
+  if (binding == nullptr || !binding->held || binding->state == nullptr)
     return;
   lua_State* vm = VMFor(binding->state);
   lua_rawgeti(vm, LUA_REGISTRYINDEX, binding->state->heldRef);
@@ -155,12 +155,12 @@ void LuaScriptManager::ReleaseHold(ScriptObject* object) {
 }
 
 ScriptObject* LuaScriptManager::AttachObject(ScriptObject* parent, ScriptObject* child) {
-  if (parent == _null || child == _null || BindingOf(child) == _null || BindingOf(parent) == _null)
-    return _null;
+  if (parent == nullptr || child == nullptr || BindingOf(child) == nullptr || BindingOf(parent) == nullptr)
+    return nullptr;
   lua_State* vm = VMFor(StateOf(child));
   if (!ZOLVA_ASSERT(PushObjectTable(vm, parent))) {
     lua_pop(vm, 1);
-    return _null;
+    return nullptr;
   }
   lua_pushlightuserdata(vm, child);
   PushObjectTable(vm, child);
@@ -171,7 +171,7 @@ ScriptObject* LuaScriptManager::AttachObject(ScriptObject* parent, ScriptObject*
 }
 
 void LuaScriptManager::DetachObject(ScriptObject* parent, ScriptObject* child) {
-  if (parent == _null || child == _null || BindingOf(child) == _null || BindingOf(parent) == _null)
+  if (parent == nullptr || child == nullptr || BindingOf(child) == nullptr || BindingOf(parent) == nullptr)
     return;
   lua_State* vm = VMFor(StateOf(child));
   if (PushObjectTable(vm, parent)) {
@@ -185,7 +185,7 @@ void LuaScriptManager::DetachObject(ScriptObject* parent, ScriptObject* child) {
 
 ScriptObject* LuaScriptManager::RetainObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == _null)
+  if (binding == nullptr)
     return object;
   lua_State* vm = VMFor(binding->state);
   if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
@@ -198,7 +198,7 @@ ScriptObject* LuaScriptManager::RetainObject(ScriptObject* object) {
 
 void LuaScriptManager::ReleaseObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == _null || binding->references.empty())
+  if (binding == nullptr || binding->references.empty())
     return;
   luaL_unref(VMFor(binding->state), LUA_REGISTRYINDEX, binding->references.front());
   binding->references.pop_front();
@@ -212,7 +212,7 @@ ScriptObject* LuaScriptManager::LockObject(ScriptObject* object) {
 
 void LuaScriptManager::UnlockObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding != _null && binding->lockCount > 0)
+  if (binding != nullptr && binding->lockCount > 0)
     binding->lockCount--;
 }
 
@@ -252,7 +252,7 @@ void LuaScriptManager::DestroyStateObjects(LuaStateData* state) {
   while (!state->bound.empty()) {
     ScriptObject* object = *state->bound.begin();
     BindingRecord* binding = BindingOf(object);
-    const bool scriptOwned = binding != _null && !binding->held && binding->lockCount == 0;
+    const bool scriptOwned = binding != nullptr && !binding->held && binding->lockCount == 0;
     state->bound.erase(object);
     UnbindObject(object);
     if (scriptOwned)

@@ -39,8 +39,8 @@ void InstallObjectModel(LuaStateData* state) {
 }
 
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
-  if (state == _null || !lua_istable(vm, index))
-    return _null;
+  if (state == nullptr || !lua_istable(vm, index))
+    return nullptr;
   if (index < 0)
     index = lua_gettop(vm) + index + 1;
   lua_rawgeti(vm, LUA_REGISTRYINDEX, state->payloadRef);

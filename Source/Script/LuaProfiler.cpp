@@ -13,12 +13,12 @@ namespace Zolva {
 
 namespace {
 
-constexpr size_t cNoMarker = size_t(-1);
-constexpr size_t cDumpLines = 100;
-const char cManagerKey = 0;   // registry key (by address) of the manager, for the debug hook
+constexpr size_t kNoMarker = size_t(-1);
+constexpr size_t kDumpLines = 100;
+const char kManagerKey = 0;   // registry key (by address) of the manager, for the debug hook
 
 LuaScriptManager* ManagerOf(lua_State* vm) {
-  lua_pushlightuserdata(vm, const_cast<char*>(&cManagerKey));
+  lua_pushlightuserdata(vm, const_cast<char*>(&kManagerKey));
   lua_rawget(vm, LUA_REGISTRYINDEX);
   auto* manager = static_cast<LuaScriptManager*>(lua_touserdata(vm, -1));
   lua_pop(vm, 1);
@@ -50,7 +50,7 @@ ProfileRecord* LuaScriptManager::AddProfileRecord(void* key, const WString& name
 // Native names are remembered at every registration, so a function registered before
 // profiling was switched on still gets a named record on its first profiled call.
 void LuaScriptManager::RememberNative(void* key, const WString& name) {
-  if (key == _null)
+  if (key == nullptr)
     return;
   mNativeNames[key] = name;
   if (mProfiling && mProfileRecords.find(key) == mProfileRecords.end())
@@ -60,34 +60,34 @@ void LuaScriptManager::RememberNative(void* key, const WString& name) {
 void LuaScriptManager::EnableProfiling(bool on) {
   mProfiling = on;
   lua_State* vm = mLuaState;
-  if (vm == _null)
+  if (vm == nullptr)
     return;
   if (on) {
-    lua_pushlightuserdata(vm, const_cast<char*>(&cManagerKey));
+    lua_pushlightuserdata(vm, const_cast<char*>(&kManagerKey));
     lua_pushlightuserdata(vm, this);
     lua_rawset(vm, LUA_REGISTRYINDEX);
     lua_sethook(vm, ProfileHook, LUA_MASKCALL | LUA_MASKRET, 0);
     mHookedVM = vm;
-  } else if (mHookedVM != _null) {
-    lua_sethook(mHookedVM, _null, 0, 0);
-    mHookedVM = _null;
+  } else if (mHookedVM != nullptr) {
+    lua_sethook(mHookedVM, nullptr, 0, 0);
+    mHookedVM = nullptr;
   }
 }
 
 size_t LuaScriptManager::PushProfileMarker() {
   if (!mProfiling)
-    return cNoMarker;
-  mProfStack.push_back(_null);
+    return kNoMarker;
+  mProfStack.push_back(nullptr);
   return mProfStack.size() - 1;
 }
 
 void LuaScriptManager::PopProfileMarker(size_t marker) {
-  if (marker == cNoMarker)
+  if (marker == kNoMarker)
     return;
   // Calls cut short by an error are closed here.
-  while (mProfStack.size() > marker + 1 && mProfStack.back() != _null)
+  while (mProfStack.size() > marker + 1 && mProfStack.back() != nullptr)
     CloseProfileEntry(mProfStack.back()->mCFunc);
-  const bool finish = mProfStack.size() == marker + 1 && mProfStack.back() == _null;
+  const bool finish = mProfStack.size() == marker + 1 && mProfStack.back() == nullptr;
   if (!ZOLVA_ASSERT(finish))
     return;
   mProfStack.pop_back();
@@ -97,7 +97,7 @@ void LuaScriptManager::CloseProfileEntry(bool cfunc) {
   if (!ZOLVA_ASSERT(mProfStack.Length( ) > 0))
     return;
   ProfileRecord* p = mProfStack.back();
-  if (p == _null)
+  if (p == nullptr)
     return;   // entered before profiling was on: nothing of ours to close
   mProfStack.pop_back();
   ZOLVA_ASSERT(p !=_null && p->mCFunc == cfunc);
@@ -153,7 +153,7 @@ void LuaScriptManager::ProfileHookEvent(lua_State* vm, int event) {
     return;
   const void* function = lua_topointer(vm, -1);
   lua_pop(vm, 1);
-  if (ar.what != _null && ar.what[0] == 'C')
+  if (ar.what != nullptr && ar.what[0] == 'C')
     return;   // native functions report themselves
   for (const auto& state : mStates)
     if (state->indexFunctions.count(function) != 0)
@@ -177,7 +177,7 @@ void LuaScriptManager::ProfileHookEvent(lua_State* vm, int event) {
     p->start = GetPerfCounter();
     mProfStack.push_back(p);
   } else if (event == LUA_HOOKRET) {
-    if (mProfStack.empty() || mProfStack.back() == _null)
+    if (mProfStack.empty() || mProfStack.back() == nullptr)
       return;   // a function that was entered before profiling was switched on
     CloseProfileEntry(false);
   }
@@ -209,7 +209,7 @@ void LuaScriptManager::DumpProfile() {
   OutputTrace(u"[LS] Dump lua profile Begin");
   OutputTrace(u"");
   OutputTrace(u"[LS] Order by total call cost (ms)");
-  for (size_t i = 0; i < byTotal.size() && i < cDumpLines; i++) {
+  for (size_t i = 0; i < byTotal.size() && i < kDumpLines; i++) {
     const Line& line = byTotal[i];
     const ProfileRecord* p = line.record;
     if (!p->source.IsEmpty())
@@ -219,11 +219,11 @@ void LuaScriptManager::DumpProfile() {
       OutputTrace(u"  [%ls], %ls, (%ls), called %d time(s), total call cost %3.2f ms", KindText(p),
                   p->name.CStr(), p->mCFunc ? u"" : u"Unknown", line.calls, line.value);
   }
-  if (byTotal.size() > cDumpLines)
-    OutputTrace(u"  %d more ...", int(byTotal.size() - cDumpLines));
+  if (byTotal.size() > kDumpLines)
+    OutputTrace(u"  %d more ...", int(byTotal.size() - kDumpLines));
   OutputTrace(u"");
   OutputTrace(u"[LS] Order by avg call cost (ms)");
-  for (size_t i = 0; i < byAverage.size() && i < cDumpLines; i++) {
+  for (size_t i = 0; i < byAverage.size() && i < kDumpLines; i++) {
     const Line& line = byAverage[i];
     const ProfileRecord* p = line.record;
     if (!p->source.IsEmpty())
@@ -233,8 +233,8 @@ void LuaScriptManager::DumpProfile() {
       OutputTrace(u"  [%ls], %ls, (Unknown), called %d time(s), avg call cost %3.2f ms",
                   KindText(p), p->name.CStr(), line.calls, line.value);
   }
-  if (byAverage.size() > cDumpLines)
-    OutputTrace(u"  %d more ...", int(byAverage.size() - cDumpLines));
+  if (byAverage.size() > kDumpLines)
+    OutputTrace(u"  %d more ...", int(byAverage.size() - kDumpLines));
   OutputTrace(u"");
   OutputTrace(u"[LS] Dump lua profile finished");
 }
@@ -260,7 +260,7 @@ void* LuaScriptManager::CallOriginalAllocator(void* pointer, size_t oldSize, siz
 }
 
 void LuaScriptManager::RecordAllocation(long long change) {
-  if (mInAllocHook || mAllocVM == _null)
+  if (mInAllocHook || mAllocVM == nullptr)
     return;
   mInAllocHook = true;
   lua_Debug ar;
@@ -311,8 +311,8 @@ void LuaScriptManager::DumpAllocations() {
 void LuaScriptManager::TrackAllocations(int threshold) {
   if (threshold > 0) {
     mAllocThreshold = threshold;
-    if (mAllocVM == _null && mLuaState != _null) {
-      void* original = _null;
+    if (mAllocVM == nullptr && mLuaState != nullptr) {
+      void* original = nullptr;
       lua_Alloc function = lua_getallocf(mLuaState, &original);
       mAllocOriginal = reinterpret_cast<void*>(function);
       mAllocOriginalData = original;
@@ -322,9 +322,9 @@ void LuaScriptManager::TrackAllocations(int threshold) {
     return;
   }
   DumpAllocations();
-  if (mAllocVM != _null) {
+  if (mAllocVM != nullptr) {
     lua_setallocf(mAllocVM, reinterpret_cast<lua_Alloc>(mAllocOriginal), mAllocOriginalData);
-    mAllocVM = _null;
+    mAllocVM = nullptr;
   }
   mAllocRecords.clear();
   mAllocOrder.clear();

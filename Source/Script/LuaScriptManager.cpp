@@ -15,7 +15,7 @@ namespace Zolva {
 
 namespace {
 
-ScriptFileReader gScriptFileReader = _null;
+ScriptFileReader gScriptFileReader = nullptr;
 
 bool IsTextValue(lua_State* vm, int index) {
   const int type = lua_type(vm, index);
@@ -53,7 +53,7 @@ void OpenLibrary(lua_State* vm, lua_CFunction open, const char* name) {
 void SetScriptFileReader(ScriptFileReader reader) { gScriptFileReader = reader; }
 
 LuaScriptManager::LuaScriptManager() {
-  SwitchState(CreateState(_null));
+  SwitchState(CreateState(nullptr));
   SetScriptManager(this);
 }
 
@@ -64,7 +64,7 @@ LuaScriptManager::~LuaScriptManager() {
     Free(buffer);
   mFreeTextBuffers.clear();
   Free(mResultScratch);
-  mResultScratch = _null;
+  mResultScratch = nullptr;
   if (mProfiling)
     DumpProfile();
   if (mAllocThreshold > 0)
@@ -75,11 +75,11 @@ LuaScriptManager::~LuaScriptManager() {
     CloseState(state.get());
   mConfigRoots.clear();
   if (GetScriptManager() == this)
-    SetScriptManager(_null);
+    SetScriptManager(nullptr);
 }
 
 void LuaScriptManager::CloseState(LuaStateData* state) {
-  if (state->vm == _null)
+  if (state->vm == nullptr)
     return;
   DestroyStateObjects(state);
   state->closing = true;
@@ -95,7 +95,7 @@ void LuaScriptManager::CloseState(LuaStateData* state) {
     lua_setfield(state->vm, -2, "__gc");
     lua_pop(state->vm, 1);
   }
-  state->vm = _null;
+  state->vm = nullptr;
 }
 
 void LuaScriptManager::SetErrorListener(ScriptErrorListener listener) { mErrorListener = listener; }
@@ -104,9 +104,9 @@ int LuaScriptManager::CreateState(lua_State* adopt) {
   auto state = std::make_unique<LuaStateData>();
   state->manager = this;
   lua_State* vm = adopt;
-  if (vm == _null) {
+  if (vm == nullptr) {
     vm = luaL_newstate();
-    if (vm == _null)
+    if (vm == nullptr)
       return -1;
     // Exactly these libraries: no io, os, package or ffi.
     OpenLibrary(vm, luaopen_base, "");
@@ -133,7 +133,7 @@ int LuaScriptManager::CreateState(lua_State* adopt) {
 }
 
 bool LuaScriptManager::SwitchState(int index) {
-  if (index < 0 || index >= int(mStates.size()) || mStates[size_t(index)]->vm == _null) {
+  if (index < 0 || index >= int(mStates.size()) || mStates[size_t(index)]->vm == nullptr) {
     OutputTrace(u"[LS] Failed to switch script state to invalid index %d", index);
     return false;
   }
@@ -145,12 +145,12 @@ bool LuaScriptManager::SwitchState(int index) {
 lua_State* LuaScriptManager::GetVM() { return mLuaState; }
 
 void LuaScriptManager::NotifyError(const char16_t* text) {
-  if (mErrorListener != _null)
+  if (mErrorListener != nullptr)
     mErrorListener(text ? text : u"");
 }
 
 void LuaScriptManager::CollectGarbage() {
-  if (mLuaState != _null)
+  if (mLuaState != nullptr)
     lua_gc(ActiveVM(), LUA_GCCOLLECT, 0);
 }
 
@@ -200,13 +200,13 @@ int LuaScriptManager::Compile(lua_State* vm, const char* code, size_t length,
 
 Variable LuaScriptManager::FinishRun(lua_State* vm, int resultMode, bool pendingForDiscard) {
   (void)pendingForDiscard;
-  if (resultMode == cScriptDiscardResult) {
+  if (resultMode == kScriptDiscardResult) {
     // Discarded: nothing is left for a later ReturnNothing (a pending flag without a value
     // would hand the caller whatever happened to be on the stack).
     lua_pop(vm, 1);
     return Variable();
   }
-  if (resultMode == cScriptReturnResult) {
+  if (resultMode == kScriptReturnResult) {
     Variable result;
     ToVariable(vm, -1, result);
     lua_pop(vm, 1);
@@ -244,7 +244,7 @@ int LuaScriptManager::LoadBuffer(const MemoryBlock& block) {
 }
 
 bool LuaScriptManager::ReadScriptFile(const char16_t* path, MemoryBlock& block) {
-  if (path == _null || path[0] == 0)
+  if (path == nullptr || path[0] == 0)
     return false;
   const bool read = gScriptFileReader ? gScriptFileReader(path, block) : ReadFileToBlock(block, path);
   return read && block.Size() > 0;
@@ -299,10 +299,10 @@ Variable LuaScriptManager::RunFile(const char16_t* path, int resultMode) {
 
 void LuaScriptManager::SetScriptValue(ScriptObject* object, const char* name,
                                       const Variable& value) {
-  if (name == _null)
+  if (name == nullptr)
     return;
   lua_State* vm = object ? VMFor(StateOf(object)) : ActiveVM();
-  if (object != _null) {
+  if (object != nullptr) {
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
       lua_pop(vm, 1);
       return;
@@ -325,10 +325,10 @@ void LuaScriptManager::SetScriptValueW(ScriptObject* object, const char16_t* nam
 
 Variable LuaScriptManager::GetScriptValue(ScriptObject* object, const char* name) {
   Variable result;
-  if (name == _null)
+  if (name == nullptr)
     return result;
   lua_State* vm = object ? VMFor(StateOf(object)) : ActiveVM();
-  if (object != _null) {
+  if (object != nullptr) {
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
       lua_pop(vm, 1);
       return result;
@@ -373,11 +373,11 @@ Variable LuaScriptManager::CallFunctionOnStack(lua_State* vm, const Variable* ar
 
 Variable LuaScriptManager::CallObjectFunctionArgs(ScriptObject* object, int key,
                                                   const Variable* args, int count) {
-  if (key == 0 || (count > 0 && args == _null) || count < 0)
+  if (key == 0 || (count > 0 && args == nullptr) || count < 0)
     return Variable();
   lua_State* vm;
-  if (object != _null) {
-    if (StateOf(object) == _null)
+  if (object != nullptr) {
+    if (StateOf(object) == nullptr)
       return Variable();
     vm = VMFor(StateOf(object));
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
@@ -400,7 +400,7 @@ Variable LuaScriptManager::CallObjectFunctionArg(ScriptObject* object, int key,
 }
 
 Variable LuaScriptManager::CallObjectFunction(ScriptObject* object, int key) {
-  return CallObjectFunctionArgs(object, key, _null, 0);
+  return CallObjectFunctionArgs(object, key, nullptr, 0);
 }
 
 } // namespace Zolva

@@ -44,7 +44,7 @@ public:
   LuaScriptManager& operator=(const LuaScriptManager&) = delete;
 
   void SetErrorListener(ScriptErrorListener listener) override;
-  int CreateState(lua_State* adopt = _null) override;
+  int CreateState(lua_State* adopt = nullptr) override;
   bool SwitchState(int index) override;
   int GetLanguage() override { return 2; }
   lua_State* GetVM() override;
@@ -82,7 +82,7 @@ public:
   void UnlockObject(ScriptObject* object) override;
 
   ScriptObject* GetSelf(bool peek = false) override;
-  ScriptMember EnterNativeCall(void* function = _null) override;
+  ScriptMember EnterNativeCall(void* function = nullptr) override;
   int Reserved() override { return 0; }
   int CreateFunction(ScriptMember member, ScriptThunk thunk) override;
   int StoreFunctionRef(ScriptObject* object, int key, int argIndex) override;
@@ -176,8 +176,8 @@ public:
     mEntryEpoch = mBindEpoch;
   }
   void ClearCallEntry() {
-    mEntryVM = _null;
-    mEntryMember = _null;
+    mEntryVM = nullptr;
+    mEntryMember = nullptr;
   }
 
 private:
@@ -215,7 +215,7 @@ private:
   void CloseState(LuaStateData* state);
 
   // ---- native calls ----
-  CallFrame* TopFrame() { return mFrames.empty() ? _null : &mFrames.back(); }
+  CallFrame* TopFrame() { return mFrames.empty() ? nullptr : &mFrames.back(); }
   bool HasFrame() const;
   bool CloseFrame(lua_State*& vm, CallFrame& closed);
   void RaisePendingError(lua_State* vm);   // does not return
@@ -232,11 +232,11 @@ private:
   void PopProfileMarker(size_t marker);
   void DumpAllocations();
 
-  ScriptErrorListener mErrorListener = _null;
+  ScriptErrorListener mErrorListener = nullptr;
   std::vector<std::unique_ptr<ConfigRoot>> mConfigRoots;
   std::vector<std::unique_ptr<LuaStateData>> mStates;
-  LuaStateData* mCurrent = _null;
-  lua_State* mLuaState = _null;
+  LuaStateData* mCurrent = nullptr;
+  lua_State* mLuaState = nullptr;
 
   bool mProfiling = false;
   int mProfileThreshold = -1;
@@ -248,14 +248,14 @@ private:
     _dword Length() const { return _dword(size()); }
   };
   ProfileStack mProfStack;
-  lua_State* mHookedVM = _null;
+  lua_State* mHookedVM = nullptr;
 
   int mAllocThreshold = -1;
   std::vector<std::unique_ptr<AllocRecord>> mAllocOrder;
   std::unordered_map<std::u16string, AllocRecord*> mAllocRecords;
-  lua_State* mAllocVM = _null;
-  void* mAllocOriginal = _null;   // the VM's own allocator function and its data
-  void* mAllocOriginalData = _null;
+  lua_State* mAllocVM = nullptr;
+  void* mAllocOriginal = nullptr;   // the VM's own allocator function and its data
+  void* mAllocOriginalData = nullptr;
   bool mInAllocHook = false;
 
   // The native calls in progress, innermost last. Entering and leaving a call is on every
@@ -281,7 +281,7 @@ private:
     void resize(size_t count) {
       if (count < mCount) {
         mCount = count;
-        mTop = count > 0 ? mData.data() + count - 1 : _null;
+        mTop = count > 0 ? mData.data() + count - 1 : nullptr;
       }
     }
     void clear() { resize(0); }
@@ -291,7 +291,7 @@ private:
     std::vector<CallFrame> mData;
     size_t mCount = 0;
     size_t mCapacity = 0;
-    CallFrame* mTop = _null;
+    CallFrame* mTop = nullptr;
   };
   FrameStack mFrames;
   struct TempText {
@@ -306,16 +306,16 @@ private:
   };
   std::vector<TempText> mTempTexts;
   std::vector<char16_t*> mFreeTextBuffers;
-  char* mResultScratch = _null;
-  char* mFreeOnError = _null;   // freed before a pending error unwinds a result writer
-  lua_State* mEntryVM = _null;
-  ScriptMember mEntryMember = _null;
-  ScriptObject* mEntrySelf = _null;
+  char* mResultScratch = nullptr;
+  char* mFreeOnError = nullptr;   // freed before a pending error unwinds a result writer
+  lua_State* mEntryVM = nullptr;
+  ScriptMember mEntryMember = nullptr;
+  ScriptObject* mEntrySelf = nullptr;
   int mEntryTop = 0;
   unsigned mEntryEpoch = 0;
   unsigned mBindEpoch = 0;   // changes whenever a payload is added or removed
 
-  const char* mClassName = _null;
+  const char* mClassName = nullptr;
   std::string mClassNameText;
   bool mResultPending = false;
   size_t mResultPendingDepth = 0;

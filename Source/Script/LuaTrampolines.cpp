@@ -34,8 +34,8 @@ int Trampoline(lua_State* vm) {
   return EnterTarget(vm, target, lua_gettop(vm));
 }
 
-constexpr int cTrampolineSlots = 256;
-const TrampolineTarget* gTrampolineTargets[cTrampolineSlots] = {};
+constexpr int kTrampolineSlots = 256;
+const TrampolineTarget* gTrampolineTargets[kTrampolineSlots] = {};
 
 template <int Slot>
 int TrampolineAt(lua_State* vm) {
@@ -47,11 +47,11 @@ constexpr std::array<lua_CFunction, sizeof...(Slots)> TrampolineFunctions(
     std::integer_sequence<int, Slots...>) {
   return { &TrampolineAt<Slots>... };
 }
-constexpr auto cTrampolineAt = TrampolineFunctions(std::make_integer_sequence<int, cTrampolineSlots>{});
+constexpr auto kTrampolineAt = TrampolineFunctions(std::make_integer_sequence<int, kTrampolineSlots>{});
 
 int TakeTrampolineSlot(const TrampolineTarget* target) {
-  for (int slot = 0; slot < cTrampolineSlots; slot++)
-    if (gTrampolineTargets[slot] == _null) {
+  for (int slot = 0; slot < kTrampolineSlots; slot++)
+    if (gTrampolineTargets[slot] == nullptr) {
       gTrampolineTargets[slot] = target;
       return slot;
     }
@@ -69,8 +69,8 @@ int TakeTrampolineSlot(const TrampolineTarget* target) {
 // type test (null for values that are not objects), and the getters are found without the VM
 // (a function of the slot pool below knows its GetterIndex by its slot).
 inline int GetterWalk(lua_State* vm, const GetterIndex* getters) {
-  const TrampolineTarget* target = getters ? getters->Find(lua_topointer(vm, 2)) : _null;
-  if (target == _null)
+  const TrampolineTarget* target = getters ? getters->Find(lua_topointer(vm, 2)) : nullptr;
+  if (target == nullptr)
     return PropertyRead(vm);
   const int results = EnterTarget(vm, target, 1);
   if (results <= 0)
@@ -85,8 +85,8 @@ int GetterIndexed(lua_State* vm) {
 }
 
 // The slot pool: one getter walk per slot, each reading its own GetterIndex.
-constexpr int cGetterSlots = 64;
-const GetterIndex* gGetterSlots[cGetterSlots] = {};
+constexpr int kGetterSlots = 64;
+const GetterIndex* gGetterSlots[kGetterSlots] = {};
 
 template <int Slot>
 int GetterIndexedAt(lua_State* vm) {
@@ -98,20 +98,20 @@ constexpr std::array<lua_CFunction, sizeof...(Slots)> GetterFunctions(
     std::integer_sequence<int, Slots...>) {
   return { &GetterIndexedAt<Slots>... };
 }
-constexpr auto cGetterIndexedAt = GetterFunctions(std::make_integer_sequence<int, cGetterSlots>{});
+constexpr auto kGetterIndexedAt = GetterFunctions(std::make_integer_sequence<int, kGetterSlots>{});
 
 } // namespace
 
 lua_CFunction GetterWalkFor(const GetterIndex& getters) {
-  return getters.PoolSlot() >= 0 ? cGetterIndexedAt[getters.PoolSlot()] : GetterIndexed;
+  return getters.PoolSlot() >= 0 ? kGetterIndexedAt[getters.PoolSlot()] : GetterIndexed;
 }
 
 GetterIndex& GetterIndexOf(LuaStateData* state, const void* record) {
   std::unique_ptr<GetterIndex>& index = state->getterIndexes[record];
   if (!index) {
     index = std::make_unique<GetterIndex>();
-    for (int slot = 0; slot < cGetterSlots; slot++)
-      if (gGetterSlots[slot] == _null) {
+    for (int slot = 0; slot < kGetterSlots; slot++)
+      if (gGetterSlots[slot] == nullptr) {
         gGetterSlots[slot] = index.get();
         index->SetPoolSlot(slot);
         break;
@@ -122,12 +122,12 @@ GetterIndex& GetterIndexOf(LuaStateData* state, const void* record) {
 
 GetterIndex::~GetterIndex() {
   if (mPoolSlot >= 0 && gGetterSlots[mPoolSlot] == this)
-    gGetterSlots[mPoolSlot] = _null;   // a closure left behind takes the walk without it
+    gGetterSlots[mPoolSlot] = nullptr;   // a closure left behind takes the walk without it
 }
 
 void ReleaseTrampolineSlots(LuaStateData* state) {
   for (int slot : state->trampolineSlots)
-    gTrampolineTargets[slot] = _null;
+    gTrampolineTargets[slot] = nullptr;
   state->trampolineSlots.clear();
 }
 
@@ -135,13 +135,13 @@ const TrampolineTarget* LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMe
                                                          ScriptThunk thunk) {
   auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
   *target = TrampolineTarget{ member, thunk, this, mCurrent };
-  const int slot = mCurrent != _null ? TakeTrampolineSlot(target) : -1;
+  const int slot = mCurrent != nullptr ? TakeTrampolineSlot(target) : -1;
   if (slot < 0) {
     lua_pushcclosure(vm, Trampoline, 1);
     return target;
   }
   mCurrent->trampolineSlots.push_back(slot);
-  lua_pushcclosure(vm, cTrampolineAt[slot], 1);
+  lua_pushcclosure(vm, kTrampolineAt[slot], 1);
   return target;
 }
 

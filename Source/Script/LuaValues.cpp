@@ -68,7 +68,7 @@ const char* LuaScriptManager::ValueText(lua_State* vm, int index, size_t* length
     }
     lua_pop(vm, 1);
   }
-  const char* fixed = _null;
+  const char* fixed = nullptr;
   WString formatted;
   switch (type) {
   case LUA_TNIL: fixed = "nil"; break;
@@ -81,7 +81,7 @@ const char* LuaScriptManager::ValueText(lua_State* vm, int index, size_t* length
     break;
   default: fixed = ""; break;
   }
-  if (fixed != _null) {
+  if (fixed != nullptr) {
     lua_pushstring(vm, fixed);
   } else {
     const std::string text = WideToUtf8String(formatted.CStr());
@@ -102,26 +102,26 @@ void LuaScriptManager::ToVariable(lua_State* vm, int index, Variable& out,
     index = lua_gettop(vm) + index + 1;
   const int type = lua_type(vm, index);
   const _dword target = out.GetType();
-  if (target != cVarAuto && !out.IsArray() && !out.IsMap()) {
+  if (target != kVarAuto && !out.IsArray() && !out.IsMap()) {
     // A typed target: convert to its type.
     switch (out.GetBaseType()) {
-    case cVarNone: return;
-    case cVarBool: out.SetBool(lua_toboolean(vm, index) != 0); return;
-    case cVarChar: case cVarInt8: case cVarInt16: case cVarInt32:
-    case cVarUInt8: case cVarUInt16: case cVarUInt32:
+    case kVarNone: return;
+    case kVarBool: out.SetBool(lua_toboolean(vm, index) != 0); return;
+    case kVarChar: case kVarInt8: case kVarInt16: case kVarInt32:
+    case kVarUInt8: case kVarUInt16: case kVarUInt32:
       out.StoreInteger(static_cast<_int64>(lua_tointeger(vm, index)));
       return;
-    case cVarInt64: case cVarUInt64:
+    case kVarInt64: case kVarUInt64:
       out.StoreInteger(NumberToInt64(lua_tonumber(vm, index)));
       return;
-    case cVarFloat: case cVarDouble: out.StoreNumber(lua_tonumber(vm, index)); return;
-    case cVarBytes: {
+    case kVarFloat: case kVarDouble: out.StoreNumber(lua_tonumber(vm, index)); return;
+    case kVarBytes: {
       size_t length = 0;
-      const char* bytes = type == LUA_TSTRING ? lua_tolstring(vm, index, &length) : _null;
+      const char* bytes = type == LUA_TSTRING ? lua_tolstring(vm, index, &length) : nullptr;
       out.SetBytes(bytes, _dword(length));
       return;
     }
-    case cVarString: {
+    case kVarString: {
       size_t length = 0;
       int pushed = 0;
       const char* text = ValueText(vm, index, &length, &pushed);
@@ -129,10 +129,10 @@ void LuaScriptManager::ToVariable(lua_State* vm, int index, Variable& out,
       lua_pop(vm, pushed);
       return;
     }
-    case cVarObject:
+    case kVarObject:
       out.SetObject(PayloadAt(vm, mCurrent, index));
       return;
-    case cVarFunction:
+    case kVarFunction:
       if (lua_isfunction(vm, index)) {
         lua_pushvalue(vm, index);
         out.SetFunction(luaL_ref(vm, LUA_REGISTRYINDEX));
@@ -176,7 +176,7 @@ void LuaScriptManager::ToVariable(lua_State* vm, int index, Variable& out,
   const WString name = out.GetName();
   size_t length = 0;
   if (IsArrayTable(vm, index, length)) {
-    out.Reset(name, cVarArray);
+    out.Reset(name, kVarArray);
     out.SetArrayLength(_dword(length));
     for (size_t i = 0; i < length; i++) {
       lua_rawgeti(vm, index, int(i + 1));
@@ -185,7 +185,7 @@ void LuaScriptManager::ToVariable(lua_State* vm, int index, Variable& out,
       lua_pop(vm, 1);
     }
   } else {
-    out.Reset(name, cVarMap);
+    out.Reset(name, kVarMap);
     lua_pushnil(vm);
     while (lua_next(vm, index) != 0) {
       // The key's text comes from a copy, so the traversal is not disturbed.
@@ -194,7 +194,7 @@ void LuaScriptManager::ToVariable(lua_State* vm, int index, Variable& out,
       const char* keyText = ValueText(vm, -2, &keyLength, &pushed);
       Variable* child = out.AddChild(Utf8ToWideString(keyText, int(keyLength)));
       lua_pop(vm, pushed);
-      if (child != _null) {
+      if (child != nullptr) {
         if (lua_type(vm, -2) == LUA_TNUMBER)
           child->SetNumericKey(lua_tonumber(vm, -2));
         ToVariable(vm, -1, *child, path);
@@ -219,7 +219,7 @@ void LuaScriptManager::PushVariable(lua_State* vm, const Variable& value, bool l
     return;
   }
   switch (value.GetBaseType()) {
-  case cVarMap: {
+  case kVarMap: {
     const _dword count = value.GetChildCount();
     lua_createtable(vm, 0, int(count));
     for (_dword i = 0; i < count; i++) {
@@ -237,27 +237,27 @@ void LuaScriptManager::PushVariable(lua_State* vm, const Variable& value, bool l
     }
     return;
   }
-  case cVarBool: lua_pushboolean(vm, value.AsBool() ? 1 : 0); return;
-  case cVarChar: case cVarInt8: case cVarInt16: case cVarUInt8: case cVarUInt16:
+  case kVarBool: lua_pushboolean(vm, value.AsBool() ? 1 : 0); return;
+  case kVarChar: case kVarInt8: case kVarInt16: case kVarUInt8: case kVarUInt16:
     lua_pushnumber(vm, double(value.AsInt()));
     return;
-  case cVarInt32: case cVarInt64: case cVarUInt32: case cVarUInt64:
+  case kVarInt32: case kVarInt64: case kVarUInt32: case kVarUInt64:
     // The low 32 bits as a signed integer.
     lua_pushnumber(vm, double(static_cast<std::int32_t>(static_cast<_dword>(value.AsInt64()))));
     return;
-  case cVarFloat: case cVarDouble: lua_pushnumber(vm, value.AsDouble()); return;
-  case cVarBytes:
+  case kVarFloat: case kVarDouble: lua_pushnumber(vm, value.AsDouble()); return;
+  case kVarBytes:
     lua_pushlstring(vm, reinterpret_cast<const char*>(value.GetBytes()), value.GetBytesLength());
     return;
-  case cVarString: {
+  case kVarString: {
     const std::string text = WideToUtf8String(value.GetString());
     lua_pushlstring(vm, text.data(), text.size());
     return;
   }
-  case cVarObject: {
+  case kVarObject: {
     auto* object = static_cast<ScriptObject*>(value.GetObject());
     LuaStateData* state = StateOf(object);
-    if (state != _null && (state == mCurrent || VMFor(state) == vm)) {
+    if (state != nullptr && (state == mCurrent || VMFor(state) == vm)) {
       PushObjectTable(vm, object);
       ReleaseHold(object);
     } else {
@@ -265,7 +265,7 @@ void LuaScriptManager::PushVariable(lua_State* vm, const Variable& value, bool l
     }
     return;
   }
-  case cVarFunction:
+  case kVarFunction:
     lua_rawgeti(vm, LUA_REGISTRYINDEX, value.GetFunction());
     (void)lookInSelf;
     return;

@@ -2,7 +2,7 @@
 
 namespace Zolva {
 
-IScriptManager* gScriptManagerInstance = _null;
+IScriptManager* gScriptManagerInstance = nullptr;
 
 void SetScriptManager(IScriptManager* manager) { gScriptManagerInstance = manager; }
 
@@ -12,7 +12,7 @@ ScriptObject::ScriptObject(const char* className) {
 }
 
 ScriptObject::~ScriptObject() {
-  if (bindingHandle != _null) {
+  if (bindingHandle != nullptr) {
     if (IScriptManager* manager = GetScriptManager())
       manager->UnbindObject(this);
   }

@@ -21,7 +21,7 @@ public:
   virtual ~ScriptObject();
 
   // Owned by the script manager: null until BindObject, cleared by UnbindObject.
-  void* bindingHandle = _null;
+  void* bindingHandle = nullptr;
 
 protected:
   // For derived classes that bind themselves (for example with private storage).

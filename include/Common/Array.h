@@ -29,7 +29,7 @@ class Array {
   static_assert(alignof(T) <= alignof(std::max_align_t), "Allocate gives max_align_t alignment");
 
 public:
-  static constexpr _dword cInvalidIndex = 0xFFFFFFFF;
+  static constexpr _dword kInvalidIndex = 0xFFFFFFFF;
 
   Array() noexcept = default;
   explicit Array(ArrayOrder order) noexcept : mOrder(order) {}
@@ -101,8 +101,8 @@ public:
     return mElements[index];
   }
   // Null for an invalid index, without a report.
-  T* At(_dword index) noexcept { return index < mNumber ? mElements + index : _null; }
-  const T* At(_dword index) const noexcept { return index < mNumber ? mElements + index : _null; }
+  T* At(_dword index) noexcept { return index < mNumber ? mElements + index : nullptr; }
+  const T* At(_dword index) const noexcept { return index < mNumber ? mElements + index : nullptr; }
 
   T* begin() noexcept { return mElements; }
   T* end() noexcept { return mElements + mNumber; }
@@ -111,7 +111,7 @@ public:
   T* Data() noexcept { return mElements; }
   const T* Data() const noexcept { return mElements; }
 
-  // Adds by the order mode; returns the element's index, or cInvalidIndex when out of memory.
+  // Adds by the order mode; returns the element's index, or kInvalidIndex when out of memory.
   _dword Add(const T& value) { return Add(T(value)); }
   _dword Add(T&& value) {
     _dword index = mNumber;
@@ -129,7 +129,7 @@ public:
     if (mOrder != ArrayOrder::None)
       return Add(std::move(value));
     if (!ZOLVA_ASSERT(index <= mNumber))
-      return cInvalidIndex;
+      return kInvalidIndex;
     return InsertAt(index, std::move(value));
   }
 
@@ -145,7 +145,7 @@ public:
   // Removes the first element equal to value; false when there is none.
   bool RemoveValue(const T& value) {
     _dword index = IndexOf(value);
-    return index != cInvalidIndex && Remove(index);
+    return index != kInvalidIndex && Remove(index);
   }
   // Destroys the elements; the storage stays for reuse.
   void Clear() noexcept {
@@ -157,7 +157,7 @@ public:
   void Release() noexcept {
     Clear();
     Free(mElements);
-    mElements = _null;
+    mElements = nullptr;
     mCapacity = 0;
   }
 
@@ -167,18 +167,18 @@ public:
     return Reallocate(capacity);
   }
 
-  // Index of the first element equal to value (linear), or cInvalidIndex.
+  // Index of the first element equal to value (linear), or kInvalidIndex.
   _dword IndexOf(const T& value) const {
     for (_dword i = 0; i < mNumber; i++) {
       if (mElements[i] == value)
         return i;
     }
-    return cInvalidIndex;
+    return kInvalidIndex;
   }
-  bool Contains(const T& value) const { return IndexOf(value) != cInvalidIndex; }
+  bool Contains(const T& value) const { return IndexOf(value) != kInvalidIndex; }
 
   // Index of the first element with the given key: binary search in an ordered array,
-  // linear otherwise. cInvalidIndex when there is none.
+  // linear otherwise. kInvalidIndex when there is none.
   template <typename Key>
   _dword FindKey(const Key& key) const {
     KeyOf keyOf;
@@ -187,7 +187,7 @@ public:
         if (!(keyOf(mElements[i]) < key) && !(key < keyOf(mElements[i])))
           return i;
       }
-      return cInvalidIndex;
+      return kInvalidIndex;
     }
     _dword low = 0, high = mNumber;
     while (low < high) {
@@ -201,7 +201,7 @@ public:
     }
     if (low < mNumber && !(keyOf(mElements[low]) < key) && !(key < keyOf(mElements[low])))
       return low;
-    return cInvalidIndex;
+    return kInvalidIndex;
   }
 
   T& First() { return (*this)[0]; }
@@ -251,7 +251,7 @@ private:
   _dword InsertAt(_dword index, T value) {
     if (mNumber == mCapacity) {
       if (mCapacity > 0x7FFFFFFF || !Reallocate(mCapacity == 0 ? 16 : mCapacity + mCapacity))
-        return cInvalidIndex;
+        return kInvalidIndex;
     }
     if (index == mNumber) {
       ::new (static_cast<void*>(mElements + mNumber)) T(std::move(value));
@@ -269,7 +269,7 @@ private:
     if (capacity > 0x7FFFFFFE / sizeof(T))
       return false;
     T* elements = static_cast<T*>(Allocate(_dword(capacity * sizeof(T))));
-    if (elements == _null)
+    if (elements == nullptr)
       return false;
     for (_dword i = 0; i < mNumber; i++) {
       ::new (static_cast<void*>(elements + i)) T(std::move(mElements[i]));
@@ -291,7 +291,7 @@ private:
 
   _dword mCapacity = 0;
   _dword mNumber = 0;
-  T* mElements = _null;
+  T* mElements = nullptr;
   ArrayOrder mOrder = ArrayOrder::None;
 };
 

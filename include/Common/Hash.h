@@ -52,7 +52,7 @@ struct HashKeyTraits<WString> {
 template <typename Key, typename Value, typename Traits = HashKeyTraits<Key>>
 class Hash {
 public:
-  static constexpr _dword cDefaultDivisor = 397;
+  static constexpr _dword kDefaultDivisor = 397;
 
   class Entry {
   public:
@@ -63,12 +63,12 @@ public:
     friend class Hash;
     template <typename K, typename V>
     Entry(K&& k, V&& v) : key(std::forward<K>(k)), value(std::forward<V>(v)) {}
-    Entry* mBucketNext = _null;
-    Entry* mPrev = _null;
-    Entry* mNext = _null;
+    Entry* mBucketNext = nullptr;
+    Entry* mPrev = nullptr;
+    Entry* mNext = nullptr;
   };
 
-  explicit Hash(_dword divisor = cDefaultDivisor) noexcept : mDivisor(divisor) {}
+  explicit Hash(_dword divisor = kDefaultDivisor) noexcept : mDivisor(divisor) {}
   Hash(const Hash& other) : mDivisor(other.mDivisor) { CopyEntries(other); }
   Hash(Hash&& other) noexcept { Swap(other); }
   ~Hash() {
@@ -100,11 +100,11 @@ public:
   _dword Number() const noexcept { return mNumber; }
   bool IsEmpty() const noexcept { return mNumber == 0; }
   _dword Divisor() const noexcept { return mDivisor; }
-  bool HasBuckets() const noexcept { return mBuckets != _null; }
+  bool HasBuckets() const noexcept { return mBuckets != nullptr; }
 
   // The divisor can change only while the table has no buckets yet.
   bool SetDivisor(_dword divisor) noexcept {
-    if (mBuckets != _null)
+    if (mBuckets != nullptr)
       return false;
     mDivisor = divisor;
     return true;
@@ -114,18 +114,18 @@ public:
   template <typename V>
   Value* Insert(const Key& key, V&& value) {
     Entry** slot = Bucket(key, true);
-    if (slot == _null)
-      return _null;
+    if (slot == nullptr)
+      return nullptr;
     void* memory = Allocate(_dword(sizeof(Entry)));
-    if (memory == _null)
-      return _null;
+    if (memory == nullptr)
+      return nullptr;
     Entry* entry = ::new (memory) Entry(key, std::forward<V>(value));
-    while (*slot != _null && !Traits::Less(key, (*slot)->key))
+    while (*slot != nullptr && !Traits::Less(key, (*slot)->key))
       slot = &(*slot)->mBucketNext;
     entry->mBucketNext = *slot;
     *slot = entry;
     entry->mPrev = mLast;
-    if (mLast != _null)
+    if (mLast != nullptr)
       mLast->mNext = entry;
     else
       mFirst = entry;
@@ -138,20 +138,20 @@ public:
   // The value of the first entry inserted with this key, or null.
   Value* Find(const Key& key) const {
     Entry* entry = FindEntry(key);
-    return entry != _null ? &entry->value : _null;
+    return entry != nullptr ? &entry->value : nullptr;
   }
-  bool Contains(const Key& key) const { return FindEntry(key) != _null; }
+  bool Contains(const Key& key) const { return FindEntry(key) != nullptr; }
 
   // The existing value, or a new default one.
   Value* FindOrInsert(const Key& key) {
     Value* value = Find(key);
-    return value != _null ? value : Insert(key);
+    return value != nullptr ? value : Insert(key);
   }
 
   // Removes the first entry inserted with this key.
   bool Remove(const Key& key) {
     Entry* entry = FindEntry(key);
-    if (entry == _null)
+    if (entry == nullptr)
       return false;
     Destroy(entry);
     return true;
@@ -159,22 +159,22 @@ public:
 
   void Clear() noexcept {
     Entry* entry = mFirst;
-    while (entry != _null) {
+    while (entry != nullptr) {
       Entry* next = entry->mNext;
       entry->~Entry();
       Free(entry);
       entry = next;
     }
-    if (mBuckets != _null)
+    if (mBuckets != nullptr)
       FillBytes(mBuckets, 0, _dword(mDivisor * sizeof(Entry*)));
-    mFirst = mLast = _null;
+    mFirst = mLast = nullptr;
     mNumber = 0;
   }
 
   Entry* First() const noexcept { return mFirst; }
   Entry* Last() const noexcept { return mLast; }
-  static Entry* Next(const Entry* entry) noexcept { return entry != _null ? entry->mNext : _null; }
-  static Entry* Prev(const Entry* entry) noexcept { return entry != _null ? entry->mPrev : _null; }
+  static Entry* Next(const Entry* entry) noexcept { return entry != nullptr ? entry->mNext : nullptr; }
+  static Entry* Prev(const Entry* entry) noexcept { return entry != nullptr ? entry->mPrev : nullptr; }
 
   template <typename EntryT>
   class BasicIterator {
@@ -197,9 +197,9 @@ public:
   using ConstIterator = BasicIterator<const Entry>;
 
   Iterator begin() noexcept { return Iterator(mFirst); }
-  Iterator end() noexcept { return Iterator(_null); }
+  Iterator end() noexcept { return Iterator(nullptr); }
   ConstIterator begin() const noexcept { return ConstIterator(mFirst); }
-  ConstIterator end() const noexcept { return ConstIterator(_null); }
+  ConstIterator end() const noexcept { return ConstIterator(nullptr); }
 
   // Removes the entry at the iterator; gives the iterator to the entry after it.
   Iterator Remove(Iterator position) {
@@ -216,43 +216,43 @@ private:
   Entry** Bucket(const Key& key, bool create) const {
     _dword divisor = mDivisor;
     if (!ZOLVA_ASSERT(divisor > 0))
-      return _null;
-    if (mBuckets == _null) {
+      return nullptr;
+    if (mBuckets == nullptr) {
       if (!create || divisor > 0x7FFFFFFE / sizeof(Entry*))
-        return _null;
+        return nullptr;
       mBuckets = static_cast<Entry**>(Allocate(_dword(divisor * sizeof(Entry*))));
-      if (mBuckets == _null)
-        return _null;
+      if (mBuckets == nullptr)
+        return nullptr;
       FillBytes(mBuckets, 0, _dword(divisor * sizeof(Entry*)));
     }
     return &mBuckets[Traits::Number(key) % divisor];
   }
 
   Entry* FindEntry(const Key& key) const {
-    if (mBuckets == _null)
-      return _null;
+    if (mBuckets == nullptr)
+      return nullptr;
     Entry** slot = Bucket(key, false);
-    if (slot == _null)
-      return _null;
-    for (Entry* entry = *slot; entry != _null; entry = entry->mBucketNext) {
+    if (slot == nullptr)
+      return nullptr;
+    for (Entry* entry = *slot; entry != nullptr; entry = entry->mBucketNext) {
       if (Traits::Less(entry->key, key))
         continue;
-      return Traits::Less(key, entry->key) ? _null : entry;
+      return Traits::Less(key, entry->key) ? nullptr : entry;
     }
-    return _null;
+    return nullptr;
   }
 
   void Destroy(Entry* entry) {
     Entry** slot = Bucket(entry->key, false);
-    while (slot != _null && *slot != _null && *slot != entry)
+    while (slot != nullptr && *slot != nullptr && *slot != entry)
       slot = &(*slot)->mBucketNext;
-    if (slot != _null && *slot == entry)
+    if (slot != nullptr && *slot == entry)
       *slot = entry->mBucketNext;
-    if (entry->mPrev != _null)
+    if (entry->mPrev != nullptr)
       entry->mPrev->mNext = entry->mNext;
     else
       mFirst = entry->mNext;
-    if (entry->mNext != _null)
+    if (entry->mNext != nullptr)
       entry->mNext->mPrev = entry->mPrev;
     else
       mLast = entry->mPrev;
@@ -262,15 +262,15 @@ private:
   }
 
   void CopyEntries(const Hash& other) {
-    for (const Entry* entry = other.mFirst; entry != _null; entry = entry->mNext)
+    for (const Entry* entry = other.mFirst; entry != nullptr; entry = entry->mNext)
       Insert(entry->key, entry->value);
   }
 
-  _dword mDivisor = cDefaultDivisor;
-  mutable Entry** mBuckets = _null;
+  _dword mDivisor = kDefaultDivisor;
+  mutable Entry** mBuckets = nullptr;
   _dword mNumber = 0;
-  Entry* mFirst = _null;
-  Entry* mLast = _null;
+  Entry* mFirst = nullptr;
+  Entry* mLast = nullptr;
 };
 
 } // namespace Zolva

@@ -17,8 +17,8 @@ public:
 
 private:
   friend class Link<T>;
-  T* mPrevNode = _null;
-  T* mNextNode = _null;
+  T* mPrevNode = nullptr;
+  T* mNextNode = nullptr;
 };
 
 template <typename T>
@@ -29,7 +29,7 @@ public:
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
   Link(Link&& other) noexcept : mHead(other.mHead), mTail(other.mTail), mNumber(other.mNumber) {
-    other.mHead = other.mTail = _null;
+    other.mHead = other.mTail = nullptr;
     other.mNumber = 0;
   }
   Link& operator=(Link&& other) noexcept {
@@ -38,7 +38,7 @@ public:
       mHead = other.mHead;
       mTail = other.mTail;
       mNumber = other.mNumber;
-      other.mHead = other.mTail = _null;
+      other.mHead = other.mTail = nullptr;
       other.mNumber = 0;
     }
     return *this;
@@ -59,7 +59,7 @@ public:
       return;
     LinkNode<T>* links = node;
     links->mPrevNode = position;
-    links->mNextNode = position != _null ? Links(position)->mNextNode : mHead;
+    links->mNextNode = position != nullptr ? Links(position)->mNextNode : mHead;
     Attach(node);
   }
   // Inserts node before position (position null: at the tail).
@@ -68,7 +68,7 @@ public:
       return;
     LinkNode<T>* links = node;
     links->mNextNode = position;
-    links->mPrevNode = position != _null ? Links(position)->mPrevNode : mTail;
+    links->mPrevNode = position != nullptr ? Links(position)->mPrevNode : mTail;
     Attach(node);
   }
 
@@ -76,29 +76,29 @@ public:
     if (!ZOLVA_ASSERT(node != _null))
       return;
     LinkNode<T>* links = node;
-    if (links->mPrevNode != _null)
+    if (links->mPrevNode != nullptr)
       Links(links->mPrevNode)->mNextNode = links->mNextNode;
     else if (mHead == node)
       mHead = links->mNextNode;
     else
       return; // not on this list
-    if (links->mNextNode != _null)
+    if (links->mNextNode != nullptr)
       Links(links->mNextNode)->mPrevNode = links->mPrevNode;
     else
       mTail = links->mPrevNode;
-    links->mPrevNode = links->mNextNode = _null;
+    links->mPrevNode = links->mNextNode = nullptr;
     mNumber--;
   }
 
   // Unlinks every node (the nodes themselves are their owners' business).
   void Clear() noexcept {
     T* node = mHead;
-    while (node != _null) {
+    while (node != nullptr) {
       LinkNode<T>* links = node;
       node = links->mNextNode;
-      links->mPrevNode = links->mNextNode = _null;
+      links->mPrevNode = links->mNextNode = nullptr;
     }
-    mHead = mTail = _null;
+    mHead = mTail = nullptr;
     mNumber = 0;
   }
 
@@ -123,9 +123,9 @@ public:
 
   // Removing the current node while iterating invalidates the iterator: step first.
   Iterator begin() noexcept { return Iterator(mHead); }
-  Iterator end() noexcept { return Iterator(_null); }
+  Iterator end() noexcept { return Iterator(nullptr); }
   ConstIterator begin() const noexcept { return ConstIterator(mHead); }
-  ConstIterator end() const noexcept { return ConstIterator(_null); }
+  ConstIterator end() const noexcept { return ConstIterator(nullptr); }
 
 private:
   static LinkNode<T>* Links(T* node) noexcept { return node; }
@@ -133,19 +133,19 @@ private:
   // Links a node whose own previous and next are set.
   void Attach(T* node) {
     LinkNode<T>* links = node;
-    if (links->mPrevNode != _null)
+    if (links->mPrevNode != nullptr)
       Links(links->mPrevNode)->mNextNode = node;
     else
       mHead = node;
-    if (links->mNextNode != _null)
+    if (links->mNextNode != nullptr)
       Links(links->mNextNode)->mPrevNode = node;
     else
       mTail = node;
     mNumber++;
   }
 
-  T* mHead = _null;
-  T* mTail = _null;
+  T* mHead = nullptr;
+  T* mTail = nullptr;
   _dword mNumber = 0;
 };
 

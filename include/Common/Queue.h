@@ -89,8 +89,8 @@ public:
     return mSlots[mFront];
   }
   // The item at position i from the front (0 is the front), or null.
-  T* At(_dword i) noexcept { return i < mNumber ? mSlots + SlotOf(i) : _null; }
-  const T* At(_dword i) const noexcept { return i < mNumber ? mSlots + SlotOf(i) : _null; }
+  T* At(_dword i) noexcept { return i < mNumber ? mSlots + SlotOf(i) : nullptr; }
+  const T* At(_dword i) const noexcept { return i < mNumber ? mSlots + SlotOf(i) : nullptr; }
 
   // Removes the front item; false for an empty queue.
   bool Pop() {
@@ -140,7 +140,7 @@ private:
     if (capacity >= 0x7FFFFFFE / sizeof(T))
       return false;
     T* slots = static_cast<T*>(Allocate(_dword((capacity + 1) * sizeof(T))));
-    if (slots == _null)
+    if (slots == nullptr)
       return false;
     for (_dword i = 0; i < mNumber; i++) {
       T& item = mSlots[SlotOf(i)];
@@ -159,7 +159,7 @@ private:
   _dword mNumber = 0;
   _dword mFront = 0;
   _dword mBack = 0;
-  T* mSlots = _null;
+  T* mSlots = nullptr;
 };
 
 } // namespace Zolva

@@ -112,7 +112,7 @@ private:
     if (capacity > 0x7FFFFFFE / sizeof(T))
       return false;
     T* items = static_cast<T*>(Allocate(_dword(capacity * sizeof(T))));
-    if (items == _null)
+    if (items == nullptr)
       return false;
     for (_dword i = 0; i < mLength; i++) {
       ::new (static_cast<void*>(items + i)) T(std::move(mItems[i]));
@@ -126,7 +126,7 @@ private:
 
   _dword mCapacity = 0;
   _dword mLength = 0;
-  T* mItems = _null;
+  T* mItems = nullptr;
 };
 
 } // namespace Zolva

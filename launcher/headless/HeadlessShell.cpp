@@ -51,7 +51,7 @@ bool HeadlessShell::Start(const HeadlessOptions& options) {
   settings.errorUser = this;
 
   shell = CreateShell(ui);
-  if (shell == _null)
+  if (shell == nullptr)
     return false;
   shell->options.commandLine = options.commandLine;
   shell->options.modulePath = JoinPathText(GetCurrentDir(), options.moduleName.CStr());
@@ -62,16 +62,16 @@ bool HeadlessShell::Start(const HeadlessOptions& options) {
       options.desktop.empty() ? JoinPathText(shell->options.profileDirectory, u"Desktop") : PathText(options.desktop);
   // A pump that waits forever without a quit makes the shell leave its loops.
   ui.onGiveUp = [this] {
-    if (shell != _null)
+    if (shell != nullptr)
       shell->state.quitState = 1;
   };
   return true;
 }
 
 void HeadlessShell::Stop() {
-  if (shell != _null) {
+  if (shell != nullptr) {
     DestroyShell();
-    shell = _null;
+    shell = nullptr;
   }
   if (mCapturing) {
     GetOutputSettings() = mSavedOutput;

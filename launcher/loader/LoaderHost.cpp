@@ -68,9 +68,9 @@ void LoaderHost::addLoaderParam(const char16_t* name, const char16_t* value) { m
 bool LoaderHost::prepareGameWindow(Ui::WindowId window) {
   mGameWindow = window;
   mTopWindow = window;
-  for (Ui::WindowId parent = mUi.GetParent(window); parent != Ui::cNoWindow; parent = mUi.GetParent(parent))
+  for (Ui::WindowId parent = mUi.GetParent(window); parent != Ui::kNoWindow; parent = mUi.GetParent(parent))
     mTopWindow = parent;
-  mUi.Send(window, cWmInvoke, reinterpret_cast<std::uintptr_t>(u"pluginok"), 0);
+  mUi.Send(window, kWmInvoke, reinterpret_cast<std::uintptr_t>(u"pluginok"), 0);
   if (mLoadingImage.Size() == 0 && !LoadResourceBlock(resourceModule, u"IDR_LOADING", mLoadingImage))
     OutputTrace(u"[MC] No loading animation");
   mUi.SetTimer(window, kLoadingTimerId, kLoadingTimerMs);
@@ -177,7 +177,7 @@ KeyboardFocus LoaderHost::CurrentFocus() {
   const Ui::WindowId focus = mUi.GetForeground();
   if (mGameFocused || focus == mGameWindow)
     return KeyboardFocus::GameWindow;
-  for (Ui::WindowId parent = mUi.GetParent(mGameWindow); parent != Ui::cNoWindow; parent = mUi.GetParent(parent))
+  for (Ui::WindowId parent = mUi.GetParent(mGameWindow); parent != Ui::kNoWindow; parent = mUi.GetParent(parent))
     if (parent == focus)
       return KeyboardFocus::Ancestor;
   return KeyboardFocus::Elsewhere;
@@ -214,7 +214,7 @@ void LoaderHost::tickLoader() {
       mUi.KillTimer(mGameWindow, kLoadingTimerId);
   }
   StepRevocation();
-  if (!ShowsLoadingScreen() || mGameWindow == Ui::cNoWindow)
+  if (!ShowsLoadingScreen() || mGameWindow == Ui::kNoWindow)
     return;
   if (mLoadingImage.Size() > 0) {
     mAnimationClock += elapsed;
@@ -244,13 +244,13 @@ void LoaderHost::PaintLoadingScreen(Ui::ICanvas& canvas, const Ui::Rect& client)
     }
   }
   const WString progress = StringFormatter::Format(u"%3.0f%%", double(DownloadProgress()) * 100.0);
-  canvas.DrawText(progress.CStr(), picture, kFontFace, kSmallFontSize, kTextColour, Ui::cTextCenter);
+  canvas.DrawText(progress.CStr(), picture, kFontFace, kSmallFontSize, kTextColour, Ui::kTextCenter);
   if ((!mModule.IsLoaded() && DownloadProgress() >= 1.0f) || mDriver.Rejected()) {
     const int middle = (picture.left + picture.right) / 2;
     const Ui::Rect box{middle - kStatusBoxWidth / 2, picture.bottom, middle + kStatusBoxWidth / 2,
                        picture.bottom + kStatusBoxHeight};
     canvas.DrawText(StringFormatter::Format(u"%ls", mStatusText.CStr()).CStr(), box, kFontFace,
-                    kLargeFontSize, kTextColour, Ui::cTextCenter);
+                    kLargeFontSize, kTextColour, Ui::kTextCenter);
   }
 }
 
@@ -270,9 +270,9 @@ void LoaderHost::resetLoaderHost() {
   StopDownload();
   if (mDeleteAtUnload && !mLoaderFile.IsEmpty())
     DeleteFile(mLoaderFile.CStr());
-  if (mGameWindow != Ui::cNoWindow && mUi.WindowExists(mGameWindow))
+  if (mGameWindow != Ui::kNoWindow && mUi.WindowExists(mGameWindow))
     mUi.KillTimer(mGameWindow, kLoadingTimerId);
-  mGameWindow = mTopWindow = Ui::cNoWindow;
+  mGameWindow = mTopWindow = Ui::kNoWindow;
   mSource = mExpectedMd5 = mLoaderFile = mStatusText = WString();
   mDeleteAtUnload = false;
   mRevocationProgress = mDownloadProgress = 0.0f;

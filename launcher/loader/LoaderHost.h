@@ -80,8 +80,8 @@ private:
   bool ShowsLoadingScreen() const;
 
   Ui::IUiPort& mUi;
-  Ui::WindowId mGameWindow = Ui::cNoWindow;
-  Ui::WindowId mTopWindow = Ui::cNoWindow;
+  Ui::WindowId mGameWindow = Ui::kNoWindow;
+  Ui::WindowId mTopWindow = Ui::kNoWindow;
   WString mSource;
   WString mExpectedMd5;
   WString mLoaderFile;

@@ -26,7 +26,7 @@ bool StartsWith(const WString& text, const WString& prefix) {
 bool Equal(const WString& a, const WString& b) { return std::u16string(a.CStr()) == std::u16string(b.CStr()); }
 
 bool Visible(Shell& shell, Ui::WindowId window) {
-  return window != Ui::cNoWindow && shell.ui.WindowExists(window) && shell.ui.IsVisible(window);
+  return window != Ui::kNoWindow && shell.ui.WindowExists(window) && shell.ui.IsVisible(window);
 }
 
 int DecimalNumber(const WString& text) {
@@ -62,7 +62,7 @@ void OnPageNavigated(Shell& shell, WebWindow& page) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
   FrameWindow* frame = state.launcherFrame;
-  if (frame != _null && Visible(shell, frame->window) && frame->companion != Ui::cNoWindow)
+  if (frame != nullptr && Visible(shell, frame->window) && frame->companion != Ui::kNoWindow)
     frame->PlaceCompanion();
   const WString url = page.CurrentUrl();
   if (url.IsEmpty())
@@ -93,7 +93,7 @@ bool PollGameParams(Shell& shell) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
   WebWindow* page = FindMainPage(launcher);
-  if (state.gameStage != 1 || page == _null)
+  if (state.gameStage != 1 || page == nullptr)
     return true;
   const auto pairs = page->ReadElementPairs();
   if (pairs.size() >= 2) {
@@ -152,7 +152,7 @@ void SwitchLocation(Shell& shell, const WString& url, bool restart) {
   LauncherState& launcher = shell.launcher;
   state.paramWaitStart = 0;
   WebWindow* page = FindMainPage(launcher);
-  if (page == _null)
+  if (page == nullptr)
     return;
   if (restart) {
     Ui::IUiPort& ui = shell.ui;
@@ -160,9 +160,9 @@ void SwitchLocation(Shell& shell, const WString& url, bool restart) {
     const Ui::WindowId parent = ui.GetParent(window);
     const Ui::Rect place = ui.GetWindowRect(window);
     launcher.TakePage(-1).reset();
-    state.gamePage = _null;
+    state.gamePage = nullptr;
     auto fresh = std::make_unique<WebWindow>(ui, -1);
-    if (!fresh->Create(cPageChild, parent, place))
+    if (!fresh->Create(kPageChild, parent, place))
       return;
     GivePageCallbacks(shell, *fresh);
     for (Ui::PageOption option : {Ui::PageOption::ScrollBars, Ui::PageOption::Accelerators,
@@ -193,9 +193,9 @@ bool RequestExit(Shell& shell, Ui::WindowId owner, const WString& exitUrl) {
     SwitchLocation(shell, exitUrl, false);
     return true;
   }
-  if (launcher.Frame(cPromptFrame) == _null) {
+  if (launcher.Frame(kPromptFrame) == nullptr) {
     FrameWindow* frame = state.launcherFrame;
-    if (frame != _null && owner == frame->window && frame->companion != Ui::cNoWindow)
+    if (frame != nullptr && owner == frame->window && frame->companion != Ui::kNoWindow)
       owner = frame->companion;
     state.quitState = 3;
     const Ui::MessageAnswer answer = shell.ui.MessageBox(owner, launcher.exitText.CStr(), launcher.title.CStr(),
@@ -207,12 +207,12 @@ bool RequestExit(Shell& shell, Ui::WindowId owner, const WString& exitUrl) {
     state.quitState = 1;
     return true;
   }
-  ShowPrompt(shell, cPromptExit, launcher.exitText);
+  ShowPrompt(shell, kPromptExit, launcher.exitText);
   return false;
 }
 
 void ShowPrompt(Shell& shell, int kind, const WString& text) {
-  ShowFrame(shell, cPromptFrame, 0, 0, true, u"", text.CStr(), kind);
+  ShowFrame(shell, kPromptFrame, 0, 0, true, u"", text.CStr(), kind);
 }
 
 void ConfirmPrompt(Shell& shell, int frameIndex) {
@@ -222,9 +222,9 @@ void ConfirmPrompt(Shell& shell, int frameIndex) {
   const int pending = launcher.pendingPrompt;
   launcher.pendingPrompt = 0;
   switch (pending) {
-  case cPromptExit: RequestQuit(shell, 1); break;
-  case cPromptCleanCache: CleanCache(shell); break;
-  case cPromptRefresh: RefreshCommand(shell); break;
+  case kPromptExit: RequestQuit(shell, 1); break;
+  case kPromptCleanCache: CleanCache(shell); break;
+  case kPromptRefresh: RefreshCommand(shell); break;
   default: break;
   }
 }

@@ -15,7 +15,7 @@ namespace Zolva {
 namespace {
 
 bool Visible(Shell& shell, Ui::WindowId window) {
-  return window != Ui::cNoWindow && shell.ui.WindowExists(window) && shell.ui.IsVisible(window);
+  return window != Ui::kNoWindow && shell.ui.WindowExists(window) && shell.ui.IsVisible(window);
 }
 
 bool Equal(const WString& a, const WString& b) { return std::u16string(a.CStr()) == std::u16string(b.CStr()); }
@@ -27,7 +27,7 @@ void HideFrames(Shell& shell, int first, int last) {
 }
 
 void FocusGame(Shell& shell) {
-  if (shell.state.gameWindow != Ui::cNoWindow)
+  if (shell.state.gameWindow != Ui::kNoWindow)
     shell.ui.Focus(shell.state.gameWindow);
 }
 
@@ -39,7 +39,7 @@ void LogOffTo(Shell& shell, const WString& target) {
 
 bool VideoExists(Shell& shell) {
   WebWindow* video = shell.state.videoWindow;
-  return video != _null && shell.ui.WindowExists(video->Window());
+  return video != nullptr && shell.ui.WindowExists(video->Window());
 }
 
 void DestroyPopUp(Shell& shell, WebWindow* window) {
@@ -66,7 +66,7 @@ void ApplyIMChrome(Shell& shell, WebWindow& page, bool withSuffix) {
   page.closeHoverImage = LoadSkinImage(im.closeHover.CStr());
   page.closeTop = int(im.closeY);
   page.closeRight = int(im.closeX);
-  if (page.Window() != Ui::cNoWindow)
+  if (page.Window() != Ui::kNoWindow)
     page.closeRect = page.CloseButtonRect(shell.ui.GetWindowRect(page.Window()).Width());
   for (Ui::PageOption option : {Ui::PageOption::ScriptErrors, Ui::PageOption::ScrollBars, Ui::PageOption::ContextMenu})
     page.view->SetOption(option, false);
@@ -77,7 +77,7 @@ void ApplyIMChrome(Shell& shell, WebWindow& page, bool withSuffix) {
 void InstallPageHooks(Shell& shell) {
   shell.services.pageCreated = [&shell](WebWindow& page) { GivePageCallbacks(shell, page); };
   shell.services.paramPoll = [&shell](_dword) { return PollGameParams(shell); };
-  shell.services.askCleanCache = [&shell] { MainWindowCommand(shell, cCmdCleanCache, WString()); };
+  shell.services.askCleanCache = [&shell] { MainWindowCommand(shell, kCmdCleanCache, WString()); };
   MainWindow& main = shell.mainWindow;
   main.messageHook = [&shell](_dword message, std::uintptr_t wparam, std::intptr_t lparam) {
     return MainWindowMessage(shell, message, wparam, lparam);
@@ -99,14 +99,14 @@ bool MainWindowMessage(Shell& shell, _dword message, std::uintptr_t wparam, std:
                        bool sentFromOwnThread) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
-  const bool carriesPointer = message == cWmInvoke || message == cMsgGsName || message == cMsgConsole ||
-                              message == cMsgPlatformBridge;
+  const bool carriesPointer = message == kWmInvoke || message == kMsgGsName || message == kMsgConsole ||
+                              message == kMsgPlatformBridge;
   if (carriesPointer && !sentFromOwnThread) {
     OutputTrace(u"[MC] Drop message %d: not sent from this thread", int(message));
     return true;
   }
   switch (message) {
-  case cMsgPlatformBridge: {
+  case kMsgPlatformBridge: {
     // The bridge's event record: two numbers, then two optional texts.
     struct Record {
       int a, b;
@@ -114,59 +114,59 @@ bool MainWindowMessage(Shell& shell, _dword message, std::uintptr_t wparam, std:
       const char16_t* s2;
     };
     const auto* record = reinterpret_cast<const Record*>(wparam);
-    if (record != _null && record->a != 0 && record->b != 0)
-      shell.services.platformEvent(record->a, record->b, WString(record->s1 != _null ? record->s1 : u""),
-                                   WString(record->s2 != _null ? record->s2 : u""));
+    if (record != nullptr && record->a != 0 && record->b != 0)
+      shell.services.platformEvent(record->a, record->b, WString(record->s1 != nullptr ? record->s1 : u""),
+                                   WString(record->s2 != nullptr ? record->s2 : u""));
     return true;
   }
-  case cWmInvoke: {
+  case kWmInvoke: {
     const auto* name = reinterpret_cast<const char16_t*>(wparam);
-    const WString command(name != _null ? name : u"");
+    const WString command(name != nullptr ? name : u"");
     OutputTrace(u"[MC] _WM_INVOKE called, %ls", command.CStr());
     std::intptr_t result = 0;
     InvokeCommand(shell, command, reinterpret_cast<const Variable*>(lparam), result);
     return true;
   }
-  case cWmTrayNotify:
+  case kWmTrayNotify:
     return false;   // tray actions arrive as Tray events
-  case cMsgNewMsg:
+  case kMsgNewMsg:
     OutputTrace(u"[MC] Got new message");
-    StartBlinking(shell.mainWindow, cCmdIM, _null);
+    StartBlinking(shell.mainWindow, kCmdIM, nullptr);
     return true;
-  case cMsgGsName: {
+  case kMsgGsName: {
     const auto* name = reinterpret_cast<const char16_t*>(wparam);
-    OutputTrace(u"[MC] Got gs name: %ls", name != _null ? name : u"");
-    if (CustomItem* item = shell.mainWindow.FindItem(cCmdIM))
-      item->text = name != _null ? name : u"";
-    shell.mainWindow.SetItemVisible(cCmdIM, true);
+    OutputTrace(u"[MC] Got gs name: %ls", name != nullptr ? name : u"");
+    if (CustomItem* item = shell.mainWindow.FindItem(kCmdIM))
+      item->text = name != nullptr ? name : u"";
+    shell.mainWindow.SetItemVisible(kCmdIM, true);
     shell.ui.Invalidate(shell.mainWindow.window, {});
     return true;
   }
-  case cMsgClearBlur:
+  case kMsgClearBlur:
     OutputTrace(u"[MC] Clear blur state");
     shell.mainWindow.blinkItemId = 0;
     return true;
-  case cMsgLogOff: {
+  case kMsgLogOff: {
     const WString target = shell.services.logoffUrl();
     if (!target.IsEmpty())
       LogOffTo(shell, target);
     return true;
   }
-  case cMsgChangeServer:
+  case kMsgChangeServer:
     ChangeServer(shell, int(wparam), int(lparam));
     return true;
-  case cMsgSetBoss:
+  case kMsgSetBoss:
     SetBossKey(shell, int(wparam), int(lparam));
     return true;
-  case cMsgConfirm:
+  case kMsgConfirm:
     ConfirmPrompt(shell, int(wparam));
     return true;
-  case cMsgCloseFrame:
-    if (wparam < _dword(cFrameCount))
+  case kMsgCloseFrame:
+    if (wparam < _dword(kFrameCount))
       if (FrameWindow* frame = launcher.Frame(_dword(wparam)))
         shell.ui.Show(frame->window, Ui::ShowMode::Hide);
     return true;
-  case cMsgNotifyClose:
+  case kMsgNotifyClose:
     OutputTrace(u"[MC] Notify to be closed");
     RequestQuit(shell, 1);
     return true;
@@ -183,12 +183,12 @@ bool MainWindowEvent(Shell& shell, const Ui::Event& event) {
   case Ui::EventKind::Close:
     if (!RequestExit(shell, shell.mainWindow.window, shell.launcher.exitUrl))
       return true;
-    shell.services.passToGame(cWmClose, 0, 0);
+    shell.services.passToGame(kWmClose, 0, 0);
     ui.PostQuit(0);
     return true;
   case Ui::EventKind::Tray:
-    if (event.id == int(cTrayIconId) && event.trayAction == Ui::PointerAction::Press &&
-        event.trayButton == Ui::cButtonLeft) {
+    if (event.id == int(kTrayIconId) && event.trayAction == Ui::PointerAction::Press &&
+        event.trayButton == Ui::kButtonLeft) {
       BossToggle(shell, false);
       return true;
     }
@@ -209,7 +209,7 @@ bool MainWindowEvent(Shell& shell, const Ui::Event& event) {
       state.inResize = true;
       const Ui::Rect client = ui.GetClientRect(shell.mainWindow.window);
       ResizeAllPages(ui, shell.launcher, client.Width(), client.Height());
-      if (state.gameWindow != Ui::cNoWindow)
+      if (state.gameWindow != Ui::kNoWindow)
         ui.Move(state.gameWindow, {0, 0, client.Width(), client.Height()});
       state.inResize = false;
       return true;
@@ -217,10 +217,10 @@ bool MainWindowEvent(Shell& shell, const Ui::Event& event) {
     return false;
   case Ui::EventKind::Pointer: {
     const Ui::PointerEvent& p = event.pointer;
-    if (p.action == Ui::PointerAction::Press && p.button == Ui::cButtonLeft) {
-      HideFrames(shell, cServerListFrame, cPromptFrame);
+    if (p.action == Ui::PointerAction::Press && p.button == Ui::kButtonLeft) {
+      HideFrames(shell, kServerListFrame, kPromptFrame);
       FocusGame(shell);
-    } else if (p.action == Ui::PointerAction::Press && p.button == Ui::cButtonRight) {
+    } else if (p.action == Ui::PointerAction::Press && p.button == Ui::kButtonRight) {
       FocusGame(shell);
     } else if (p.action == Ui::PointerAction::Release && p.button != 0) {
       ui.Focus(shell.mainWindow.window);
@@ -234,13 +234,13 @@ bool MainWindowEvent(Shell& shell, const Ui::Event& event) {
 
 void InvokeCommand(Shell& shell, const WString& command, const Variable* arguments, std::intptr_t& result) {
   LauncherState& launcher = shell.launcher;
-  const _dword count = arguments != _null ? arguments->GetChildCount() : 0;
+  const _dword count = arguments != nullptr ? arguments->GetChildCount() : 0;
   if (!launcher.kickFunction.IsEmpty() && Equal(command, launcher.kickFunction)) {
     const WString target = !launcher.exitUrl.IsEmpty() ? launcher.exitUrl : shell.services.logoffUrl();
     if (!target.IsEmpty())
       LogOffTo(shell, target);
   } else if (Equal(command, u"refresh")) {
-    if (arguments != _null && count > 0) {
+    if (arguments != nullptr && count > 0) {
       SwitchLocation(shell, WString(arguments->GetChild(0).GetString()), false);
       shell.ui.PostQuit(0);
     }
@@ -257,7 +257,7 @@ void InvokeCommand(Shell& shell, const WString& command, const Variable* argumen
       OutputTrace(u"[MC] Open video param count error %d", int(count));
     }
   } else {
-    shell.services.passToGame(cWmInvoke, std::uintptr_t(command.CStr()), std::intptr_t(arguments));
+    shell.services.passToGame(kWmInvoke, std::uintptr_t(command.CStr()), std::intptr_t(arguments));
   }
 }
 
@@ -265,9 +265,9 @@ void BossToggle(Shell& shell, bool trayChange) {
   ShellState& state = shell.state;
   Ui::IUiPort& ui = shell.ui;
   const Ui::WindowId main = shell.mainWindow.window;
-  if (state.launcherFrame != _null && Visible(shell, state.launcherFrame->window))
+  if (state.launcherFrame != nullptr && Visible(shell, state.launcherFrame->window))
     return;
-  if (main == Ui::cNoWindow)
+  if (main == Ui::kNoWindow)
     return;
   if (ui.IsVisible(main)) {
     if (trayChange)
@@ -277,9 +277,9 @@ void BossToggle(Shell& shell, bool trayChange) {
       im->wasVisible = ui.IsVisible(im->Window());
       im->HidePage();
     }
-    if (state.videoWindow != _null) {
+    if (state.videoWindow != nullptr) {
       DestroyPopUp(shell, state.videoWindow);
-      state.videoWindow = _null;
+      state.videoWindow = nullptr;
     }
     HideFrames(shell, 1, 6);
     return;
@@ -291,14 +291,14 @@ void BossToggle(Shell& shell, bool trayChange) {
   if (ui.IsMinimized(main))
     ui.Show(main, Ui::ShowMode::Restore);
   for (WebWindow* popUp : {state.imWindow, state.videoWindow})
-    if (popUp != _null && popUp->wasVisible)
+    if (popUp != nullptr && popUp->wasVisible)
       popUp->ShowPage(true);
 }
 
 void ChangeServer(Shell& shell, int frameIndex, int controlId) {
   LauncherState& launcher = shell.launcher;
   FrameWindow* frame = launcher.Frame(_dword(frameIndex));
-  if (frame == _null)
+  if (frame == nullptr)
     return;
   int selection = -1;
   for (const FrameControl& box : frame->comboBoxes)
@@ -309,8 +309,8 @@ void ChangeServer(Shell& shell, int frameIndex, int controlId) {
     return;
   OutputTrace(u"[MC] Change server to %ls", name.CStr());
   if (Equal(name, shell.services.currentServerName())) {
-    if (launcher.Frame(cPromptFrame) != _null) {
-      ShowPrompt(shell, cPromptRefresh, launcher.sameServerText);
+    if (launcher.Frame(kPromptFrame) != nullptr) {
+      ShowPrompt(shell, kPromptRefresh, launcher.sameServerText);
       return;
     }
     if (!AskYesNo(shell.ui, frame->window, launcher.sameServerText, launcher.title))
@@ -324,15 +324,15 @@ void ChangeServer(Shell& shell, int frameIndex, int controlId) {
 
 void SetBossKey(Shell& shell, int frameIndex, int controlId) {
   LauncherState& launcher = shell.launcher;
-  if (frameIndex < 0 || frameIndex >= cFrameCount)
+  if (frameIndex < 0 || frameIndex >= kFrameCount)
     return;
   FrameWindow* frame = launcher.Frame(_dword(frameIndex));
-  if (frame == _null)
+  if (frame == nullptr)
     return;
   const BossKeyDecision decision = DecideBossKey(frame->GetHotkey(controlId), frame->GetCheck(controlId));
   if (decision.tooSimple) {
-    if (launcher.Frame(cPromptFrame) != _null)
-      ShowPrompt(shell, cPromptInformation, launcher.bossKeyText);
+    if (launcher.Frame(kPromptFrame) != nullptr)
+      ShowPrompt(shell, kPromptInformation, launcher.bossKeyText);
     else
       ShowOkCancel(shell.ui, frame->window, launcher.bossKeyText, launcher.title);
     return;
@@ -343,7 +343,7 @@ void SetBossKey(Shell& shell, int frameIndex, int controlId) {
   if (decision.enabled)
     RegisterBossKey(shell.ui, main, decision.bossKey);
   else
-    shell.ui.UnregisterHotKey(main, cBossHotkeyId);
+    shell.ui.UnregisterHotKey(main, kBossHotkeyId);
   SaveBossKeySettings(shell);
   shell.ui.Show(frame->window, Ui::ShowMode::Hide);
 }
@@ -362,11 +362,11 @@ void RefreshCommand(Shell& shell) {
       if (shell.services.prepareGameWindow(state.gameWindow))
         shell.services.loadLoader();
     } else if (state.loginDone) {
-      OutputTrace(u"[MC] Send msg to game, %d, %d, %d", int(cMsgGameRefresh), 1, 0);
-      shell.services.passToGame(cMsgGameRefresh, 1, 0);
+      OutputTrace(u"[MC] Send msg to game, %d, %d, %d", int(kMsgGameRefresh), 1, 0);
+      shell.services.passToGame(kMsgGameRefresh, 1, 0);
     } else {
       WebWindow* page = FindMainPage(shell.launcher);
-      const WString url = page != _null ? page->CurrentUrl() : WString();
+      const WString url = page != nullptr ? page->CurrentUrl() : WString();
       OutputTrace(u"[MC] Refresh %ls", url.CStr());
       SwitchLocation(shell, url, true);
       ui.PostQuit(0);
@@ -374,7 +374,7 @@ void RefreshCommand(Shell& shell) {
     return;
   }
   for (WebWindow* page : AllPages(shell.launcher))
-    if (page != _null && ui.IsVisible(page->Window())) {
+    if (page != nullptr && ui.IsVisible(page->Window())) {
       page->Refresh();
       return;
     }
@@ -391,7 +391,7 @@ void ToggleIMWindow(Shell& shell, const WString& url) {
   if (x == 0 && y == 0) {
     const Ui::Rect mainRect = ui.GetWindowRect(main);
     Ui::Rect item;
-    if (ItemScreenRect(shell.mainWindow, cCmdIM, mainRect.left, mainRect.top, item)) {
+    if (ItemScreenRect(shell.mainWindow, kCmdIM, mainRect.left, mainRect.top, item)) {
       x = std::min(item.left, mainRect.right - 6 - w);
       y = item.bottom;
     } else {
@@ -399,7 +399,7 @@ void ToggleIMWindow(Shell& shell, const WString& url) {
       y = 60;
     }
   }
-  if (WebWindow* window = state.imWindow; window != _null && ui.WindowExists(window->Window())) {
+  if (WebWindow* window = state.imWindow; window != nullptr && ui.WindowExists(window->Window())) {
     if (ui.IsVisible(window->Window()) && !ui.IsMinimized(window->Window())) {
       window->HidePage();
       return;
@@ -415,7 +415,7 @@ void ToggleIMWindow(Shell& shell, const WString& url) {
     return;
   OutputTrace(u"[MC] Open IM window: %ls, %ls, xy(%d, %d), wh(%d, %d)", url.CStr(), launcher.imMenuText.CStr(), x, y, w, h);
   auto page = std::make_unique<WebWindow>(ui, 0);
-  if (!page->Create(cPageIM, main, {x, y, x + w, y + h}))
+  if (!page->Create(kPageIM, main, {x, y, x + w, y + h}))
     return;
   ApplyIMChrome(shell, *page, true);
   page->closeHides = true;
@@ -439,7 +439,7 @@ bool OpenVideoWindow(Shell& shell, const Ui::Rect& place, const WString& caption
     return true;
   }
   auto page = std::make_unique<WebWindow>(ui, 0);
-  if (!page->Create(cPageVideo, shell.mainWindow.window, place))
+  if (!page->Create(kPageVideo, shell.mainWindow.window, place))
     return false;
   ApplyIMChrome(shell, *page, false);
   page->SetCaption(caption);
@@ -462,8 +462,8 @@ void MainWindowCommand(Shell& shell, int command, const WString& url) {
     if (!url.IsEmpty())
       Browse(shell, url.CStr());
     return;
-  case cCmdGame: {
-    if (launcher.mcType == 2 && state.gameWindow != Ui::cNoWindow) {
+  case kCmdGame: {
+    if (launcher.mcType == 2 && state.gameWindow != Ui::kNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Show);
       ui.Update(state.gameWindow);
     }
@@ -472,53 +472,53 @@ void MainWindowCommand(Shell& shell, int command, const WString& url) {
     FocusGame(shell);
     return;
   }
-  case cCmdRefresh:
+  case kCmdRefresh:
     RefreshCommand(shell);
     return;
-  case cCmdShortcut:
+  case kCmdShortcut:
     if (launcher.shortcutEnabled)
       CreateDesktopShortcut(shell, url.CStr(), u"");
     return;
-  case cCmdCleanCache:
-    if (launcher.Frame(cPromptFrame) != _null)
-      ShowPrompt(shell, cPromptCleanCache, launcher.cleanCacheText);
+  case kCmdCleanCache:
+    if (launcher.Frame(kPromptFrame) != nullptr)
+      ShowPrompt(shell, kPromptCleanCache, launcher.cleanCacheText);
     else if (AskCleanCache(ui, main, launcher.pendingPrompt, launcher.cleanCacheCaption, launcher.cleanCacheText))
       CleanCache(shell);
     return;
-  case cCmdClose:
+  case kCmdClose:
     OutputTrace(u"[MC] Exit to %ls", launcher.exitUrl.CStr());
     if (RequestExit(shell, main, launcher.exitUrl))
       ui.PostQuit(0);
     return;
-  case cCmdMaximize:
+  case kCmdMaximize:
     if (!ui.IsMaximized(main))
       ui.Show(main, Ui::ShowMode::ShowMaximized);
     return;
-  case cCmdRestore:
+  case kCmdRestore:
     if (ui.IsMaximized(main))
       ui.Show(main, Ui::ShowMode::Restore);
     return;
-  case cCmdMinimize:
-    HideFrames(shell, cServerListFrame, cPromptFrame);
-    if (state.imWindow != _null)
+  case kCmdMinimize:
+    HideFrames(shell, kServerListFrame, kPromptFrame);
+    if (state.imWindow != nullptr)
       state.imWindow->HidePage();
     ui.Show(main, Ui::ShowMode::Minimize);
     return;
-  case cCmdTray:
+  case kCmdTray:
     BossToggle(shell, false);
     return;
-  case cCmdIM:
+  case kCmdIM:
     ToggleIMWindow(shell, url);
     return;
-  case cCmdDropDown:
-  case cCmdUser:
+  case kCmdDropDown:
+  case kCmdUser:
     ToggleServerList(shell);
     return;
-  case cCmdBossKey:
-    ShowFrame(shell, cBossKeyFrame, 0, 0, false, _null, _null, 0);
+  case kCmdBossKey:
+    ShowFrame(shell, kBossKeyFrame, 0, 0, false, nullptr, nullptr, 0);
     return;
   default:
-    if (launcher.mcType == 2 && state.gameWindow != Ui::cNoWindow) {
+    if (launcher.mcType == 2 && state.gameWindow != Ui::kNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Hide);
       ui.Focus(main);
     }
@@ -537,28 +537,28 @@ bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& mes
     StartProcess((WString(u"hall.exe ") + args).CStr(), u"");
   }
   switch (message.message) {
-  case cMsgConfirm:
+  case kMsgConfirm:
     ConfirmPrompt(shell, int(message.wparam));
     return true;
-  case cMsgSetupPlugin:
-    if (FrameWindow* prompt = launcher.Frame(cPluginPromptFrame))
+  case kMsgSetupPlugin:
+    if (FrameWindow* prompt = launcher.Frame(kPluginPromptFrame))
       shell.ui.Show(prompt->window, Ui::ShowMode::Hide);
-    if (shell.services.runPluginSetup() && launcher.Frame(cPluginSetupFrame) != _null)
-      shell.ui.Show(launcher.Frame(cPluginSetupFrame)->window, Ui::ShowMode::Show);
+    if (shell.services.runPluginSetup() && launcher.Frame(kPluginSetupFrame) != nullptr)
+      shell.ui.Show(launcher.Frame(kPluginSetupFrame)->window, Ui::ShowMode::Show);
     else
       shell.ui.PostQuit(0);
     return true;
-  case cMsgChangeServer:
-  case cMsgLogOff:
-  case cMsgSetBoss:
-  case cMsgCloseFrame:
+  case kMsgChangeServer:
+  case kMsgLogOff:
+  case kMsgSetBoss:
+  case kMsgCloseFrame:
     // The script sends to the launcher frame while the main window is hidden.
     return MainWindowMessage(shell, message.message, message.wparam, message.lparam);
   default:
     break;
   }
   const Ui::WindowId main = shell.mainWindow.window;
-  if (state.frameShown && state.launcherFrame != _null && Visible(shell, main) &&
+  if (state.frameShown && state.launcherFrame != nullptr && Visible(shell, main) &&
       Visible(shell, state.launcherFrame->window)) {
     OutputTrace(u"[MC] !!!!!!Mainwindow 0x%x shown when frame 0x%x shown, hide main msg 0x%x(0x%x,0x%x)",
                 unsigned(main), unsigned(frame.window), unsigned(message.message), unsigned(message.wparam),
@@ -569,10 +569,10 @@ bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& mes
 }
 
 bool FrameWindowClose(Shell& shell, FrameWindow& frame) {
-  if (frame.id == cLauncherFrame) {
+  if (frame.id == kLauncherFrame) {
     if (RequestExit(shell, frame.window, WString()))
       shell.ui.PostQuit(0);
-  } else if (frame.id >= cPluginPromptFrame) {
+  } else if (frame.id >= kPluginPromptFrame) {
     RequestQuit(shell, 2);
   } else {
     shell.ui.Show(frame.window, Ui::ShowMode::Hide);
@@ -582,7 +582,7 @@ bool FrameWindowClose(Shell& shell, FrameWindow& frame) {
 
 void FrameWindowCommand(Shell& shell, FrameWindow& frame, int kind) {
   // The launcher frame's close button asks the exit question; the rest is the default rule.
-  if (kind == cButtonClose && frame.id == cLauncherFrame) {
+  if (kind == kButtonClose && frame.id == kLauncherFrame) {
     if (RequestExit(shell, frame.window, WString()))
       shell.ui.PostQuit(0);
     return;

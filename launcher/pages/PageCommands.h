@@ -29,8 +29,8 @@ void RefreshCommand(Shell& shell);
 void ToggleIMWindow(Shell& shell, const WString& url);
 bool OpenVideoWindow(Shell& shell, const Ui::Rect& place, const WString& caption, const WString& url);
 
-inline constexpr _dword cMsgGameRefresh = 1091;
-inline constexpr _dword cMsgNotifyClose = 1092;
-inline constexpr _dword cWmClose = 0x0010;
+inline constexpr _dword kMsgGameRefresh = 1091;
+inline constexpr _dword kMsgNotifyClose = 1092;
+inline constexpr _dword kWmClose = 0x0010;
 
 } // namespace Zolva

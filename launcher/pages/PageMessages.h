@@ -5,18 +5,18 @@
 
 namespace Zolva {
 
-inline constexpr _dword cMsgNewMsg = 1224;      // window.external.getNewMsg()
-inline constexpr _dword cMsgGsName = 1225;      // window.external.getGsName(name): name, 1
-inline constexpr _dword cMsgConsole = 1226;     // window.external.consoleMsg(text): text, 0
-inline constexpr _dword cMsgClearBlur = 1227;   // IM or video pop-up -> main window
+inline constexpr _dword kMsgNewMsg = 1224;      // window.external.getNewMsg()
+inline constexpr _dword kMsgGsName = 1225;      // window.external.getGsName(name): name, 1
+inline constexpr _dword kMsgConsole = 1226;     // window.external.consoleMsg(text): text, 0
+inline constexpr _dword kMsgClearBlur = 1227;   // IM or video pop-up -> main window
 
 // Window kinds of a web window.
 enum WebWindowKind : int {
-  cPageChild = 0,
-  cPageToolWindow = 1,
-  cPageCompanion = 2,
-  cPageIM = 3,
-  cPageVideo = 4,
+  kPageChild = 0,
+  kPageToolWindow = 1,
+  kPageCompanion = 2,
+  kPageIM = 3,
+  kPageVideo = 4,
 };
 
 } // namespace Zolva

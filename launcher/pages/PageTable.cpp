@@ -8,7 +8,7 @@ namespace {
 
 // The deepest first child is where the page's keyboard input goes.
 void FocusPage(Ui::IUiPort& ui, WebWindow& page) {
-  ui.Focus(page.view != _null ? page.view->Window() : page.Window());
+  ui.Focus(page.view != nullptr ? page.view->Window() : page.Window());
 }
 
 } // namespace
@@ -62,11 +62,11 @@ std::vector<WebWindow*> AllPages(const LauncherState& launcher) {
 WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId owner, int pageId,
                         const WString& url, WebWindow::PageCallback onDocumentComplete, bool create,
                         bool* logoVisible) {
-  WebWindow* found = _null;
+  WebWindow* found = nullptr;
   for (PageEntry& entry : launcher.pageTable) {
     if (!entry.page)
       continue;
-    if (entry.id == pageId && found == _null) {
+    if (entry.id == pageId && found == nullptr) {
       OutputTrace(u"[MC] Show web page id %d", pageId);
       entry.page->ShowPage(false);
       FocusPage(ui, *entry.page);
@@ -76,17 +76,17 @@ WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId o
       entry.page->HidePage();
     }
   }
-  if (found != _null || !create)
+  if (found != nullptr || !create)
     return found;
   auto page = std::make_unique<WebWindow>(ui, pageId);
   const Ui::Rect area = ui.GetClientRect(owner);
-  if (!page->Create(cPageChild, owner, {0, 0, area.Width(), area.Height()}))
-    return _null;
+  if (!page->Create(kPageChild, owner, {0, 0, area.Width(), area.Height()}))
+    return nullptr;
   if (!url.IsEmpty()) {
     OutputTrace(u"[MC] Show web page at: %ls", url.CStr());
     page->Navigate(url.CStr());
   }
-  if (logoVisible != _null)
+  if (logoVisible != nullptr)
     *logoVisible = true;
   page->ShowPage(false);
   page->onDocumentComplete = std::move(onDocumentComplete);

@@ -11,18 +11,18 @@ struct StandIn {
 
 // Stand-ins are compared without case; the list ends at the first null.
 const StandIn kStandIns[] = {
-  {u"黑体", {u"SimHei", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", _null}},
-  {u"SimHei", {u"黑体", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", _null}},
-  {u"幼圆", {u"YouYuan", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", _null}},
-  {u"宋体", {u"SimSun", u"WenQuanYi Micro Hei", u"Noto Serif CJK SC", _null}},
-  {u"微软雅黑", {u"Microsoft YaHei", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", _null}},
-  {u"Arial", {u"Liberation Sans", u"DejaVu Sans", _null, _null}},
+  {u"黑体", {u"SimHei", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", nullptr}},
+  {u"SimHei", {u"黑体", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", nullptr}},
+  {u"幼圆", {u"YouYuan", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", nullptr}},
+  {u"宋体", {u"SimSun", u"WenQuanYi Micro Hei", u"Noto Serif CJK SC", nullptr}},
+  {u"微软雅黑", {u"Microsoft YaHei", u"WenQuanYi Micro Hei", u"Noto Sans CJK SC", nullptr}},
+  {u"Arial", {u"Liberation Sans", u"DejaVu Sans", nullptr, nullptr}},
 };
 
 } // namespace
 
 WString FaceOrDefault(const WString& face) {
-  return face.IsEmpty() ? WString(cDefaultFace) : face;
+  return face.IsEmpty() ? WString(kDefaultFace) : face;
 }
 
 std::vector<WString> FaceCandidates(const WString& face) {
@@ -33,18 +33,18 @@ std::vector<WString> FaceCandidates(const WString& face) {
     if (!face.Equals(standIn.face, false))
       continue;
     for (const char16_t* family : standIn.families)
-      if (family != _null)
+      if (family != nullptr)
         result.push_back(family);
   }
-  result.push_back(cSansSerif);
+  result.push_back(kSansSerif);
   return result;
 }
 
 WString ResolveFace(const WString& face, const std::function<bool(const WString&)>& installed) {
   for (const WString& candidate : FaceCandidates(face))
-    if (candidate == WString(cSansSerif) || installed(candidate))
+    if (candidate == WString(kSansSerif) || installed(candidate))
       return candidate;
-  return cSansSerif;
+  return kSansSerif;
 }
 
 } // namespace Zolva

@@ -9,10 +9,10 @@
 
 namespace Zolva {
 
-inline constexpr const char16_t* cDefaultFace = u"黑体";
-inline constexpr const char16_t* cSansSerif = u"sans-serif";
+inline constexpr const char16_t* kDefaultFace = u"黑体";
+inline constexpr const char16_t* kSansSerif = u"sans-serif";
 // GDI's height for a font made with all other values 0 (the title text).
-inline constexpr int cDefaultGdiFontHeight = 12;
+inline constexpr int kDefaultGdiFontHeight = 12;
 
 // The face a label or progress bar draws with: its own, or "黑体" when empty.
 WString FaceOrDefault(const WString& face);

@@ -8,7 +8,7 @@
 namespace Zolva {
 
 int TextAlignment(int align) {
-  return align == cTextCenter || align == cTextRight ? align : cTextLeft;
+  return align == kTextCenter || align == kTextRight ? align : kTextLeft;
 }
 
 void DrawStateImage(SkinPainter& painter, const Ui::Rect& rect, int state, const SkinImage& normal,
@@ -21,13 +21,13 @@ void DrawStateImage(SkinPainter& painter, const Ui::Rect& rect, int state, const
   if (image == 0)
     image = painter.Image(normal);
   if (image != 0)
-    painter.Canvas().DrawImage(image, rect, _null);
+    painter.Canvas().DrawImage(image, rect, nullptr);
 }
 
 void DrawLabel(SkinPainter& painter, const FrameLabel& label) {
   const WString face = FaceOrDefault(label.font);
   painter.Canvas().DrawText(label.text.CStr(), label.rect, face.CStr(), label.size, label.colour,
-                            TextAlignment(label.align) | cTextWordBreak);
+                            TextAlignment(label.align) | kTextWordBreak);
 }
 
 int ProgressFillWidth(int width, double fraction) {

@@ -7,10 +7,10 @@
 namespace Zolva {
 
 // The canvas's text layout flags, as the skin's records name their alignment.
-using Ui::cTextCenter;
-using Ui::cTextLeft;
-using Ui::cTextRight;
-using Ui::cTextWordBreak;
+using Ui::kTextCenter;
+using Ui::kTextLeft;
+using Ui::kTextRight;
+using Ui::kTextWordBreak;
 
 // Alignment 0, 1 or 2 as given; any other value is left (near).
 int TextAlignment(int align);

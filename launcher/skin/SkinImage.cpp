@@ -6,15 +6,15 @@
 namespace Zolva {
 
 bool SkinResourceExists(const char16_t* name) {
-  if (name == _null || name[0] == 0)
+  if (name == nullptr || name[0] == 0)
     return false;
   MemoryBlock block;
-  return LoadResourceBlock(_null, name, block);
+  return LoadResourceBlock(nullptr, name, block);
 }
 
 SkinImage LoadSkinImage(const char16_t* name) {
   SkinImage image;
-  image.name = name != _null ? name : u"";
+  image.name = name != nullptr ? name : u"";
   image.present = SkinResourceExists(name);
   return image;
 }

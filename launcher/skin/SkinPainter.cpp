@@ -7,7 +7,7 @@ namespace Zolva {
 
 SkinBytesSource EmbeddedSkinBytes() {
   return [](const WString& name, MemoryBlock& bytes) {
-    return LoadResourceBlock(_null, name.CStr(), bytes);
+    return LoadResourceBlock(nullptr, name.CStr(), bytes);
   };
 }
 

@@ -59,14 +59,14 @@ struct HitResult {
 
 // ---- events ----
 enum class PointerAction { Move, Press, Release, DoubleClick, Wheel, Leave };
-enum PointerButton : unsigned { cButtonNone = 0, cButtonLeft = 1, cButtonRight = 2, cButtonMiddle = 4 };
+enum PointerButton : unsigned { kButtonNone = 0, kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4 };
 
 struct PointerEvent {
   PointerAction action = PointerAction::Move;
   Point position;            // window coordinates: the window's outer top-left corner is 0,0
   unsigned button = 0;       // the button that changed (press, release, double click)
   unsigned buttons = 0;      // the buttons held after the event
-  unsigned modifiers = 0;    // cModifier* bits
+  unsigned modifiers = 0;    // kModifier* bits
   int wheel = 0;             // wheel steps, positive away from the user
 };
 

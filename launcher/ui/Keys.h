@@ -17,10 +17,10 @@ enum class Key : int {
   Quote,
 };
 
-enum Modifier : unsigned { cModifierShift = 1, cModifierControl = 2, cModifierAlt = 4 };
+enum Modifier : unsigned { kModifierShift = 1, kModifierControl = 2, kModifierAlt = 4 };
 
 struct HotKey {
-  unsigned modifiers = 0;   // cModifier* bits
+  unsigned modifiers = 0;   // kModifier* bits
   Key key = Key::Unknown;
   bool IsSet() const { return key != Key::Unknown || modifiers != 0; }
   bool operator==(const HotKey&) const = default;

@@ -29,7 +29,7 @@
 namespace Zolva::Ui {
 
 using WindowId = std::uintptr_t;   // HWND on Windows, a backend key elsewhere; 0 = none
-inline constexpr WindowId cNoWindow = 0;
+inline constexpr WindowId kNoWindow = 0;
 
 // A handle the game's loader plug-in draws into: an HWND on Windows, an X11 window id under GTK.
 using NativeHandle = std::uintptr_t;
@@ -50,9 +50,9 @@ enum class ShowMode { Hide, Show, ShowMaximized, Minimize, Restore };
 enum class ControlKind { ComboBox, CheckBox, HotkeyBox };
 
 // An application message of the message bus: the numbers of the shell's message table
-// (cWmUser and above) on every platform, plus the pump's quit.
+// (kWmUser and above) on every platform, plus the pump's quit.
 struct Message {
-  WindowId window = cNoWindow;
+  WindowId window = kNoWindow;
   _dword message = 0;
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
@@ -66,7 +66,7 @@ public:
   virtual Size ImageSize(int image) = 0;
   virtual void DrawImage(int image, const Rect& destination, const Rect* source) = 0;
   virtual void FillRect(const Rect& rect, _dword colour) = 0;
-  // alignment: one of cTextLeft/cTextCenter/cTextRight, optionally with cTextWordBreak.
+  // alignment: one of kTextLeft/kTextCenter/kTextRight, optionally with kTextWordBreak.
   virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
                         _dword colour, int alignment) = 0;
   virtual Size MeasureText(const char16_t* text, const char16_t* face, int size) = 0;
@@ -74,10 +74,10 @@ public:
 
 // Text layout flags of ICanvas::DrawText: the low two bits are the horizontal alignment;
 // the flag below breaks lines between words.
-inline constexpr int cTextLeft = 0;
-inline constexpr int cTextCenter = 1;
-inline constexpr int cTextRight = 2;
-inline constexpr int cTextWordBreak = 0x10;
+inline constexpr int kTextLeft = 0;
+inline constexpr int kTextCenter = 1;
+inline constexpr int kTextRight = 2;
+inline constexpr int kTextWordBreak = 0x10;
 
 // A window's model. Queries answer what the backend asks; events report what happened. Every
 // call comes on the thread that runs the pump.
@@ -105,12 +105,12 @@ public:
 struct WindowSpec {
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
-  WindowId parent = cNoWindow;
+  WindowId parent = kNoWindow;
   Rect rect;                    // screen coordinates (parent client coordinates for children)
   WString title;
   _dword flags = 0;             // class-specific: the main window's style bits
   bool layered = false;         // per-pixel alpha composition
-  IWindowHandler* handler = _null;
+  IWindowHandler* handler = nullptr;
 };
 
 // How far a page has come; the shell only asks whether it is complete.

@@ -13,7 +13,7 @@ void ChangePlace(IWindowTable& table, WindowPlace& window, const Rect& rect) {
   if (before.left != rect.left || before.top != rect.top)
     table.Deliver(id, Event::Moved({rect.left, rect.top}));
   WindowPlace* still = table.Place(id);
-  if (still != _null && (before.Width() != rect.Width() || before.Height() != rect.Height())) {
+  if (still != nullptr && (before.Width() != rect.Width() || before.Height() != rect.Height())) {
     const SizeState state = still->maximized ? SizeState::Maximized : still->minimized ? SizeState::Minimized : SizeState::Normal;
     table.Deliver(id, Event::Sized({rect.Width(), rect.Height()}, state));
     if (WindowPlace* again = table.Place(id))
@@ -55,12 +55,12 @@ void ChangeShowState(IWindowTable& table, WindowPlace& w, ShowMode mode, const R
     break;
   }
   }
-  if (WindowPlace* still = table.Place(window); still != _null && still->visible && !wasVisible)
+  if (WindowPlace* still = table.Place(window); still != nullptr && still->visible && !wasVisible)
     still->dirty = {0, 0, still->rect.Width(), still->rect.Height()};
 }
 
 Rect ClientRectOf(WindowPlace& w, const Insets& maximizedOverhang) {
-  const Insets insets = w.handler != _null ? w.handler->FrameInsets() : Insets{};
+  const Insets insets = w.handler != nullptr ? w.handler->FrameInsets() : Insets{};
   const Rect area = ClientAreaIn({w.rect.Width(), w.rect.Height()}, insets, w.maximized, maximizedOverhang);
   return {0, 0, std::max(area.Width(), 0), std::max(area.Height(), 0)};
 }
@@ -75,12 +75,12 @@ void FocusKeeper::MoveTo(IWindowTable& table, WindowId window) {
   if (window == mFocus)
     return;
   const WindowId old = mFocus;
-  mFocus = window != cNoWindow && table.Place(window) == _null ? cNoWindow : window;
-  if (old != cNoWindow) {
+  mFocus = window != kNoWindow && table.Place(window) == nullptr ? kNoWindow : window;
+  if (old != kNoWindow) {
     table.Deliver(old, Event::Focused(false));
     table.Deliver(old, Event::Activated(false));
   }
-  if (mFocus != cNoWindow && mFocus == window) {
+  if (mFocus != kNoWindow && mFocus == window) {
     table.Deliver(window, Event::Activated(true));
     table.Deliver(window, Event::Focused(true));
   }

@@ -9,8 +9,8 @@
 namespace Zolva::Ui {
 
 struct WindowPlace {
-  WindowId id = cNoWindow;
-  IWindowHandler* handler = _null;
+  WindowId id = kNoWindow;
+  IWindowHandler* handler = nullptr;
   Rect rect;
   Rect restoreRect;   // where a maximised window goes back to
   bool visible = false;
@@ -46,7 +46,7 @@ public:
   void MoveTo(IWindowTable& table, WindowId window);
 
 private:
-  WindowId mFocus = cNoWindow;
+  WindowId mFocus = kNoWindow;
 };
 
 } // namespace Zolva::Ui

@@ -8,22 +8,22 @@ namespace Zolva {
 
 class ZolvaLauncherButton;
 
-inline constexpr int cFrameCount = 7;
+inline constexpr int kFrameCount = 7;
 enum FrameIndex : int {
-  cLauncherFrame = 0,
-  cServerListFrame = 1,
-  cBossKeyFrame = 2,
-  cPromptFrame = 3,
-  cPluginPromptFrame = 4,
-  cPluginSetupFrame = 5,
-  cCopyProgressFrame = 6,
+  kLauncherFrame = 0,
+  kServerListFrame = 1,
+  kBossKeyFrame = 2,
+  kPromptFrame = 3,
+  kPluginPromptFrame = 4,
+  kPluginSetupFrame = 5,
+  kCopyProgressFrame = 6,
 };
 
-enum FrameButtonKind : int { cButtonClose = 0, cButtonMinimize = 1, cButtonUser = 2 };
+enum FrameButtonKind : int { kButtonClose = 0, kButtonMinimize = 1, kButtonUser = 2 };
 
 struct FrameButton {
-  int kind = cButtonUser;
-  ZolvaLauncherButton* button = _null;
+  int kind = kButtonUser;
+  ZolvaLauncherButton* button = nullptr;
   int state = 0;   // 0 normal, 1 hover, 2 pressed
   Ui::Rect rect;
   SkinImage normal, hover, pressed;
@@ -38,16 +38,16 @@ struct FrameControl {
   _dword textColour = 0;
   int size = 0;
   _dword backColour = 0;
-  Ui::WindowId parent = Ui::cNoWindow;
-  Ui::WindowId control = Ui::cNoWindow;
+  Ui::WindowId parent = Ui::kNoWindow;
+  Ui::WindowId control = Ui::kNoWindow;
 };
 
 struct FrameCheck {
   int id = 0;
   Ui::Rect rect;
   bool initialCheck = false;
-  Ui::WindowId parent = Ui::cNoWindow;
-  Ui::WindowId control = Ui::cNoWindow;
+  Ui::WindowId parent = Ui::kNoWindow;
+  Ui::WindowId control = Ui::kNoWindow;
 };
 
 struct FrameLabel {

@@ -13,7 +13,7 @@ void PaintFrameContents(SkinPainter& painter, Ui::Size windowSize, const SkinIma
                         const std::vector<FrameProgressBar>& bars) {
   const int image = painter.Image(background);
   if (image != 0)
-    painter.Canvas().DrawImage(image, {0, 0, windowSize.width, windowSize.height}, _null);
+    painter.Canvas().DrawImage(image, {0, 0, windowSize.width, windowSize.height}, nullptr);
   for (const FrameButton& button : buttons)
     PaintFrameButton(painter, button);
   for (const FrameLabel& label : labels)
@@ -83,7 +83,7 @@ int FrameCursorAt(const std::vector<FrameButton>& buttons, int x, int y) {
 }
 
 Ui::Rect FramePlacement(int x, int y, Ui::Size client, const Ui::Rect* mainWindow) {
-  if (x == 0 && y == 0 && mainWindow != _null) {
+  if (x == 0 && y == 0 && mainWindow != nullptr) {
     x = mainWindow->left + (mainWindow->Width() - client.width) / 2;
     y = mainWindow->top + (mainWindow->Height() - client.height) / 2;
   }

@@ -7,7 +7,7 @@
 namespace Zolva {
 
 FrameWindow::~FrameWindow() {
-  if (window != Ui::cNoWindow)
+  if (window != Ui::kNoWindow)
     mUi.DestroyWindow(window);
 }
 
@@ -22,7 +22,7 @@ bool FrameWindow::Create(int width, int height, const char16_t* title, int x, in
   spec.layered = style == 0;
   spec.handler = this;
   window = mUi.CreateWindow(spec);
-  if (window == Ui::cNoWindow)
+  if (window == Ui::kNoWindow)
     return false;
   windowType = style;
   createdWidth = width;
@@ -125,13 +125,13 @@ bool FrameWindow::SetProgress(double fraction) {
 
 void FrameWindow::Move(const Ui::Rect& rect) {
   mUi.Move(window, rect);
-  if (companion != Ui::cNoWindow && followCompanion)
+  if (companion != Ui::kNoWindow && followCompanion)
     mUi.Move(companion, {rect.left + companionX, rect.top + companionY,
                          rect.left + companionX + companionW, rect.top + companionY + companionH});
 }
 
 void FrameWindow::PlaceCompanion() {
-  if (companion == Ui::cNoWindow)
+  if (companion == Ui::kNoWindow)
     return;
   const Ui::Rect rect = mUi.GetWindowRect(window);
   mUi.Move(companion, CompanionRect(rect, companionX, companionY, companionW, companionH));
@@ -208,11 +208,11 @@ void FrameWindow::OnPointer(const Ui::PointerEvent& pointer) {
     InvalidateButtons(FrameHover(buttons, x, y).changed);
     return;
   case Ui::PointerAction::Press:
-    if (pointer.button == Ui::cButtonLeft)
+    if (pointer.button == Ui::kButtonLeft)
       InvalidateButtons(FramePress(buttons, x, y).changed);
     return;
   case Ui::PointerAction::Release: {
-    if (pointer.button != Ui::cButtonLeft)
+    if (pointer.button != Ui::kButtonLeft)
       return;
     const FrameMouseOutcome up = FrameRelease(buttons, x, y);
     InvalidateButtons(up.changed);

@@ -14,14 +14,14 @@ public:
   FrameWindow(Ui::IUiPort& ui, int frameId) : id(frameId), mUi(ui) {}
   ~FrameWindow() override;
 
-  Ui::WindowId window = Ui::cNoWindow;
+  Ui::WindowId window = Ui::kNoWindow;
   int windowType = 1;   // 0 per-pixel-alpha pop-up, 1 opaque pop-up, 2 opaque tool window
   int createdWidth = 0, createdHeight = 0;
   int id;
   bool followCompanion = true;
   SkinImage background;
   WString regionResource;   // the script's region data resource (setupRegion)
-  Ui::WindowId companion = Ui::cNoWindow;
+  Ui::WindowId companion = Ui::kNoWindow;
   int companionX = 0, companionY = 0, companionW = 0, companionH = 0;
   std::vector<FrameButton> buttons;
   std::vector<FrameControl> comboBoxes;

@@ -14,14 +14,14 @@ CustomItem* MainWindow::FindItem(int id) {
     for (CustomItem& item : *list)
       if (item.id == id)
         return &item;
-  return _null;
+  return nullptr;
 }
 
 void MainWindow::SetItemVisible(int id, bool visible) {
   for (auto* list : {&leftMenus, &rightMenus})
     for (CustomItem& item : *list)
       if (item.id == id)
-        item.mask = visible ? cMaskAlways : cMaskNever;
+        item.mask = visible ? kMaskAlways : kMaskNever;
 }
 
 } // namespace Zolva

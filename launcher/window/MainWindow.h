@@ -10,17 +10,17 @@
 namespace Zolva {
 
 // Visibility masks of custom items: drawn when mask AND mode is not 0 (1 maximised, 2 not).
-inline constexpr _byte cMaskAlways = 255;
-inline constexpr _byte cMaskNotMaximized = 254;
-inline constexpr _byte cMaskMaximized = 253;
-inline constexpr _byte cMaskNever = 0;
+inline constexpr _byte kMaskAlways = 255;
+inline constexpr _byte kMaskNotMaximized = 254;
+inline constexpr _byte kMaskMaximized = 253;
+inline constexpr _byte kMaskNever = 0;
 
 struct CustomItem {
   int id = 0;
   _word order = 0;
   _byte state = 0;
   SkinImage normal, hover, third;
-  _byte mask = cMaskAlways;
+  _byte mask = kMaskAlways;
   WString url;
   WString text;
   int textOffset = 0;
@@ -37,7 +37,7 @@ struct StandardMenuEntry {
 
 class MainWindow {
 public:
-  Ui::WindowId window = Ui::cNoWindow;
+  Ui::WindowId window = Ui::kNoWindow;
   // The shell's hooks: bus messages and window events after the title bar's own handling.
   // Each returns true when it consumed what it saw.
   std::function<bool(_dword message, std::uintptr_t wparam, std::intptr_t lparam)> messageHook;

@@ -64,14 +64,14 @@ void MainWindowProcedure::InvalidateBlinkingItem() {
 
 void MainWindowProcedure::Blink(_dword tick) {
   const int phase = mWindow.blinkPhase;
-  BlinkStep(mWindow, tick, _null);
+  BlinkStep(mWindow, tick, nullptr);
   if (mWindow.blinkPhase != phase)
     InvalidateBlinkingItem();
 }
 
 void MainWindowProcedure::StartBlinking(int id) {
   InvalidateBlinkingItem();
-  Zolva::StartBlinking(mWindow, id, _null);
+  Zolva::StartBlinking(mWindow, id, nullptr);
   InvalidateBlinkingItem();
 }
 
@@ -86,7 +86,7 @@ void MainWindowProcedure::OnPaint(Ui::WindowId, Ui::ICanvas& canvas, const Ui::R
     const Ui::Size size = painter.ImageSize(mWindow.logo);
     const int x = client.left + (client.Width() - size.width) / 2;
     const int y = client.top + (client.Height() - size.height) / 2;
-    canvas.DrawImage(painter.Image(mWindow.logo), {x, y, x + size.width, y + size.height}, _null);
+    canvas.DrawImage(painter.Image(mWindow.logo), {x, y, x + size.width, y + size.height}, nullptr);
   }
   if (!mWindow.CustomTitleBar())
     return;
@@ -113,29 +113,29 @@ bool MainWindowProcedure::OnPointer(const Ui::PointerEvent& pointer) {
   const bool overFrame = HitTest(pointer.position).kind != Ui::HitKind::Client;
   switch (pointer.action) {
   case Ui::PointerAction::Move:
-    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Move, x, y, mode, _null).redraw);
+    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Move, x, y, mode, nullptr).redraw);
     return false;
   case Ui::PointerAction::Leave:
-    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Leave, x, y, mode, _null).redraw);
+    InvalidateItems(HandleNcMouse(mWindow, NcMouse::Leave, x, y, mode, nullptr).redraw);
     return false;
   case Ui::PointerAction::Press: {
     if (!overFrame)
       return false;
     // No system menu under the custom title bar.
-    if (pointer.button == Ui::cButtonRight)
+    if (pointer.button == Ui::kButtonRight)
       return true;
-    if (pointer.button != Ui::cButtonLeft)
+    if (pointer.button != Ui::kButtonLeft)
       return false;
-    const NcMouseResult result = HandleNcMouse(mWindow, NcMouse::ButtonDown, x, y, mode, _null);
+    const NcMouseResult result = HandleNcMouse(mWindow, NcMouse::ButtonDown, x, y, mode, nullptr);
     InvalidateItems(result.redraw);
     return result.handled;
   }
   case Ui::PointerAction::Release:
-    if (overFrame && pointer.button == Ui::cButtonLeft)
-      InvalidateItems(HandleNcMouse(mWindow, NcMouse::ButtonUp, x, y, mode, _null).redraw);
+    if (overFrame && pointer.button == Ui::kButtonLeft)
+      InvalidateItems(HandleNcMouse(mWindow, NcMouse::ButtonUp, x, y, mode, nullptr).redraw);
     return false;
   case Ui::PointerAction::DoubleClick:
-    if (!overFrame || pointer.button != Ui::cButtonLeft)
+    if (!overFrame || pointer.button != Ui::kButtonLeft)
       return false;
     if (DoubleClickMaximizes(y, TitleOffset(), mWindow.menuBarTop, maximized))
       mUi.Show(mWindow.window, Ui::ShowMode::ShowMaximized);

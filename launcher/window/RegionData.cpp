@@ -16,19 +16,19 @@ Ui::Rect ReadRect(const unsigned char* at) {
   return {ReadInt(at), ReadInt(at + 4), ReadInt(at + 8), ReadInt(at + 12)};
 }
 
-constexpr _dword cRegionRectangles = 1;
+constexpr _dword kRegionRectangles = 1;
 
 } // namespace
 
 bool ParseRegionData(const void* data, size_t size, std::vector<Ui::Rect>& rects) {
   rects.clear();
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (bytes == _null || size < cRegionHeaderSize)
+  if (bytes == nullptr || size < kRegionHeaderSize)
     return false;
   const _dword headerSize = ReadDword(bytes);
   const _dword type = ReadDword(bytes + 4);
   const _dword count = ReadDword(bytes + 8);
-  if (headerSize < cRegionHeaderSize || headerSize > size || type != cRegionRectangles)
+  if (headerSize < kRegionHeaderSize || headerSize > size || type != kRegionRectangles)
     return false;
   if (count == 0 || count > (size - headerSize) / 16)
     return false;

@@ -9,7 +9,7 @@
 
 namespace Zolva {
 
-inline constexpr size_t cRegionHeaderSize = 32;
+inline constexpr size_t kRegionHeaderSize = 32;
 
 // The rectangles of the region, empty ones dropped. False for anything that is not a complete
 // rectangle list (short data, another type, a count the data does not hold, inverted bounds).

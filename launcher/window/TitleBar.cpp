@@ -10,11 +10,11 @@ namespace Zolva {
 
 namespace {
 
-constexpr _byte cStateHover = 1;
-constexpr int cTextPadding = 15;   // room after a menu text, covered by its highlight
-constexpr int cHidden = -100;
+constexpr _byte kStateHover = 1;
+constexpr int kTextPadding = 15;   // room after a menu text, covered by its highlight
+constexpr int kHidden = -100;
 
-bool Hovered(const CustomItem& item) { return (item.state & 0x0F) == cStateHover; }
+bool Hovered(const CustomItem& item) { return (item.state & 0x0F) == kStateHover; }
 
 const SkinImage& StateImage(const CustomItem& item) { return Hovered(item) ? item.hover : item.normal; }
 
@@ -29,7 +29,7 @@ ItemMetrics Measure(SkinPainter& painter, const MainWindow& window, const Custom
   m.image = painter.ImageSize(StateImage(item));
   if (!item.text.IsEmpty()) {
     m.text = painter.Canvas().MeasureText(item.text.CStr(), window.menuFont.CStr(), window.menuFontSize);
-    m.textWidth = m.text.width + cTextPadding;
+    m.textWidth = m.text.width + kTextPadding;
   }
   return m;
 }
@@ -40,7 +40,7 @@ void DrawItemAt(SkinPainter& painter, const MainWindow& window, const CustomItem
   const bool hovered = Hovered(item);
   const int image = painter.Image(StateImage(item));
   if (image != 0)
-    painter.Canvas().DrawImage(image, {x, y, x + m.image.width, y + m.image.height}, _null);
+    painter.Canvas().DrawImage(image, {x, y, x + m.image.width, y + m.image.height}, nullptr);
   if (item.text.IsEmpty())
     return;
   const int textX = x + m.image.width;
@@ -48,16 +48,16 @@ void DrawItemAt(SkinPainter& painter, const MainWindow& window, const CustomItem
   const int highlightImage = painter.Image(highlight);
   if (highlightImage != 0) {
     const int height = m.image.height > 0 ? m.image.height : painter.Canvas().ImageSize(highlightImage).height;
-    painter.Canvas().DrawImage(highlightImage, {textX, y, textX + m.textWidth, y + height}, _null);
+    painter.Canvas().DrawImage(highlightImage, {textX, y, textX + m.textWidth, y + height}, nullptr);
   }
   const int boxHeight = std::max(m.image.height, m.text.height) + window.menuFontSize;
   painter.Canvas().DrawText(item.text.CStr(),
                             {textX, y + item.textOffset, textX + m.textWidth, y + item.textOffset + boxHeight},
                             window.menuFont.CStr(), window.menuFontSize,
-                            hovered ? window.menuHoverColour : window.menuTextColour, cTextLeft);
+                            hovered ? window.menuHoverColour : window.menuTextColour, kTextLeft);
 }
 
-void Hide(CustomItem& item) { item.left = item.top = item.right = item.bottom = cHidden; }
+void Hide(CustomItem& item) { item.left = item.top = item.right = item.bottom = kHidden; }
 
 } // namespace
 
@@ -103,23 +103,23 @@ void PaintNonClient(SkinPainter& painter, MainWindow& window, const TitleBarView
   const Ui::Size left = painter.ImageSize(window.titleLeft);
   const Ui::Size middle = painter.ImageSize(window.titleMiddle);
   const Ui::Size right = painter.ImageSize(window.titleRight);
-  canvas.DrawImage(painter.Image(window.titleLeft), {e, e, e + left.width, e + left.height}, _null);
+  canvas.DrawImage(painter.Image(window.titleLeft), {e, e, e + left.width, e + left.height}, nullptr);
   if (middle.width > 0) {
     const int count = (w - 2 * e - left.width - right.width) / middle.width + 1;
     const int image = painter.Image(window.titleMiddle);
     for (int i = 0, x = e + left.width; i < count; i++, x += middle.width)
-      canvas.DrawImage(image, {x, e, x + middle.width, e + middle.height}, _null);
+      canvas.DrawImage(image, {x, e, x + middle.width, e + middle.height}, nullptr);
   }
   if (right.width > 0)
     canvas.DrawImage(painter.Image(window.titleRight),
-                     {w - right.width - e, e, w - e, e + right.height}, _null);
+                     {w - right.width - e, e, w - e, e + right.height}, nullptr);
   const Ui::Size icon = painter.ImageSize(window.titleIcon);
   if (icon.width > 0)
-    canvas.DrawImage(painter.Image(window.titleIcon), {e + 4, e + 4, e + 4 + icon.width, e + 4 + icon.height}, _null);
+    canvas.DrawImage(painter.Image(window.titleIcon), {e + 4, e + 4, e + 4 + icon.width, e + 4 + icon.height}, nullptr);
   if (!window.titleFont.IsEmpty() && !view.windowText.IsEmpty()) {
     const WString text = view.windowText.Substring(0, 1024);
     canvas.DrawText(text.CStr(), {icon.width + e + 8, e + 4, w - 2 * e, e + window.menuBarTop},
-                    window.titleFont.CStr(), cDefaultGdiFontHeight, window.titleColour, cTextLeft);
+                    window.titleFont.CStr(), kDefaultGdiFontHeight, window.titleColour, kTextLeft);
   }
   const int mode = WindowMode(view.maximized);
   LayoutItemRow(painter, window, window.titleButtons, w - e, e, true, mode);
@@ -147,9 +147,9 @@ NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int
             window.commandHandler(item.id, WString(), item.url);
           result.handled = true;
         } else if (event == NcMouse::Move && !Hovered(item)) {
-          item.state = cStateHover;
+          item.state = kStateHover;
           result.redraw.push_back(&item);
-          if (painter != _null)
+          if (painter != nullptr)
             DrawItem(*painter, window, item);
         }
         // One item per event: the rest see the cursor nowhere.
@@ -157,7 +157,7 @@ NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int
       } else if (Hovered(item)) {
         item.state = 0;
         result.redraw.push_back(&item);
-        if (painter != _null && ItemVisible(item, mode))
+        if (painter != nullptr && ItemVisible(item, mode))
           DrawItem(*painter, window, item);
       }
     }
@@ -194,7 +194,7 @@ void DrawBlinkPhase(SkinPainter& painter, const MainWindow& window, const Custom
   const int highlight = painter.Image(item.highlight);
   if (highlight != 0) {
     const Ui::Size size = painter.Canvas().ImageSize(highlight);
-    painter.Canvas().DrawImage(highlight, {item.left, item.top, item.right, item.top + size.height}, _null);
+    painter.Canvas().DrawImage(highlight, {item.left, item.top, item.right, item.top + size.height}, nullptr);
   }
 }
 
@@ -204,7 +204,7 @@ void BlinkNow(MainWindow& window, SkinPainter* painter) {
   window.blinkTick = 0;
   const int phase = window.blinkPhase & 1;
   window.blinkPhase++;
-  if (painter == _null)
+  if (painter == nullptr)
     return;
   for (const CustomItem& item : window.rightMenus)
     if (item.id == window.blinkItemId)
@@ -225,7 +225,7 @@ bool BlinkStep(MainWindow& window, _dword tick, SkinPainter* painter) {
   if (tick - _dword(window.blinkTick) < 500)
     return false;
   BlinkNow(window, painter);
-  return painter != _null;
+  return painter != nullptr;
 }
 
 void StartBlinking(MainWindow& window, int id, SkinPainter* painter) {

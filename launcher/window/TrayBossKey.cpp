@@ -4,23 +4,23 @@
 
 namespace Zolva {
 
-WString TrayTip(const WString& title) { return title.Substring(0, cTrayTipLength); }
+WString TrayTip(const WString& title) { return title.Substring(0, kTrayTipLength); }
 
 bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title) {
-  return ui.AddTrayIcon(window, cTrayIconId, TrayTip(title).CStr());
+  return ui.AddTrayIcon(window, kTrayIconId, TrayTip(title).CStr());
 }
 
-void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window) { ui.RemoveTrayIcon(window, cTrayIconId); }
+void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window) { ui.RemoveTrayIcon(window, kTrayIconId); }
 
 bool HotkeyHasModifier(_dword code) { return (code & 0xFF00) != 0; }
 
-_dword HotkeyBoxInitialCode(_dword bossKey) { return bossKey != 0 ? bossKey : cCtrlAlone; }
+_dword HotkeyBoxInitialCode(_dword bossKey) { return bossKey != 0 ? bossKey : kCtrlAlone; }
 
 bool RegisterBossKey(Ui::IUiPort& ui, Ui::WindowId window, _dword code) {
-  ui.UnregisterHotKey(window, cBossHotkeyId);
+  ui.UnregisterHotKey(window, kBossHotkeyId);
   if (code == 0)
     return false;
-  return ui.RegisterHotKey(window, cBossHotkeyId, HotKeyFromCode(code & 0xFFFF));
+  return ui.RegisterHotKey(window, kBossHotkeyId, HotKeyFromCode(code & 0xFFFF));
 }
 
 BossKeyDecision DecideBossKey(_dword code, bool enableChecked) {
@@ -46,9 +46,9 @@ void ShowOkCancel(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, cons
 
 bool AskCleanCache(Ui::IUiPort& ui, Ui::WindowId owner, int& pendingPrompt, const WString& caption,
                    const WString& text) {
-  if (pendingPrompt == cPromptCleanCache)
+  if (pendingPrompt == kPromptCleanCache)
     return false;
-  pendingPrompt = cPromptCleanCache;
+  pendingPrompt = kPromptCleanCache;
   const bool yes = AskYesNo(ui, owner, text, caption);
   pendingPrompt = 0;
   return yes;

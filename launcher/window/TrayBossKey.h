@@ -5,8 +5,8 @@
 namespace Zolva {
 
 // ---- tray icon ----
-inline constexpr _dword cTrayIconId = 0;
-inline constexpr int cTrayTipLength = 127;   // the notification's tip field holds 128 units
+inline constexpr _dword kTrayIconId = 0;
+inline constexpr int kTrayTipLength = 127;   // the notification's tip field holds 128 units
 
 WString TrayTip(const WString& title);
 bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title);
@@ -14,9 +14,9 @@ void RemoveTrayIcon(Ui::IUiPort& ui, Ui::WindowId window);
 
 // ---- boss key ----
 // Hot keys keep the hot-key box's code (Win32Input.h); the port gets them as Ui::HotKey.
-inline constexpr int cBossHotkeyId = 0;
+inline constexpr int kBossHotkeyId = 0;
 // What the hot-key box shows when no boss key was ever set: Ctrl alone.
-inline constexpr _dword cCtrlAlone = 512;
+inline constexpr _dword kCtrlAlone = 512;
 
 bool HotkeyHasModifier(_dword code);
 _dword HotkeyBoxInitialCode(_dword bossKey);
@@ -33,7 +33,7 @@ struct BossKeyDecision {
 BossKeyDecision DecideBossKey(_dword code, bool enableChecked);
 
 // ---- prompts ----
-enum PromptKind : int { cPromptInformation = 0, cPromptExit = 1, cPromptCleanCache = 2, cPromptRefresh = 3 };
+enum PromptKind : int { kPromptInformation = 0, kPromptExit = 1, kPromptCleanCache = 2, kPromptRefresh = 3 };
 
 // A yes/no question with the question icon; true on Yes.
 bool AskYesNo(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, const WString& caption);

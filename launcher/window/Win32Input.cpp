@@ -11,7 +11,7 @@ struct KeyCode {
   _dword virtualKey;
 };
 
-constexpr KeyCode cNamedKeys[] = {
+constexpr KeyCode kNamedKeys[] = {
     {Ui::Key::Enter, 0x0D},          {Ui::Key::Escape, 0x1B},         {Ui::Key::Tab, 0x09},
     {Ui::Key::Backspace, 0x08},      {Ui::Key::Space, 0x20},          {Ui::Key::Left, 0x25},
     {Ui::Key::Up, 0x26},             {Ui::Key::Right, 0x27},          {Ui::Key::Down, 0x28},
@@ -32,7 +32,7 @@ struct KeyRun {
   Ui::Key first, last;
   _dword firstCode;
 };
-constexpr KeyRun cRuns[] = {
+constexpr KeyRun kRuns[] = {
     {Ui::Key::A, Ui::Key::Z, 0x41},
     {Ui::Key::Digit0, Ui::Key::Digit9, 0x30},
     {Ui::Key::F1, Ui::Key::F12, 0x70},
@@ -40,41 +40,41 @@ constexpr KeyRun cRuns[] = {
 };
 
 // Hot-key box modifier bits.
-constexpr _dword cBoxShift = 1, cBoxControl = 2, cBoxAlt = 4;
+constexpr _dword kBoxShift = 1, kBoxControl = 2, kBoxAlt = 4;
 
 // Window messages and their parameters as the plug-in receives them.
-constexpr _dword cWmMove = 0x0003, cWmSize = 0x0005, cWmActivate = 0x0006, cWmSetFocus = 0x0007,
-                 cWmKillFocus = 0x0008, cWmClose = 0x0010, cWmKeyDown = 0x0100, cWmKeyUp = 0x0101,
-                 cWmChar = 0x0102, cWmTimer = 0x0113, cWmMouseMove = 0x0200, cWmLButtonDown = 0x0201,
-                 cWmRButtonDown = 0x0204, cWmMButtonDown = 0x0207, cWmMouseWheel = 0x020A,
-                 cWmMouseLeave = 0x02A3;
-constexpr std::uintptr_t cMkLButton = 0x01, cMkRButton = 0x02, cMkShift = 0x04, cMkControl = 0x08,
-                         cMkMButton = 0x10;
-constexpr int cWheelDelta = 120;
+constexpr _dword kWmMove = 0x0003, kWmSize = 0x0005, kWmActivate = 0x0006, kWmSetFocus = 0x0007,
+                 kWmKillFocus = 0x0008, kWmClose = 0x0010, kWmKeyDown = 0x0100, kWmKeyUp = 0x0101,
+                 kWmChar = 0x0102, kWmTimer = 0x0113, kWmMouseMove = 0x0200, kWmLButtonDown = 0x0201,
+                 kWmRButtonDown = 0x0204, kWmMButtonDown = 0x0207, kWmMouseWheel = 0x020A,
+                 kWmMouseLeave = 0x02A3;
+constexpr std::uintptr_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkControl = 0x08,
+                         kMkMButton = 0x10;
+constexpr int kWheelDelta = 120;
 
 std::intptr_t Pack(int low, int high) { return std::intptr_t((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
 
 std::uintptr_t MouseFlags(const Ui::PointerEvent& p) {
   std::uintptr_t flags = 0;
-  if (p.buttons & Ui::cButtonLeft)
-    flags |= cMkLButton;
-  if (p.buttons & Ui::cButtonRight)
-    flags |= cMkRButton;
-  if (p.buttons & Ui::cButtonMiddle)
-    flags |= cMkMButton;
-  if (p.modifiers & Ui::cModifierShift)
-    flags |= cMkShift;
-  if (p.modifiers & Ui::cModifierControl)
-    flags |= cMkControl;
+  if (p.buttons & Ui::kButtonLeft)
+    flags |= kMkLButton;
+  if (p.buttons & Ui::kButtonRight)
+    flags |= kMkRButton;
+  if (p.buttons & Ui::kButtonMiddle)
+    flags |= kMkMButton;
+  if (p.modifiers & Ui::kModifierShift)
+    flags |= kMkShift;
+  if (p.modifiers & Ui::kModifierControl)
+    flags |= kMkControl;
   return flags;
 }
 
 // The left button's messages come first; right and middle follow at steps of three (down,
 // up, double click).
 _dword ButtonMessage(unsigned button, int offset) {
-  const _dword base = button == Ui::cButtonRight ? cWmRButtonDown
-                      : button == Ui::cButtonMiddle ? cWmMButtonDown
-                                                    : cWmLButtonDown;
+  const _dword base = button == Ui::kButtonRight ? kWmRButtonDown
+                      : button == Ui::kButtonMiddle ? kWmMButtonDown
+                                                    : kWmLButtonDown;
   return base + _dword(offset);
 }
 
@@ -82,16 +82,16 @@ bool PointerMessage(const Ui::PointerEvent& p, PluginMessage& out) {
   out.wparam = MouseFlags(p);
   out.lparam = Pack(p.position.x, p.position.y);
   switch (p.action) {
-  case Ui::PointerAction::Move: out.message = cWmMouseMove; return true;
+  case Ui::PointerAction::Move: out.message = kWmMouseMove; return true;
   case Ui::PointerAction::Press: out.message = ButtonMessage(p.button, 0); return true;
   case Ui::PointerAction::Release: out.message = ButtonMessage(p.button, 1); return true;
   case Ui::PointerAction::DoubleClick: out.message = ButtonMessage(p.button, 2); return true;
   case Ui::PointerAction::Wheel:
-    out.message = cWmMouseWheel;
-    out.wparam |= std::uintptr_t(_word(short(p.wheel * cWheelDelta))) << 16;
+    out.message = kWmMouseWheel;
+    out.wparam |= std::uintptr_t(_word(short(p.wheel * kWheelDelta))) << 16;
     return true;
   case Ui::PointerAction::Leave:
-    out.message = cWmMouseLeave;
+    out.message = kWmMouseLeave;
     out.wparam = 0;
     out.lparam = 0;
     return true;
@@ -102,22 +102,22 @@ bool PointerMessage(const Ui::PointerEvent& p, PluginMessage& out) {
 } // namespace
 
 _dword VirtualKeyOf(Ui::Key key) {
-  for (const KeyRun& run : cRuns)
+  for (const KeyRun& run : kRuns)
     if (key >= run.first && key <= run.last)
       return run.firstCode + _dword(int(key) - int(run.first));
-  for (const KeyCode& named : cNamedKeys)
+  for (const KeyCode& named : kNamedKeys)
     if (named.key == key)
       return named.virtualKey;
   return 0;
 }
 
 Ui::Key KeyOfVirtualKey(_dword virtualKey) {
-  for (const KeyRun& run : cRuns) {
+  for (const KeyRun& run : kRuns) {
     const _dword count = _dword(int(run.last) - int(run.first)) + 1;
     if (virtualKey >= run.firstCode && virtualKey < run.firstCode + count)
       return Ui::Key(int(run.first) + int(virtualKey - run.firstCode));
   }
-  for (const KeyCode& named : cNamedKeys)
+  for (const KeyCode& named : kNamedKeys)
     if (named.virtualKey == virtualKey)
       return named.key;
   return Ui::Key::Unknown;
@@ -127,23 +127,23 @@ Ui::HotKey HotKeyFromCode(_dword code) {
   Ui::HotKey key;
   key.key = KeyOfVirtualKey(code & 0xFF);
   const _dword flags = (code >> 8) & 0xFF;
-  if (flags & cBoxShift)
-    key.modifiers |= Ui::cModifierShift;
-  if (flags & cBoxControl)
-    key.modifiers |= Ui::cModifierControl;
-  if (flags & cBoxAlt)
-    key.modifiers |= Ui::cModifierAlt;
+  if (flags & kBoxShift)
+    key.modifiers |= Ui::kModifierShift;
+  if (flags & kBoxControl)
+    key.modifiers |= Ui::kModifierControl;
+  if (flags & kBoxAlt)
+    key.modifiers |= Ui::kModifierAlt;
   return key;
 }
 
 _dword CodeFromHotKey(const Ui::HotKey& key) {
   _dword flags = 0;
-  if (key.modifiers & Ui::cModifierShift)
-    flags |= cBoxShift;
-  if (key.modifiers & Ui::cModifierControl)
-    flags |= cBoxControl;
-  if (key.modifiers & Ui::cModifierAlt)
-    flags |= cBoxAlt;
+  if (key.modifiers & Ui::kModifierShift)
+    flags |= kBoxShift;
+  if (key.modifiers & Ui::kModifierControl)
+    flags |= kBoxControl;
+  if (key.modifiers & Ui::kModifierAlt)
+    flags |= kBoxAlt;
   return flags << 8 | VirtualKeyOf(key.key);
 }
 
@@ -154,34 +154,34 @@ bool ToPluginMessage(const Ui::Event& event, PluginMessage& out) {
     return PointerMessage(event.pointer, out);
   case Ui::EventKind::Key:
     if (event.key.down && event.key.key == Ui::Key::Unknown && event.key.text.size() == 1) {
-      out.message = cWmChar;
+      out.message = kWmChar;
       out.wparam = event.key.text[0];
       return true;
     }
-    out.message = event.key.down ? cWmKeyDown : cWmKeyUp;
+    out.message = event.key.down ? kWmKeyDown : kWmKeyUp;
     out.wparam = VirtualKeyOf(event.key.key);
     return out.wparam != 0;
   case Ui::EventKind::Size:
-    out.message = cWmSize;
+    out.message = kWmSize;
     out.wparam = event.sizeState == Ui::SizeState::Maximized ? 2 : event.sizeState == Ui::SizeState::Minimized ? 1 : 0;
     out.lparam = Pack(event.size.width, event.size.height);
     return true;
   case Ui::EventKind::Move:
-    out.message = cWmMove;
+    out.message = kWmMove;
     out.lparam = Pack(event.position.x, event.position.y);
     return true;
   case Ui::EventKind::Activate:
-    out.message = cWmActivate;
+    out.message = kWmActivate;
     out.wparam = event.active ? 1 : 0;
     return true;
   case Ui::EventKind::Focus:
-    out.message = event.active ? cWmSetFocus : cWmKillFocus;
+    out.message = event.active ? kWmSetFocus : kWmKillFocus;
     return true;
   case Ui::EventKind::Close:
-    out.message = cWmClose;
+    out.message = kWmClose;
     return true;
   case Ui::EventKind::Timer:
-    out.message = cWmTimer;
+    out.message = kWmTimer;
     out.wparam = std::uintptr_t(event.id);
     return true;
   default:

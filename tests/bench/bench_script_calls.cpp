@@ -88,7 +88,7 @@ int PlainEcho(lua_State* vm) {
 double Seconds(LuaScriptManager& manager, const std::string& code) {
   const WString text = WString::FromUtf8(code.c_str());
   const std::clock_t start = std::clock();
-  manager.RunString(text.CStr(), u"bench", cScriptDiscardResult);
+  manager.RunString(text.CStr(), u"bench", kScriptDiscardResult);
   const std::clock_t end = std::clock();
   if (manager.GetLastErrorText()[0] != 0)
     std::printf("script error: %s\n", WideToUtf8String(manager.GetLastErrorText()).c_str());

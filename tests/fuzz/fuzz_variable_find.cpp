@@ -14,14 +14,14 @@ namespace {
 // root { title, list: array of maps (template { name, score }) with 2 elements,
 //        nested { deep { flag } }, numbers: array of doubles with 2 elements }
 Variable MakeTree() {
-  Variable root(WString(), cVarMap);
-  root.FindOrCreate(u"title", cVarString)->SetString(u"tree");
-  Variable* list = root.AddChild(WString(u"list"), cVarArray | cVarMap);
-  list->GetTemplate()->AddChild(WString(u"name"), cVarString);
-  list->GetTemplate()->AddChild(WString(u"score"), cVarInt32);
+  Variable root(WString(), kVarMap);
+  root.FindOrCreate(u"title", kVarString)->SetString(u"tree");
+  Variable* list = root.AddChild(WString(u"list"), kVarArray | kVarMap);
+  list->GetTemplate()->AddChild(WString(u"name"), kVarString);
+  list->GetTemplate()->AddChild(WString(u"score"), kVarInt32);
   list->SetArrayLength(2);
-  root.FindOrCreate(u"nested.deep.flag", cVarBool)->SetBool(true);
-  root.AddChild(WString(u"numbers"), cVarArray | cVarDouble)->SetArrayLength(2);
+  root.FindOrCreate(u"nested.deep.flag", kVarBool)->SetBool(true);
+  root.AddChild(WString(u"numbers"), kVarArray | kVarDouble)->SetArrayLength(2);
   return root;
 }
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Variable* looked = work.Lookup(path);
   if (looked != nullptr)
     (void)looked->AsInt64();
-  const _dword types[] = {cVarInt32, cVarMap, cVarArray | cVarMap, cVarString};
+  const _dword types[] = {kVarInt32, kVarMap, kVarArray | kVarMap, kVarString};
   Variable* made = work.FindOrCreate(path, types[size % 4]);
   if (made != nullptr)
     made->SetName(path);

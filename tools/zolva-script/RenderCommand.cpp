@@ -83,8 +83,8 @@ bool RenderFrame(RunSession& session, const RenderOptions& options) {
 
 // A desktop at 96 dots per inch puts a maximised window's frame off screen: 8 pixels for a
 // sizing frame, 3 for a dialog frame; the title bar starts that far below the window's top.
-constexpr int cSizingFrame = 8, cDialogFrame = 3;
-constexpr _dword cClientColour = 0x000000;   // the game's area, empty before the game draws
+constexpr int kSizingFrame = 8, kDialogFrame = 3;
+constexpr _dword kClientColour = 0x000000;   // the game's area, empty before the game draws
 
 // The main window's own model paints a window of the size on the headless window system.
 bool RenderMainWindow(RunSession& session, const RenderOptions& options) {
@@ -92,7 +92,7 @@ bool RenderMainWindow(RunSession& session, const RenderOptions& options) {
   if (!window.CustomTitleBar())
     std::fprintf(stderr, "zolva-script: the scripts set no custom title bar; only the client area is drawn\n");
   Ui::FakeUi& ui = session.ui;
-  const int frame = window.resizable ? cSizingFrame : cDialogFrame;
+  const int frame = window.resizable ? kSizingFrame : kDialogFrame;
   ui.overhang = {frame, frame, frame, frame};
   // The picture is what the screen shows: a maximised window reaches past it by its frame.
   ui.workArea = {0, 0, options.width, options.height};
@@ -107,16 +107,16 @@ bool RenderMainWindow(RunSession& session, const RenderOptions& options) {
   const Ui::Rect outer = ui.GetWindowRect(window.window);
   const int w = outer.Width(), h = outer.Height();
   Ui::CairoCanvas canvas(w, h);
-  canvas.FillRect({0, 0, w, h}, cClientColour);
+  canvas.FillRect({0, 0, w, h}, kClientColour);
   // The first pass lays the items out; the hover then finds them where they are drawn.
   ui.PaintInto(window.window, canvas);
   if (options.hover) {
     ui.MouseMove(window.window, options.hoverX - outer.left, options.hoverY - outer.top);
-    canvas.FillRect({0, 0, w, h}, cClientColour);
+    canvas.FillRect({0, 0, w, h}, kClientColour);
     ui.PaintInto(window.window, canvas);
   }
   ui.DestroyWindow(window.window);
-  window.window = Ui::cNoWindow;
+  window.window = Ui::kNoWindow;
   Ui::CairoCanvas picture(options.width, options.height);
   picture.Compose(canvas, outer.left, outer.top);
   return Save(picture, options);

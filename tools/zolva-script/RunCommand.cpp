@@ -285,7 +285,7 @@ int RunCommand(int argc, char** argv) {
       return 1;
     Shell* shell = session.shell;
     Json frames = Json::array();
-    for (int i = 0; i < cFrameCount; i++)
+    for (int i = 0; i < kFrameCount; i++)
       frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), session.ui));
     Json out = {{"launcher", LauncherJson(shell->launcher)},
                 {"mainWindow", MainWindowJson(shell->mainWindow)},

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolva-script: cannot read %s\n", argv[2]);
     return 1;
   }
-  manager.RunBuffer(block, cScriptDiscardResult);
+  manager.RunBuffer(block, kScriptDiscardResult);
   const bool failed = manager.GetLastErrorText()[0] != 0;
   if (!failed)
     std::printf("%s: ok\n", argv[2]);

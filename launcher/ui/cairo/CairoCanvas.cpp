@@ -60,7 +60,7 @@ PangoLayout* MakeLayout(cairo_t* cr, const char16_t* text, const char16_t* face,
   pango_font_description_set_absolute_size(font, double(size > 0 ? size : -size) * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  const std::string utf8 = WideToUtf8String(text != _null ? text : u"");
+  const std::string utf8 = WideToUtf8String(text != nullptr ? text : u"");
   pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
   return layout;
 }
@@ -75,7 +75,7 @@ std::string CairoCanvas::ResolvedFamily(const char16_t* face) {
   static std::mutex lock;
   static std::map<std::u16string, std::string> cache;
   std::lock_guard<std::mutex> guard(lock);
-  const std::u16string key = face != _null ? face : u"";
+  const std::u16string key = face != nullptr ? face : u"";
   auto found = cache.find(key);
   if (found != cache.end())
     return found->second;
@@ -102,7 +102,7 @@ CairoCanvas::~CairoCanvas() {
 }
 
 int CairoCanvas::LoadImage(const void* pngBytes, _dword size) {
-  if (pngBytes == _null || size == 0)
+  if (pngBytes == nullptr || size == 0)
     return 0;
   ByteReader reader{static_cast<const unsigned char*>(pngBytes), size, 0};
   cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
@@ -125,7 +125,7 @@ void CairoCanvas::DrawImage(int image, const Rect& destination, const Rect* sour
   const Size natural = ImageSize(image);
   if (natural.width <= 0 || destination.Width() <= 0 || destination.Height() <= 0)
     return;
-  const Rect from = source != _null ? *source : Rect{0, 0, natural.width, natural.height};
+  const Rect from = source != nullptr ? *source : Rect{0, 0, natural.width, natural.height};
   if (from.Width() <= 0 || from.Height() <= 0)
     return;
   cairo_save(mCairo);
@@ -153,7 +153,7 @@ void CairoCanvas::FillRect(const Rect& rect, _dword colour) {
 
 void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
                            _dword colour, int alignment) {
-  if (text == _null || text[0] == 0 || box.Width() <= 0 || box.Height() <= 0)
+  if (text == nullptr || text[0] == 0 || box.Width() <= 0 || box.Height() <= 0)
     return;
   cairo_save(mCairo);
   cairo_rectangle(mCairo, box.left, box.top, box.Width(), box.Height());
@@ -183,7 +183,7 @@ void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t
 }
 
 Size CairoCanvas::MeasureText(const char16_t* text, const char16_t* face, int size) {
-  if (text == _null || text[0] == 0)
+  if (text == nullptr || text[0] == 0)
     return {};
   PangoLayout* layout = MakeLayout(mCairo, text, face, size);
   // The bounds of the glyph outlines, as a text path's bounds would be.

@@ -9,7 +9,7 @@ namespace {
 
 // A private message that runs one queued page navigation inside the pump, like a page load
 // finishing while the shell waits in its message loop.
-constexpr _dword cFakeNavigate = 0x7F00;
+constexpr _dword kFakeNavigate = 0x7F00;
 
 std::u16string Number(std::uintptr_t value) {
   std::u16string text;
@@ -25,7 +25,7 @@ std::u16string Number(std::uintptr_t value) {
 // ---- pages ----------------------------------------------------------------------------------
 
 bool FakeBrowserView::Navigate(const char16_t* url) {
-  if (url == _null || url[0] == 0)
+  if (url == nullptr || url[0] == 0)
     return false;
   mState = LoadState::Loading;
   mUi.QueueNavigation(this, url);
@@ -64,35 +64,35 @@ void FakeBrowserView::Destroy() {
 // A load in the order a web engine reports it: before-navigate, committed, scripts about to
 // run, params as the document's elements appear, then complete (or the error).
 void FakeBrowserView::RunNavigation(const std::u16string& url) {
-  if (mEvents != _null && !mEvents->OnBeforeNavigate(url.c_str(), true))
+  if (mEvents != nullptr && !mEvents->OnBeforeNavigate(url.c_str(), true))
     return;
   const FakePage* page = mUi.Page(url);
-  if (page != _null && page->errorStatus != 0) {
+  if (page != nullptr && page->errorStatus != 0) {
     mState = LoadState::Complete;
-    if (mEvents != _null)
+    if (mEvents != nullptr)
       mEvents->OnNavigateError(url.c_str(), true, page->errorStatus);
     return;
   }
   mLocation = url;
   visited.push_back(url);
   mParams.clear();
-  if (mEvents != _null)
+  if (mEvents != nullptr)
     mEvents->OnNavigateComplete(url.c_str(), true);
   mState = LoadState::Interactive;
-  if (mEvents != _null)
+  if (mEvents != nullptr)
     mEvents->OnBeforeScriptExecute(true);
-  if (page != _null)
+  if (page != nullptr)
     for (const auto& [name, value] : page->params) {
       mParams.emplace_back(name, value);
-      if (mEvents != _null)
+      if (mEvents != nullptr)
         mEvents->OnParam(name.c_str(), value.c_str());
     }
   mState = LoadState::Complete;
-  if (mEvents != _null)
+  if (mEvents != nullptr)
     mEvents->OnDocumentComplete(url.c_str(), true);
-  if (page != _null && !page->newWindow.empty() && mEvents != _null)
+  if (page != nullptr && !page->newWindow.empty() && mEvents != nullptr)
     mEvents->OnNewWindow(page->newWindow.c_str());
-  if (page != _null && !page->redirect.empty())
+  if (page != nullptr && !page->redirect.empty())
     Navigate(page->redirect.c_str());
 }
 
@@ -107,12 +107,12 @@ FakeUi::~FakeUi() {
 
 FakeWindow* FakeUi::Find(WindowId window) {
   auto it = windows.find(window);
-  return it == windows.end() ? _null : it->second.get();
+  return it == windows.end() ? nullptr : it->second.get();
 }
 
 const FakePage* FakeUi::Page(const std::u16string& url) const {
   auto it = mPages.find(url);
-  return it == mPages.end() ? _null : &it->second;
+  return it == mPages.end() ? nullptr : &it->second;
 }
 
 void FakeUi::At(_dword at, std::function<void()> action) {
@@ -121,20 +121,20 @@ void FakeUi::At(_dword at, std::function<void()> action) {
 
 bool FakeUi::Deliver(WindowId window, const Event& event) {
   FakeWindow* w = Find(window);
-  return w != _null && w->handler != _null && w->handler->OnEvent(window, event);
+  return w != nullptr && w->handler != nullptr && w->handler->OnEvent(window, event);
 }
 
 // ---- input ----
 
 void FakeUi::Pointer(WindowId window, PointerAction action, int x, int y, unsigned button) {
   FakeWindow* w = Find(window);
-  if (w == _null)
+  if (w == nullptr)
     return;
   IWindowHandler* handler = w->handler;
   const Point point{x, y};
-  lastHit = handler != _null ? AskHitTest(*handler, point) : HitResult::Client();
+  lastHit = handler != nullptr ? AskHitTest(*handler, point) : HitResult::Client();
   CursorKind cursor = lastCursor;
-  if (handler != _null && action != PointerAction::Leave && handler->CursorAt(point, cursor))
+  if (handler != nullptr && action != PointerAction::Leave && handler->CursorAt(point, cursor))
     lastCursor = cursor;
   if (action == PointerAction::Press)
     mButtons |= button;
@@ -148,7 +148,7 @@ void FakeUi::Pointer(WindowId window, PointerAction action, int x, int y, unsign
   const HitResult hit = lastHit;
   const bool consumed = Deliver(window, Event::Pointer(pointer));
   // What the model left of a left press on its frame is the window system's: a drag.
-  if (!consumed && action == PointerAction::Press && button == cButtonLeft && Find(window) != _null) {
+  if (!consumed && action == PointerAction::Press && button == kButtonLeft && Find(window) != nullptr) {
     if (hit.kind == HitKind::Caption)
       Record(u"drag " + Number(window));
     else if (hit.kind == HitKind::Edge)
@@ -215,14 +215,14 @@ void FakeUi::QueuePointer(WindowId window, PointerAction action, int x, int y, u
 
 void FakeUi::QueueNavigation(FakeBrowserView* view, const std::u16string& url) {
   mNavigations.push_back({view, url});
-  Post(view->Window(), cFakeNavigate, 0, 0);
+  Post(view->Window(), kFakeNavigate, 0, 0);
 }
 
 void FakeUi::ForgetView(FakeBrowserView* view) {
   mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
   for (auto& navigation : mNavigations)
     if (navigation.view == view)
-      navigation.view = _null;
+      navigation.view = nullptr;
 }
 
 // ---- windows ----
@@ -247,7 +247,7 @@ WindowId FakeUi::CreateWindow(const WindowSpec& spec) {
 }
 
 void FakeUi::DestroyWindow(WindowId window) {
-  if (Find(window) == _null)
+  if (Find(window) == nullptr)
     return;
   // Children go with their parent, as they do on every window system.
   std::vector<WindowId> children;
@@ -257,7 +257,7 @@ void FakeUi::DestroyWindow(WindowId window) {
   for (WindowId child : children)
     DestroyWindow(child);
   if (mFocus.Current() == window)
-    mFocus.MoveTo(*this, cNoWindow);
+    mFocus.MoveTo(*this, kNoWindow);
   Record(u"destroy " + Number(window));
   windows.erase(window);
   mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
@@ -267,7 +267,7 @@ void FakeUi::DestroyWindow(WindowId window) {
 
 void FakeUi::Show(WindowId window, ShowMode mode) {
   FakeWindow* w = Find(window);
-  if (w == _null)
+  if (w == nullptr)
     return;
   const char16_t* names[] = {u"hide ", u"show ", u"maximize ", u"minimize ", u"restore "};
   Record(names[int(mode)] + Number(window));
@@ -278,17 +278,17 @@ void FakeUi::Show(WindowId window, ShowMode mode) {
 
 bool FakeUi::IsVisible(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null && w->visible;
+  return w != nullptr && w->visible;
 }
 
 bool FakeUi::IsMinimized(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null && w->minimized;
+  return w != nullptr && w->minimized;
 }
 
 bool FakeUi::IsMaximized(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null && w->maximized;
+  return w != nullptr && w->maximized;
 }
 
 void FakeUi::Move(WindowId window, const Rect& rect) {
@@ -298,33 +298,33 @@ void FakeUi::Move(WindowId window, const Rect& rect) {
 
 Rect FakeUi::GetWindowRect(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null ? w->rect : Rect{};
+  return w != nullptr ? w->rect : Rect{};
 }
 
 Rect FakeUi::GetClientRect(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null ? ClientRectOf(*w, overhang) : Rect{};
+  return w != nullptr ? ClientRectOf(*w, overhang) : Rect{};
 }
 
 void FakeUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   FakeWindow* w = Find(window);
-  if (w == _null)
+  if (w == nullptr)
     return;
   w->parent = parent;
-  w->kind = parent != cNoWindow ? WindowKind::Child : (toolWindow ? WindowKind::ToolWindow : WindowKind::Popup);
-  w->toolWindow = parent == cNoWindow && toolWindow;
+  w->kind = parent != kNoWindow ? WindowKind::Child : (toolWindow ? WindowKind::ToolWindow : WindowKind::Popup);
+  w->toolWindow = parent == kNoWindow && toolWindow;
   w->visible = true;
   Record(u"parent " + Number(window) + u" " + Number(parent));
 }
 
 WindowId FakeUi::GetParent(WindowId window) {
   FakeWindow* w = Find(window);
-  return w != _null ? w->parent : cNoWindow;
+  return w != nullptr ? w->parent : kNoWindow;
 }
 
 void FakeUi::SetTitle(WindowId window, const char16_t* title) {
   if (FakeWindow* w = Find(window))
-    w->title = title != _null ? title : u"";
+    w->title = title != nullptr ? title : u"";
 }
 
 void FakeUi::SetIcon(WindowId window, IconName icon) {
@@ -345,7 +345,7 @@ void FakeUi::Invalidate(WindowId window, const Rect& rect) {
 void FakeUi::Paint(FakeWindow& window) {
   const Rect dirty = window.dirty;
   window.dirty = {};
-  if (dirty.IsEmpty() || !window.visible || window.handler == _null)
+  if (dirty.IsEmpty() || !window.visible || window.handler == nullptr)
     return;
   RecordingCanvas canvas;
   const WindowId id = window.id;
@@ -359,7 +359,7 @@ void FakeUi::Paint(FakeWindow& window) {
 
 void FakeUi::PaintInto(WindowId window, ICanvas& canvas) {
   FakeWindow* w = Find(window);
-  if (w != _null && w->handler != _null)
+  if (w != nullptr && w->handler != nullptr)
     w->handler->OnPaint(window, canvas, {0, 0, w->rect.Width(), w->rect.Height()});
 }
 
@@ -384,7 +384,7 @@ void FakeUi::Focus(WindowId window) { mFocus.MoveTo(*this, window); }
 
 void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
   FakeWindow* record = Find(window);
-  if (record == _null)
+  if (record == nullptr)
     return;
   record->region.assign(rects, rects + (count > 0 ? count : 0));
   record->hasRegion = count > 0;
@@ -398,7 +398,7 @@ void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
 bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   // The window table belongs to the pump's thread: only there is a dead window refused at
   // once; from elsewhere the message is queued and dropped when its window is gone.
-  if (std::this_thread::get_id() == mOwner && window != cNoWindow && Find(window) == _null)
+  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr)
     return false;
   std::lock_guard<std::mutex> lock(mQueueLock);
   Queued entry;
@@ -410,7 +410,7 @@ bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::i
 std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam,
                            std::intptr_t lparam) {
   FakeWindow* w = Find(window);
-  if (w == _null || w->handler == _null)
+  if (w == nullptr || w->handler == nullptr)
     return 0;
   std::intptr_t result = 0;
   if (!w->handler->OnMessage(window, {window, message, wparam, lparam}, result))
@@ -454,23 +454,23 @@ bool FakeUi::TakeMessage(Message& message) {
   if (mQuitPending) {
     mQuitPending = false;
     mWaitedSinceQuit = 0;
-    message = {cNoWindow, cWmQuit, std::uintptr_t(mQuitCode), 0};
+    message = {kNoWindow, kWmQuit, std::uintptr_t(mQuitCode), 0};
     return true;
   }
   return false;
 }
 
 void FakeUi::Dispatch(const Message& message) {
-  if (message.message == cFakeNavigate) {
+  if (message.message == kFakeNavigate) {
     if (mNavigations.empty())
       return;
     Navigation navigation = mNavigations.front();
     mNavigations.pop_front();
-    if (navigation.view != _null)
+    if (navigation.view != nullptr)
       navigation.view->RunNavigation(navigation.url);
     return;
   }
-  if (message.window != cNoWindow)
+  if (message.window != kNoWindow)
     Send(message.window, message.message, message.wparam, message.lparam);
 }
 
@@ -525,7 +525,7 @@ void FakeUi::RunDue() {
 }
 
 bool FakeUi::SetTimer(WindowId window, _dword id, _dword milliseconds) {
-  if (Find(window) == _null)
+  if (Find(window) == nullptr)
     return false;
   KillTimer(window, id);
   mTimers.push_back({window, id, milliseconds, clock + milliseconds});
@@ -559,46 +559,46 @@ WindowId FakeUi::CreateControl(ControlKind kind, WindowId parent, const Rect& re
   w->visible = true;
   w->control = std::make_unique<FakeControl>();
   w->control->kind = kind;
-  w->control->fontFace = fontFace != _null ? fontFace : u"";
+  w->control->fontFace = fontFace != nullptr ? fontFace : u"";
   w->control->fontSize = fontSize;
   return id;
 }
 
 void FakeUi::SetCheck(WindowId control, bool checked) {
-  if (FakeWindow* w = Find(control); w != _null && w->control)
+  if (FakeWindow* w = Find(control); w != nullptr && w->control)
     w->control->checked = checked;
 }
 
 bool FakeUi::GetCheck(WindowId control) {
   FakeWindow* w = Find(control);
-  return w != _null && w->control && w->control->checked;
+  return w != nullptr && w->control && w->control->checked;
 }
 
 void FakeUi::SetHotkey(WindowId control, HotKey key) {
-  if (FakeWindow* w = Find(control); w != _null && w->control)
+  if (FakeWindow* w = Find(control); w != nullptr && w->control)
     w->control->hotkey = key;
 }
 
 HotKey FakeUi::GetHotkey(WindowId control) {
   FakeWindow* w = Find(control);
-  return w != _null && w->control ? w->control->hotkey : HotKey{};
+  return w != nullptr && w->control ? w->control->hotkey : HotKey{};
 }
 
 void FakeUi::ComboClear(WindowId control) {
-  if (FakeWindow* w = Find(control); w != _null && w->control) {
+  if (FakeWindow* w = Find(control); w != nullptr && w->control) {
     w->control->items.clear();
     w->control->selection = -1;
   }
 }
 
 void FakeUi::ComboAdd(WindowId control, const char16_t* text) {
-  if (FakeWindow* w = Find(control); w != _null && w->control)
-    w->control->items.emplace_back(text != _null ? text : u"");
+  if (FakeWindow* w = Find(control); w != nullptr && w->control)
+    w->control->items.emplace_back(text != nullptr ? text : u"");
 }
 
 int FakeUi::ComboSelection(WindowId control) {
   FakeWindow* w = Find(control);
-  return w != _null && w->control ? w->control->selection : -1;
+  return w != nullptr && w->control ? w->control->selection : -1;
 }
 
 bool FakeUi::AddTrayIcon(WindowId window, _dword id, const char16_t*) {
@@ -652,10 +652,10 @@ WindowId FakeUi::CreateGameSurface(WindowId parent, const Rect& rect, IWindowHan
   return window;
 }
 
-NativeHandle FakeUi::NativeHandleOf(WindowId window) { return Find(window) != _null ? NativeHandle(window) : 0; }
+NativeHandle FakeUi::NativeHandleOf(WindowId window) { return Find(window) != nullptr ? NativeHandle(window) : 0; }
 
 WString FakeUi::CookiesFor(const char16_t* url) {
-  const std::u16string address = url != _null ? url : u"";
+  const std::u16string address = url != nullptr ? url : u"";
   if (address.rfind(u"http://", 0) != 0 && address.rfind(u"https://", 0) != 0)
     return WString();
   for (const auto& [prefix, text] : cookies)

@@ -34,7 +34,7 @@ struct FakeControl {
 struct FakeWindow : WindowPlace {
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
-  WindowId parent = cNoWindow;
+  WindowId parent = kNoWindow;
   std::u16string title;
   _dword flags = 0;
   bool toolWindow = false;
@@ -82,7 +82,7 @@ public:
 private:
   FakeUi& mUi;
   WindowId mWindow;
-  IBrowserEvents* mEvents = _null;
+  IBrowserEvents* mEvents = nullptr;
   std::u16string mLocation;
   LoadState mState = LoadState::Empty;
   std::vector<std::pair<std::u16string, std::u16string>> mParams;   // as they appeared
@@ -113,9 +113,9 @@ public:
   // Each asks the model's hit test and cursor, then delivers the pointer event; a press the
   // model leaves on a caption or an edge starts a move or resize drag (recorded as an event).
   void MouseMove(WindowId window, int x, int y);
-  void MouseDown(WindowId window, int x, int y, unsigned button = cButtonLeft);
-  void MouseUp(WindowId window, int x, int y, unsigned button = cButtonLeft);
-  void DoubleClick(WindowId window, int x, int y, unsigned button = cButtonLeft);
+  void MouseDown(WindowId window, int x, int y, unsigned button = kButtonLeft);
+  void MouseUp(WindowId window, int x, int y, unsigned button = kButtonLeft);
+  void DoubleClick(WindowId window, int x, int y, unsigned button = kButtonLeft);
   void MouseLeave(WindowId window);
   // Moves there, presses and releases the left button.
   void Click(WindowId window, int x, int y);
@@ -126,7 +126,7 @@ public:
   void Command(WindowId window, int id);
   void HotKeyPressed(int id);
   // Input waiting in the queue behind what is already there (the pump delivers it).
-  void QueuePointer(WindowId window, PointerAction action, int x, int y, unsigned button = cButtonLeft);
+  void QueuePointer(WindowId window, PointerAction action, int x, int y, unsigned button = kButtonLeft);
   HitResult lastHit;                 // the answer to the last hit test
   CursorKind lastCursor = CursorKind::Arrow;
 
@@ -152,7 +152,7 @@ public:
   Capabilities GetCapabilities() override { return capabilities; }
   WindowId CreateWindow(const WindowSpec& spec) override;
   void DestroyWindow(WindowId window) override;
-  bool WindowExists(WindowId window) override { return Find(window) != _null; }
+  bool WindowExists(WindowId window) override { return Find(window) != nullptr; }
   void Show(WindowId window, ShowMode mode) override;
   bool IsVisible(WindowId window) override;
   bool IsMinimized(WindowId window) override;

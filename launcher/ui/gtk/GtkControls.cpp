@@ -20,11 +20,11 @@ std::string Utf8(const char16_t* text) { return WString(text != nullptr ? text :
 // What a hot-key box shows for the key it holds.
 std::string HotKeyText(HotKey key) {
   std::string text;
-  if (key.modifiers & cModifierControl)
+  if (key.modifiers & kModifierControl)
     text += "Ctrl + ";
-  if (key.modifiers & cModifierShift)
+  if (key.modifiers & kModifierShift)
     text += "Shift + ";
-  if (key.modifiers & cModifierAlt)
+  if (key.modifiers & kModifierAlt)
     text += "Alt + ";
   if (key.key >= Key::A && key.key <= Key::Z)
     text += char('A' + (int(key.key) - int(Key::A)));
@@ -63,7 +63,7 @@ WindowId GtkUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rec
   const WindowId id = CreateWindow(spec);
   GtkWindowRecord* w = Find(id);
   if (w == nullptr)
-    return cNoWindow;
+    return kNoWindow;
   auto state = std::make_unique<GtkControlState>();
   state->kind = kind;
   switch (kind) {

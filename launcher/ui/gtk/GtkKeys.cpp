@@ -19,7 +19,7 @@ Key KeyFromGdk(unsigned keyval) {
   static const struct {
     unsigned keyval;
     Key key;
-  } cTable[] = {
+  } kTable[] = {
       {GDK_KEY_Return, Key::Enter}, {GDK_KEY_KP_Enter, Key::Enter}, {GDK_KEY_Escape, Key::Escape},
       {GDK_KEY_Tab, Key::Tab}, {GDK_KEY_ISO_Left_Tab, Key::Tab}, {GDK_KEY_BackSpace, Key::Backspace},
       {GDK_KEY_space, Key::Space}, {GDK_KEY_Left, Key::Left}, {GDK_KEY_Right, Key::Right},
@@ -37,7 +37,7 @@ Key KeyFromGdk(unsigned keyval) {
       {GDK_KEY_backslash, Key::Backslash}, {GDK_KEY_bracketright, Key::BracketRight},
       {GDK_KEY_apostrophe, Key::Quote},
   };
-  for (const auto& entry : cTable)
+  for (const auto& entry : kTable)
     if (entry.keyval == keyval)
       return entry.key;
   return Key::Unknown;
@@ -46,22 +46,22 @@ Key KeyFromGdk(unsigned keyval) {
 unsigned ModifiersFromGdk(unsigned state) {
   unsigned modifiers = 0;
   if (state & GDK_SHIFT_MASK)
-    modifiers |= cModifierShift;
+    modifiers |= kModifierShift;
   if (state & GDK_CONTROL_MASK)
-    modifiers |= cModifierControl;
+    modifiers |= kModifierControl;
   if (state & GDK_MOD1_MASK)
-    modifiers |= cModifierAlt;
+    modifiers |= kModifierAlt;
   return modifiers;
 }
 
 unsigned ButtonsFromGdk(unsigned state) {
   unsigned buttons = 0;
   if (state & GDK_BUTTON1_MASK)
-    buttons |= cButtonLeft;
+    buttons |= kButtonLeft;
   if (state & GDK_BUTTON3_MASK)
-    buttons |= cButtonRight;
+    buttons |= kButtonRight;
   if (state & GDK_BUTTON2_MASK)
-    buttons |= cButtonMiddle;
+    buttons |= kButtonMiddle;
   return buttons;
 }
 

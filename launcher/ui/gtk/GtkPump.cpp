@@ -8,7 +8,7 @@ namespace Zolva::Ui {
 namespace {
 
 // GLib sources that keep coming back (animations) must not hold the pump forever.
-constexpr int cMostSourcesPerTake = 1000;
+constexpr int kMostSourcesPerTake = 1000;
 
 struct TimerData {
   GtkUi* ui;
@@ -34,7 +34,7 @@ gboolean SetFlag(gpointer data) {
 bool GtkUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   // The window table belongs to the pump's thread: only there is a dead window refused at
   // once; from elsewhere the message is queued and dropped when its window is gone.
-  if (std::this_thread::get_id() == mOwner && window != cNoWindow && Find(window) == nullptr)
+  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr)
     return false;
   {
     std::lock_guard<std::mutex> lock(mQueueLock);
@@ -64,7 +64,7 @@ bool GtkUi::QueueEmpty() {
 }
 
 void GtkUi::RunPendingSources() {
-  for (int i = 0; i < cMostSourcesPerTake && g_main_context_iteration(nullptr, FALSE); i++) {
+  for (int i = 0; i < kMostSourcesPerTake && g_main_context_iteration(nullptr, FALSE); i++) {
   }
 }
 
@@ -82,14 +82,14 @@ bool GtkUi::TakeMessage(Message& message) {
   PaintPending();
   if (mQuitPending) {
     mQuitPending = false;
-    message = {cNoWindow, cWmQuit, std::uintptr_t(mQuitCode), 0};
+    message = {kNoWindow, kWmQuit, std::uintptr_t(mQuitCode), 0};
     return true;
   }
   return false;
 }
 
 void GtkUi::Dispatch(const Message& message) {
-  if (message.window != cNoWindow)
+  if (message.window != kNoWindow)
     Send(message.window, message.message, message.wparam, message.lparam);
 }
 

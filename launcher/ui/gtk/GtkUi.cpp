@@ -15,7 +15,7 @@ namespace {
 
 // How long our own geometry changes may still come back from the X server as configure
 // events; one that differs from what we asked for in that time is an echo of an older request.
-constexpr long long cEchoWindowMicroseconds = 500 * 1000;
+constexpr long long kEchoWindowMicroseconds = 500 * 1000;
 
 gboolean DrawThunk(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* window = static_cast<GtkWindowRecord*>(data);
@@ -61,10 +61,10 @@ GdkWindowEdge GdkEdge(Edge edge) {
 
 unsigned PortButton(unsigned gdkButton) {
   switch (gdkButton) {
-  case 1: return cButtonLeft;
-  case 2: return cButtonMiddle;
-  case 3: return cButtonRight;
-  default: return cButtonNone;
+  case 1: return kButtonLeft;
+  case 2: return kButtonMiddle;
+  case 3: return kButtonRight;
+  default: return kButtonNone;
   }
 }
 
@@ -75,7 +75,7 @@ GtkUi::GtkUi() = default;
 GtkUi::~GtkUi() {
   std::vector<WindowId> tops;
   for (auto& [id, record] : mWindows)
-    if (record->parent == cNoWindow)
+    if (record->parent == kNoWindow)
       tops.push_back(id);
   for (WindowId id : tops)
     DestroyWindow(id);
@@ -150,12 +150,12 @@ WindowId GtkUi::CreateWindow(const WindowSpec& spec) {
   w.id = mNext++;
   w.windowClass = spec.windowClass;
   w.kind = spec.kind;
-  w.parent = spec.kind == WindowKind::Child ? spec.parent : cNoWindow;
+  w.parent = spec.kind == WindowKind::Child ? spec.parent : kNoWindow;
   w.rect = spec.rect;
   w.layered = spec.layered;
   w.handler = spec.handler;
   if (w.kind == WindowKind::Child && Find(w.parent) == nullptr)
-    return cNoWindow;
+    return kNoWindow;
   w.area = gtk_fixed_new();
   gtk_widget_set_has_window(w.area, TRUE);
   gtk_widget_set_app_paintable(w.area, TRUE);
@@ -192,7 +192,7 @@ void GtkUi::DestroyWindow(WindowId window) {
   for (WindowId child : children)
     DestroyWindow(child);
   if (mFocus.Current() == window)
-    mFocus.MoveTo(*this, cNoWindow);
+    mFocus.MoveTo(*this, kNoWindow);
   for (auto it = mTimers.begin(); it != mTimers.end();) {
     if (it->first.window == window) {
       g_source_remove(it->second);
@@ -202,7 +202,7 @@ void GtkUi::DestroyWindow(WindowId window) {
     }
   }
   if (mPointerWindow == window)
-    mPointerWindow = cNoWindow;
+    mPointerWindow = kNoWindow;
   // The record goes first, so that signals GTK emits while the widgets go find nothing.
   std::unique_ptr<GtkWindowRecord> record = std::move(mWindows[window]);
   mWindows.erase(window);
@@ -219,7 +219,7 @@ void GtkUi::ApplyGeometry(GtkWindowRecord& window) {
   const Rect& r = window.rect;
   gtk_widget_set_size_request(window.area, std::max(r.Width(), 1), std::max(r.Height(), 1));
   if (window.toplevel != nullptr) {
-    window.ignoreConfigureUntil = g_get_monotonic_time() + cEchoWindowMicroseconds;
+    window.ignoreConfigureUntil = g_get_monotonic_time() + kEchoWindowMicroseconds;
     gtk_window_move(GTK_WINDOW(window.toplevel), r.left, r.top);
     gtk_window_resize(GTK_WINDOW(window.toplevel), std::max(r.Width(), 1), std::max(r.Height(), 1));
   } else if (GtkWindowRecord* parent = Find(window.parent)) {
@@ -287,7 +287,7 @@ Rect GtkUi::GetClientRect(WindowId window) {
 void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   GtkWindowRecord* w = Find(window);
   GtkWindowRecord* p = Find(parent);
-  if (w == nullptr || (parent != cNoWindow && p == nullptr))
+  if (w == nullptr || (parent != kNoWindow && p == nullptr))
     return;
   g_object_ref(w->area);
   if (w->toplevel != nullptr) {
@@ -315,7 +315,7 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
 
 WindowId GtkUi::GetParent(WindowId window) {
   GtkWindowRecord* w = Find(window);
-  return w != nullptr ? w->parent : cNoWindow;
+  return w != nullptr ? w->parent : kNoWindow;
 }
 
 void GtkUi::SetTitle(WindowId window, const char16_t* title) {
@@ -493,7 +493,7 @@ bool GtkUi::OnInput(GtkWindowRecord& window, GdkEvent* event) {
   const bool consumed = Deliver(id, Event::Pointer(pointer));
   // What the model left of a left press on its frame is the window system's: a drag.
   GtkWindowRecord* still = Find(id);
-  if (!consumed && still != nullptr && pointer.action == PointerAction::Press && pointer.button == cButtonLeft &&
+  if (!consumed && still != nullptr && pointer.action == PointerAction::Press && pointer.button == kButtonLeft &&
       (hit.kind == HitKind::Caption || hit.kind == HitKind::Edge)) {
     GtkWindow* top = GTK_WINDOW(gtk_widget_get_toplevel(still->area));
     if (hit.kind == HitKind::Caption)

@@ -30,7 +30,7 @@ struct GtkWindowRecord : WindowPlace {
   GtkUi* ui = nullptr;
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
-  WindowId parent = cNoWindow;
+  WindowId parent = kNoWindow;
   GtkWidget* area = nullptr;       // the window's own surface and input
   GtkWidget* toplevel = nullptr;   // the GtkWindow around area; null for a child
   std::unique_ptr<CairoCanvas> canvas;   // what the last paint passes drew
@@ -146,7 +146,7 @@ private:
   };
   std::map<TimerKey, unsigned> mTimers;   // GLib source ids
   unsigned long mDelivered = 0;   // events handed to models: what ends a wait
-  WindowId mPointerWindow = cNoWindow;
+  WindowId mPointerWindow = kNoWindow;
   unsigned mButtons = 0;
 };
 

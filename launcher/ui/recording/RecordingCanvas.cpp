@@ -9,7 +9,7 @@ namespace Zolva::Ui {
 namespace {
 
 const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t cHeaderEnd = 8 + 8 + 13 + 4;   // signature, IHDR length/type, data, CRC
+constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4;   // signature, IHDR length/type, data, CRC
 
 _dword ReadBig(const unsigned char* p) {
   return (_dword(p[0]) << 24) | (_dword(p[1]) << 16) | (_dword(p[2]) << 8) | _dword(p[3]);
@@ -35,12 +35,12 @@ std::string RecordingCanvas::MakePngHeader(int width, int height, const std::str
 
 int RecordingCanvas::LoadImage(const void* pngBytes, _dword size) {
   const auto* bytes = static_cast<const unsigned char*>(pngBytes);
-  if (bytes == _null || size < cHeaderEnd || std::memcmp(bytes, kSignature, 8) != 0 ||
+  if (bytes == nullptr || size < kHeaderEnd || std::memcmp(bytes, kSignature, 8) != 0 ||
       std::memcmp(bytes + 12, "IHDR", 4) != 0)
     return 0;
   Loaded image;
   image.size = {int(ReadBig(bytes + 16)), int(ReadBig(bytes + 20))};
-  image.tag.assign(reinterpret_cast<const char*>(bytes) + cHeaderEnd, size - cHeaderEnd);
+  image.tag.assign(reinterpret_cast<const char*>(bytes) + kHeaderEnd, size - kHeaderEnd);
   mImages.push_back(image);
   return int(mImages.size());
 }
@@ -61,7 +61,7 @@ void RecordingCanvas::DrawImage(int image, const Rect& destination, const Rect* 
   call.kind = DrawCall::Image;
   call.image = image;
   call.destination = destination;
-  if (source != _null) {
+  if (source != nullptr) {
     call.hasSource = true;
     call.source = *source;
   }
@@ -80,8 +80,8 @@ void RecordingCanvas::DrawText(const char16_t* text, const Rect& box, const char
                                int size, _dword colour, int alignment) {
   DrawCall call;
   call.kind = DrawCall::Text;
-  call.text = text != _null ? text : u"";
-  call.face = face != _null ? face : u"";
+  call.text = text != nullptr ? text : u"";
+  call.face = face != nullptr ? face : u"";
   call.destination = box;
   call.size = size;
   call.colour = colour;

@@ -56,22 +56,22 @@ Insets MaximizedOverhang(const SystemFrame& frame, bool resizable) {
 }
 
 int CustomHitTest(int defaultResult) {
-  if (defaultResult == cHtMinButton || defaultResult == cHtMaxButton || defaultResult == cHtClose)
-    return cHtCaption;
+  if (defaultResult == kHtMinButton || defaultResult == kHtMaxButton || defaultResult == kHtClose)
+    return kHtCaption;
   return defaultResult;
 }
 
 int HitCodeFor(const HitResult& answer) {
   switch (answer.kind) {
   case HitKind::Caption:
-    return cHtCaption;
+    return kHtCaption;
   case HitKind::Edge: {
-    static const int codes[] = {cHtLeft, cHtRight, cHtTop, cHtBottom,
-                                cHtTopLeft, cHtTopRight, cHtBottomLeft, cHtBottomRight};
-    return answer.value >= 0 && answer.value < 8 ? codes[answer.value] : cHtClient;
+    static const int codes[] = {kHtLeft, kHtRight, kHtTop, kHtBottom,
+                                kHtTopLeft, kHtTopRight, kHtBottomLeft, kHtBottomRight};
+    return answer.value >= 0 && answer.value < 8 ? codes[answer.value] : kHtClient;
   }
   default:
-    return cHtClient;
+    return kHtClient;
   }
 }
 

@@ -43,19 +43,19 @@ Rect MaximizedWindowRect(const Rect& workArea, const SystemFrame& frame, bool re
 Insets MaximizedOverhang(const SystemFrame& frame, bool resizable);
 
 // Hit-test codes (Win32 values).
-inline constexpr int cHtClient = 1;
-inline constexpr int cHtCaption = 2;
-inline constexpr int cHtMinButton = 8;
-inline constexpr int cHtMaxButton = 9;
-inline constexpr int cHtLeft = 10;
-inline constexpr int cHtRight = 11;
-inline constexpr int cHtTop = 12;
-inline constexpr int cHtTopLeft = 13;
-inline constexpr int cHtTopRight = 14;
-inline constexpr int cHtBottom = 15;
-inline constexpr int cHtBottomLeft = 16;
-inline constexpr int cHtBottomRight = 17;
-inline constexpr int cHtClose = 20;
+inline constexpr int kHtClient = 1;
+inline constexpr int kHtCaption = 2;
+inline constexpr int kHtMinButton = 8;
+inline constexpr int kHtMaxButton = 9;
+inline constexpr int kHtLeft = 10;
+inline constexpr int kHtRight = 11;
+inline constexpr int kHtTop = 12;
+inline constexpr int kHtTopLeft = 13;
+inline constexpr int kHtTopRight = 14;
+inline constexpr int kHtBottom = 15;
+inline constexpr int kHtBottomLeft = 16;
+inline constexpr int kHtBottomRight = 17;
+inline constexpr int kHtClose = 20;
 
 // A window drawing its own title bar: the system's buttons are drawn over, so their areas drag
 // instead; everything else keeps the system's answer (edges size, the title strip drags).

@@ -85,9 +85,9 @@ TEST_F(ContainerTest, ArrayOrderModesInsertAfterEqualKeys) {
       array.Add(Tracked(i + 1, keys[i]));
     EXPECT_EQ(Values(array), c.expected) << int(c.order);
     _dword firstTwo = array.FindKey(2); // the first element with key 2 is value 1 in every mode
-    ASSERT_NE(firstTwo, (Array<Tracked, ByKey>::cInvalidIndex));
+    ASSERT_NE(firstTwo, (Array<Tracked, ByKey>::kInvalidIndex));
     EXPECT_EQ(array[firstTwo].value, 1);
-    EXPECT_EQ(array.FindKey(7), (Array<Tracked, ByKey>::cInvalidIndex));
+    EXPECT_EQ(array.FindKey(7), (Array<Tracked, ByKey>::kInvalidIndex));
   }
   EXPECT_EQ(Tracked::live, 0);
 }

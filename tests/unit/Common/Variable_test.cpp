@@ -23,28 +23,28 @@ class VariableTest : public Test::AssertionCapture {
 protected:
   // root { title: string, list: array of maps { name, score } with 3 elements, "#": 3 }
   static Variable MakeTree() {
-    Variable root(WString(), cVarMap);
-    root.FindOrCreate(u"title", cVarString)->SetString(u"scores");
-    Variable* list = root.AddChild(WString(u"list"), cVarArray | cVarMap);
-    list->GetTemplate()->AddChild(WString(u"name"), cVarString);
-    list->GetTemplate()->AddChild(WString(u"score"), cVarInt32);
+    Variable root(WString(), kVarMap);
+    root.FindOrCreate(u"title", kVarString)->SetString(u"scores");
+    Variable* list = root.AddChild(WString(u"list"), kVarArray | kVarMap);
+    list->GetTemplate()->AddChild(WString(u"name"), kVarString);
+    list->GetTemplate()->AddChild(WString(u"score"), kVarInt32);
     list->SetArrayLength(3);
     return root;
   }
 };
 
 TEST_F(VariableTest, ArrayOfMapsHasCountChildTemplateAndShapedElements) {
-  Variable list(WString(u"list"), cVarArray | cVarMap);
+  Variable list(WString(u"list"), kVarArray | kVarMap);
   EXPECT_TRUE(list.IsArray());
   EXPECT_TRUE(list.IsMap()); // low byte 128
   ASSERT_NE(list.GetCountChild(), nullptr);
   EXPECT_EQ(Name(*list.GetCountChild()), u"#");
-  EXPECT_EQ(list.GetCountChild()->GetType(), _dword(cVarUInt32));
+  EXPECT_EQ(list.GetCountChild()->GetType(), _dword(kVarUInt32));
   ASSERT_NE(list.GetTemplate(), nullptr);
   EXPECT_TRUE(list.GetTemplate()->IsMap());
   EXPECT_EQ(list.GetTemplate()->GetChildCount(), 0u);
 
-  list.GetTemplate()->AddChild(WString(u"name"), cVarString)->SetString(u"default");
+  list.GetTemplate()->AddChild(WString(u"name"), kVarString)->SetString(u"default");
   ASSERT_TRUE(list.SetArrayLength(3));
   ASSERT_EQ(list.GetChildCount(), 3u);
   for (_dword i = 0; i < 3; i++) {
@@ -57,12 +57,12 @@ TEST_F(VariableTest, ArrayOfMapsHasCountChildTemplateAndShapedElements) {
   EXPECT_EQ(list.GetCountChild()->AsInt(), 3);
 
   // Arrays of plain types have a count child but no template.
-  Variable numbers(WString(), cVarArray | cVarDouble);
+  Variable numbers(WString(), kVarArray | kVarDouble);
   EXPECT_EQ(numbers.GetTemplate(), nullptr);
   numbers.SetArrayLength(2);
-  EXPECT_EQ(numbers.GetChild(1).GetType(), _dword(cVarDouble));
+  EXPECT_EQ(numbers.GetChild(1).GetType(), _dword(kVarDouble));
   EXPECT_EQ(numbers.Find(u"#").AsInt(), 2);
-  EXPECT_FALSE(Variable(WString(), cVarMap).SetArrayLength(1));
+  EXPECT_FALSE(Variable(WString(), kVarMap).SetArrayLength(1));
   EXPECT_TRUE(NothingReported());
 }
 
@@ -108,41 +108,41 @@ TEST_F(VariableTest, FindFollowsPaths) {
 }
 
 TEST_F(VariableTest, FindOrCreateMakesMissingParentsAsMaps) {
-  Variable root(WString(), cVarMap);
-  Variable* leaf = root.FindOrCreate(u"a.b.c", cVarInt32);
+  Variable root(WString(), kVarMap);
+  Variable* leaf = root.FindOrCreate(u"a.b.c", kVarInt32);
   ASSERT_NE(leaf, nullptr);
   leaf->StoreInteger(5);
   EXPECT_TRUE(root.Find(u"a").IsMap());
   EXPECT_TRUE(root.Find(u"a.b").IsMap());
   EXPECT_EQ(root.Find(u"a.b.c").AsInt(), 5);
-  EXPECT_EQ(root.FindOrCreate(u"a.b.c", cVarString), leaf); // existing: same child, type kept
-  EXPECT_EQ(leaf->GetType(), _dword(cVarInt32));
-  root.FindOrCreate(u"a.x.y", cVarBool);
+  EXPECT_EQ(root.FindOrCreate(u"a.b.c", kVarString), leaf); // existing: same child, type kept
+  EXPECT_EQ(leaf->GetType(), _dword(kVarInt32));
+  root.FindOrCreate(u"a.x.y", kVarBool);
   EXPECT_EQ(root.Find(u"a").GetChildCount(), 2u);
   EXPECT_EQ(root.GetChildCount(), 1u);
 }
 
 TEST_F(VariableTest, FindOrCreateUnderAnArrayShapesTemplateAndEveryElement) {
   Variable root = MakeTree();
-  Variable* field = root.FindOrCreate(u"list.rank", cVarInt32);
+  Variable* field = root.FindOrCreate(u"list.rank", kVarInt32);
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field, root.Lookup(u"list")->GetTemplate()->Lookup(u"rank"));
   for (const char16_t* path : {u"list[0].rank", u"list[1].rank", u"list[2].rank"})
-    EXPECT_EQ(root.Find(path).GetType(), _dword(cVarInt32));
+    EXPECT_EQ(root.Find(path).GetType(), _dword(kVarInt32));
   root.Lookup(u"list")->SetArrayLength(1);
-  EXPECT_EQ(root.Find(u"list[3].rank").GetType(), _dword(cVarInt32));
+  EXPECT_EQ(root.Find(u"list[3].rank").GetType(), _dword(kVarInt32));
   EXPECT_EQ(root.Find(u"list.#").AsInt(), 4);
 
   // An array without a template cannot take fields.
-  root.AddChild(WString(u"plain"), cVarArray | cVarInt32);
-  EXPECT_EQ(root.FindOrCreate(u"plain.x", cVarInt32), nullptr);
+  root.AddChild(WString(u"plain"), kVarArray | kVarInt32);
+  EXPECT_EQ(root.FindOrCreate(u"plain.x", kVarInt32), nullptr);
   EXPECT_TRUE(ReportedOnce(u"subvar.mTemplate != _null"));
 }
 
 TEST_F(VariableTest, EmptyPathAppendsUnnamedChildren) {
-  Variable root(WString(), cVarMap);
-  Variable* first = root.FindOrCreate(u"", cVarDouble);
-  Variable* second = root.FindOrCreate(nullptr, cVarDouble);
+  Variable root(WString(), kVarMap);
+  Variable* first = root.FindOrCreate(u"", kVarDouble);
+  Variable* second = root.FindOrCreate(nullptr, kVarDouble);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(root.GetChildCount(), 2u);
@@ -182,7 +182,7 @@ TEST_F(VariableTest, NumberConversions) {
       {"string", make([](Variable& v) { v.AssignString(u"42"); }), 0, 0, 0, 0},
       {"bytes", make([](Variable& v) { v.AssignBytes("ab", 2); }), 0, 0, 0, 0},
       {"object", make([](Variable& v) { v.SetObject(&v); }), 0, 0, 0, 0},
-      {"map", Variable(WString(), cVarMap), 0, 0, 0, 0},
+      {"map", Variable(WString(), kVarMap), 0, 0, 0, 0},
       {"empty", Variable(), 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -204,17 +204,17 @@ TEST_F(VariableTest, StoreIntoTypedVariables) {
     int asInt;
   };
   const Case cases[] = {
-      {cVarInt8, -1, -1, -1},
-      {cVarInt8, 200, -56, -56},
-      {cVarUInt8, -1, 255, 255},
-      {cVarInt16, 40000, -25536, -25536},
-      {cVarUInt16, 65537, 1, 1},
-      {cVarUInt32, 4294967295.0, 4294967295ll, -1},
-      {cVarInt32, 2147483648.0, INT32_MIN, INT32_MIN},
-      {cVarInt64, -5e12, -5000000000000ll, -658067456},
-      {cVarBool, 0.5, 1, 1},
-      {cVarFloat, 1.5, 1, 1},
-      {cVarDouble, -0.5, 0, 0},
+      {kVarInt8, -1, -1, -1},
+      {kVarInt8, 200, -56, -56},
+      {kVarUInt8, -1, 255, 255},
+      {kVarInt16, 40000, -25536, -25536},
+      {kVarUInt16, 65537, 1, 1},
+      {kVarUInt32, 4294967295.0, 4294967295ll, -1},
+      {kVarInt32, 2147483648.0, INT32_MIN, INT32_MIN},
+      {kVarInt64, -5e12, -5000000000000ll, -658067456},
+      {kVarBool, 0.5, 1, 1},
+      {kVarFloat, 1.5, 1, 1},
+      {kVarDouble, -0.5, 0, 0},
   };
   for (const Case& c : cases) {
     Variable v(WString(u"v"), c.type);
@@ -223,10 +223,10 @@ TEST_F(VariableTest, StoreIntoTypedVariables) {
     EXPECT_EQ(v.AsInt(), c.asInt) << c.type << " " << c.stored;
     EXPECT_EQ(v.GetType(), c.type);
   }
-  Variable text(WString(), cVarString);
+  Variable text(WString(), kVarString);
   EXPECT_FALSE(text.StoreNumber(1));
-  EXPECT_FALSE(Variable(WString(), cVarArray | cVarInt32).StoreInteger(1));
-  Variable f(WString(), cVarFloat);
+  EXPECT_FALSE(Variable(WString(), kVarArray | kVarInt32).StoreInteger(1));
+  Variable f(WString(), kVarFloat);
   f.StoreNumber(1e300);
   EXPECT_TRUE(std::isinf(f.AsDouble()));
 }
@@ -239,7 +239,7 @@ TEST_F(VariableTest, StringsAndBytesAreOwnedCopies) {
     return std::malloc(size);
   });
 
-  Variable text(WString(u"t"), cVarString);
+  Variable text(WString(u"t"), kVarString);
   allocations = 0; // the name may have allocated
   EXPECT_TRUE(text.SetString(u""));
   EXPECT_EQ(allocations, 0); // an empty text stores nothing
@@ -257,7 +257,7 @@ TEST_F(VariableTest, StringsAndBytesAreOwnedCopies) {
   EXPECT_EQ(std::u16string(copy.GetString()), u"hello");
   EXPECT_EQ(Name(copy), u"t");
 
-  Variable bytes(WString(), cVarBytes);
+  Variable bytes(WString(), kVarBytes);
   EXPECT_TRUE(bytes.SetBytes("abc", 3));
   EXPECT_EQ(bytes.GetBytesLength(), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetBytes()), 3), "abc");
@@ -269,12 +269,12 @@ TEST_F(VariableTest, StringsAndBytesAreOwnedCopies) {
   EXPECT_EQ(allocations, 0);
 
   // Only a variable of that type takes a string or bytes.
-  Variable number(WString(), cVarInt32);
+  Variable number(WString(), kVarInt32);
   EXPECT_FALSE(number.SetString(u"no"));
   EXPECT_FALSE(number.SetBytes("no", 2));
   EXPECT_EQ(std::u16string(number.GetString()), u"");
   EXPECT_TRUE(number.AssignString(u"yes"));
-  EXPECT_EQ(number.GetType(), _dword(cVarString));
+  EXPECT_EQ(number.GetType(), _dword(kVarString));
 
   SetHeapAllocate(previous);
 }
@@ -311,12 +311,12 @@ TEST_F(VariableTest, CopyAndMoveAreDeepAndSafeWithinOneTree) {
 
 TEST_F(VariableTest, ResetClearAndTheNullVariable) {
   Variable v = MakeTree();
-  v.Reset(WString(u"fresh"), cVarArray | cVarMap);
+  v.Reset(WString(u"fresh"), kVarArray | kVarMap);
   EXPECT_EQ(Name(v), u"fresh");
   EXPECT_EQ(v.GetChildCount(), 0u);
   EXPECT_NE(v.GetTemplate(), nullptr);
   EXPECT_EQ(v.Find(u"#").AsInt(), 0);
-  v.Reset(v.GetName(), cVarString);
+  v.Reset(v.GetName(), kVarString);
   EXPECT_EQ(Name(v), u"fresh");
   EXPECT_EQ(v.GetCountChild(), nullptr);
 

@@ -59,7 +59,7 @@ bool ShellTest::RunScripts(const std::string& launcherScript) {
 
 Variable ShellTest::Run(const std::string& code) {
   const WString text = Utf8ToWideString(code.c_str());
-  return shell->scripts->RunString(text.CStr(), u"test", cScriptReturnResult);
+  return shell->scripts->RunString(text.CStr(), u"test", kScriptReturnResult);
 }
 
 std::u16string ShellTest::Eval(const std::string& code) {

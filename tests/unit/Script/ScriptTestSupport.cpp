@@ -99,7 +99,7 @@ int EvalThunk(lua_State*) {
   IScriptManager& m = *GetScriptManager();
   m.EnterNativeCall();
   std::u16string code = m.GetArgString(0);
-  m.RunString(code.c_str(), u"inner", cScriptLeaveResult);
+  m.RunString(code.c_str(), u"inner", kScriptLeaveResult);
   return m.ReturnNothing();
 }
 
@@ -111,7 +111,7 @@ int EvalBufferThunk(lua_State*) {
   MemoryBlock block;
   block.Assign(code.data(), _dword(code.size()), true);
   block.SetName(WString(u"inner.lua"));
-  m.RunBuffer(block, cScriptLeaveResult);
+  m.RunBuffer(block, kScriptLeaveResult);
   return m.ReturnNothing();
 }
 
@@ -234,7 +234,7 @@ void ScriptTest::TearDown() {
 
 Variable ScriptTest::Run(const char* code) {
   const WString text = Utf8ToWideString(code);
-  return manager->RunString(text.CStr(), u"test", cScriptReturnResult);
+  return manager->RunString(text.CStr(), u"test", kScriptReturnResult);
 }
 
 std::u16string ScriptTest::Text(const char* code) {

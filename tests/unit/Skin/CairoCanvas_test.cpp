@@ -77,7 +77,7 @@ TEST(CairoCanvas, ChineseTextRendersInTheDefaultFace) {
   const Ui::Size size = canvas.MeasureText(u"老板键", u"黑体", 13);
   EXPECT_GT(size.width, 30);
   EXPECT_GT(size.height, 8);
-  canvas.DrawText(u"老板键", {0, 0, 120, 40}, u"黑体", 13, 0xC6AA66, cTextLeft);
+  canvas.DrawText(u"老板键", {0, 0, 120, 40}, u"黑体", 13, 0xC6AA66, kTextLeft);
   int inked = 0;
   for (int y = 0; y < 40; y++)
     for (int x = 0; x < 120; x++)

@@ -107,7 +107,7 @@ TEST(FramePlacement, CentredOnMainWindowOrAtThePoint) {
   EXPECT_EQ(centred.left, 100 + (1350 - 349) / 2);
   EXPECT_EQ(centred.top, 50 + (850 - 164) / 2);
   EXPECT_EQ(centred.Width(), 349);
-  EXPECT_EQ(FramePlacement(0, 0, {349, 164}, _null).left, 0);
+  EXPECT_EQ(FramePlacement(0, 0, {349, 164}, nullptr).left, 0);
   EXPECT_EQ(FramePlacement(30, 0, {349, 164}, &main).left, 30);
   const Ui::Rect companion = CompanionRect({360, 0, 1560, 780}, 446, 284, 680, 370);
   EXPECT_EQ(companion.left, 806);
@@ -124,11 +124,11 @@ TEST(TrayAndBossKey, TipIsCutAt127) {
 TEST(TrayAndBossKey, HotkeyCodeConversion) {
   const Ui::HotKey ctrlAltA = HotKeyFromCode(0x0641);
   EXPECT_EQ(ctrlAltA.key, Ui::Key::A);
-  EXPECT_EQ(ctrlAltA.modifiers, Ui::cModifierControl | Ui::cModifierAlt);
-  EXPECT_EQ(HotKeyFromCode(0x0141).modifiers, Ui::cModifierShift);
+  EXPECT_EQ(ctrlAltA.modifiers, Ui::kModifierControl | Ui::kModifierAlt);
+  EXPECT_EQ(HotKeyFromCode(0x0141).modifiers, Ui::kModifierShift);
   EXPECT_EQ(HotKeyFromCode(0x0041).modifiers, 0u);
   EXPECT_EQ(HotkeyBoxInitialCode(0), 512u);                   // Ctrl alone
-  EXPECT_EQ(HotKeyFromCode(512).modifiers, Ui::cModifierControl);
+  EXPECT_EQ(HotKeyFromCode(512).modifiers, Ui::kModifierControl);
   EXPECT_EQ(HotkeyBoxInitialCode(0x0641), 0x0641u);
   // The stored code survives the trip through the port's hot key.
   for (_dword code : {0x0641u, 0x0141u, 0x0241u, 0x0470u, 0x0230u, 512u, 0x0620u, 0x06BAu})

@@ -93,7 +93,7 @@ TEST_F(SkinFixture, LabelAlignmentFallsBackToLeftAndFaceToHeiti) {
     const DrawCall& call = canvas.calls[0];
     EXPECT_EQ(call.kind, DrawCall::Text);
     EXPECT_EQ(call.alignment & 3, align >= 0 && align <= 2 ? align : 0) << align;
-    EXPECT_TRUE(call.alignment & cTextWordBreak);
+    EXPECT_TRUE(call.alignment & kTextWordBreak);
     EXPECT_EQ(call.face, u"黑体");
     EXPECT_EQ(call.colour, 0x806142u);
     EXPECT_EQ(call.size, 14);
@@ -146,7 +146,7 @@ TEST_F(SkinFixture, ProgressBarDrawsFillTrackAndCentredText) {
   EXPECT_EQ(track.destination.left, 283 + 82);
   const DrawCall& text = canvas.calls[3];
   EXPECT_EQ(text.text, u" 50%");
-  EXPECT_EQ(text.alignment, cTextCenter);
+  EXPECT_EQ(text.alignment, kTextCenter);
   EXPECT_EQ(text.face, u"黑体");
   EXPECT_EQ(text.colour, 0xFFFFFFu);
 }
@@ -169,7 +169,7 @@ TEST_F(SkinFixture, FullProgressBarShowsOnlyTheFill) {
     }
   EXPECT_EQ(images, 1);
   EXPECT_EQ(canvas.calls.back().text, u"100%");
-  EXPECT_EQ(canvas.calls.back().alignment, cTextLeft);
+  EXPECT_EQ(canvas.calls.back().alignment, kTextLeft);
 }
 
 TEST(SkinBorder, FourStripsInsideTheWindow) {

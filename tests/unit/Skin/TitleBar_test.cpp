@@ -60,7 +60,7 @@ protected:
     item.hover = Image(u"btn_h.png");
     return item;
   }
-  CustomItem Menu(int id, int order, const char16_t* text, _byte mask = cMaskAlways) {
+  CustomItem Menu(int id, int order, const char16_t* text, _byte mask = kMaskAlways) {
     CustomItem item;
     item.id = id;
     item.order = _word(order);
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(TitleBarTest, TitleButtonsRunFromTheRightEdgeInOrder) {
   for (int order : {3, 1, 4, 2})
-    Insert(window.titleButtons, Button(1000 + order, order, cMaskAlways));
+    Insert(window.titleButtons, Button(1000 + order, order, kMaskAlways));
   Paint(1350);
   const int e = 2;
   int right = 1350 - e;
@@ -137,11 +137,11 @@ TEST_F(TitleBarTest, RightMenusWithTextAndLeftMenusFromTheMargin) {
 }
 
 TEST_F(TitleBarTest, MasksByWindowMode) {
-  Insert(window.titleButtons, Button(1007, 1, cMaskAlways));
-  Insert(window.titleButtons, Button(1008, 2, cMaskNotMaximized));
-  Insert(window.titleButtons, Button(1009, 2, cMaskMaximized));
-  Insert(window.titleButtons, Button(1010, 3, cMaskAlways));
-  Insert(window.leftMenus, Menu(1015, 1, u"user", cMaskNever));
+  Insert(window.titleButtons, Button(1007, 1, kMaskAlways));
+  Insert(window.titleButtons, Button(1008, 2, kMaskNotMaximized));
+  Insert(window.titleButtons, Button(1009, 2, kMaskMaximized));
+  Insert(window.titleButtons, Button(1010, 3, kMaskAlways));
+  Insert(window.leftMenus, Menu(1015, 1, u"user", kMaskNever));
   for (bool maximized : {false, true}) {
     Paint(1000, maximized);
     const CustomItem& max = window.titleButtons[1];
@@ -157,18 +157,18 @@ TEST_F(TitleBarTest, MasksByWindowMode) {
   }
   // The user menu cannot be clicked until it is made visible.
   Paint(1000);
-  HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, _null);
+  HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, nullptr);
   EXPECT_TRUE(commands.empty());
-  window.leftMenus[0].mask = cMaskAlways;   // what updateCustomItem does
+  window.leftMenus[0].mask = kMaskAlways;   // what updateCustomItem does
   Paint(1000);
-  EXPECT_TRUE(HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, _null).handled);
+  EXPECT_TRUE(HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, nullptr).handled);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].first, 1015);
 }
 
 TEST_F(TitleBarTest, HitTestingIsStrictAndOneItemReacts) {
   // Two items laid over each other: only the first in list order reacts.
-  Insert(window.titleButtons, Button(1007, 1, cMaskAlways));
+  Insert(window.titleButtons, Button(1007, 1, kMaskAlways));
   Paint(1000);
   CustomItem twin = window.titleButtons[0];
   twin.id = 1011;
@@ -181,7 +181,7 @@ TEST_F(TitleBarTest, HitTestingIsStrictAndOneItemReacts) {
   } cases[] = {{0, 5, false}, {1, 1, true}, {27, 21, true}, {28, 5, false}, {5, 0, false}, {5, 22, false}};
   for (const Case& c : cases) {
     commands.clear();
-    const bool handled = HandleNcMouse(window, NcMouse::ButtonDown, x + c.dx, y + c.dy, 2, _null).handled;
+    const bool handled = HandleNcMouse(window, NcMouse::ButtonDown, x + c.dx, y + c.dy, 2, nullptr).handled;
     EXPECT_EQ(handled, c.inside) << c.dx << "," << c.dy;
     EXPECT_EQ(commands.size(), c.inside ? 1u : 0u);
     if (c.inside) {

@@ -67,10 +67,10 @@ private:
 };
 
 WindowId Create(IUiPort& port, IWindowHandler* handler, Rect rect = {100, 100, 1100, 800},
-                WindowId parent = cNoWindow) {
+                WindowId parent = kNoWindow) {
   WindowSpec spec;
   spec.windowClass = WindowClass::Frame;
-  spec.kind = parent != cNoWindow ? WindowKind::Child : WindowKind::Popup;
+  spec.kind = parent != kNoWindow ? WindowKind::Child : WindowKind::Popup;
   spec.parent = parent;
   spec.rect = rect;
   spec.handler = handler;
@@ -81,7 +81,7 @@ WindowId Create(IUiPort& port, IWindowHandler* handler, Rect rect = {100, 100, 1
 bool PumpIdle(IUiPort& port) {
   Message message;
   while (port.TakeMessage(message)) {
-    if (message.message == cWmQuit)
+    if (message.message == kWmQuit)
       return true;
     port.Dispatch(message);
   }
@@ -103,7 +103,7 @@ void WindowLife(IPortDriver& driver) {
   std::vector<std::string> log;
   RecordingModel model(log);
   const WindowId window = Create(port, &model);
-  ASSERT_NE(window, cNoWindow);
+  ASSERT_NE(window, kNoWindow);
   EXPECT_TRUE(port.WindowExists(window));
   EXPECT_FALSE(port.IsVisible(window)) << "created hidden";
   EXPECT_EQ(port.GetWindowRect(window), (Rect{100, 100, 1100, 800}));
@@ -267,7 +267,7 @@ void WaitingEndsWhenAnEventIsDue(IPortDriver& driver) {
   port.WaitForEvents(5000);
   EXPECT_LT(port.Tick() - start, 5000u) << "the timer ends the wait";
   port.KillTimer(window, 3);
-  port.Post(window, cMsgLogOff, 0, 0);
+  port.Post(window, kMsgLogOff, 0, 0);
   const _dword before = port.Tick();
   port.WaitForEvents(5000);
   EXPECT_LT(port.Tick() - before, 5000u) << "a waiting message ends the wait at once";
@@ -283,17 +283,17 @@ void TheBusKeepsOrderAndQuitComesLast(IPortDriver& driver) {
   const WindowId window = Create(port, &model);
   PumpIdle(port);
   log.clear();
-  port.Post(window, cMsgChangeServer, 0, 0);
-  port.Post(window, cMsgLogOff, 0, 0);
+  port.Post(window, kMsgChangeServer, 0, 0);
+  port.Post(window, kMsgLogOff, 0, 0);
   port.PostQuit(0);
-  port.Post(window, cMsgSetBoss, 0, 0);
+  port.Post(window, kMsgSetBoss, 0, 0);
   EXPECT_TRUE(log.empty()) << "posted messages wait for the pump";
   EXPECT_TRUE(PumpIdle(port));
   EXPECT_EQ(log, (std::vector<std::string>{"message 1124", "message 1125", "message 1126"}));
   log.clear();
-  EXPECT_EQ(port.Send(window, cMsgConfirm, 0, 0), 42);
+  EXPECT_EQ(port.Send(window, kMsgConfirm, 0, 0), 42);
   EXPECT_EQ(log, (std::vector<std::string>{"message 1127"})) << "sent at once";
-  EXPECT_FALSE(port.Post(window + 12345, cMsgConfirm, 0, 0)) << "no such window";
+  EXPECT_FALSE(port.Post(window + 12345, kMsgConfirm, 0, 0)) << "no such window";
   port.DestroyWindow(window);
 }
 
@@ -418,7 +418,7 @@ void FailedAndRefusedLoads(IPortDriver& driver) {
   port.DestroyWindow(host);
 }
 
-const Case cCases[] = {
+const Case kCases[] = {
     {"WindowLife", WindowLife},
     {"NotificationsArriveBeforeTheCallReturns", NotificationsArriveBeforeTheCallReturns},
     {"FocusMovesInOrder", FocusMovesInOrder},
@@ -432,6 +432,6 @@ const Case cCases[] = {
     {"PageEventsAndParamsArriveAsThePageLoads", PageEventsAndParamsArriveAsThePageLoads},
     {"FailedAndRefusedLoads", FailedAndRefusedLoads},
 };
-const int cCaseCount = int(sizeof(cCases) / sizeof(cCases[0]));
+const int kCaseCount = int(sizeof(kCases) / sizeof(kCases[0]));
 
 } // namespace ZolvaTest::Conformance

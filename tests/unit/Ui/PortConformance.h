@@ -1,6 +1,6 @@
 #pragma once
 // The UI port's conformance cases, as functions of a driver so that they run on every backend
-// (PortConformanceTest.cpp) and on deliberately broken backends (PortMutantsTest.cpp).
+// (PortConformance_test.cpp) and on deliberately broken backends (PortMutants_test.cpp).
 #include "tests/unit/Ui/PortDriver.h"
 
 namespace ZolvaTest::Conformance {
@@ -22,7 +22,7 @@ struct Case {
   const char* name;
   void (*run)(IPortDriver&);
 };
-extern const Case cCases[];
-extern const int cCaseCount;
+extern const Case kCases[];
+extern const int kCaseCount;
 
 } // namespace ZolvaTest::Conformance

@@ -93,7 +93,7 @@ TEST_F(GtkBackend, MessageBoxAnswersAreTheButtonsClicked) {
   };
   for (const auto& c : cases) {
     const guint source = g_timeout_add(20, Answer, GINT_TO_POINTER(c.response));
-    EXPECT_EQ(ui->MessageBox(cNoWindow, u"Log off?", u"zolva", c.buttons, MessageIcon::Question), c.answer)
+    EXPECT_EQ(ui->MessageBox(kNoWindow, u"Log off?", u"zolva", c.buttons, MessageIcon::Question), c.answer)
         << int(c.buttons) << " " << c.response;
     g_source_remove(source);
   }
@@ -123,7 +123,7 @@ TEST_F(GtkBackend, HotKeyBoxRecordsTheKeyWithItsModifiers) {
   g_signal_emit_by_name(entry, "key-press-event", press, &handled);
   gdk_event_free(press);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(ui->GetHotkey(box), (HotKey{cModifierControl | cModifierAlt, Key::A}));
+  EXPECT_EQ(ui->GetHotkey(box), (HotKey{kModifierControl | kModifierAlt, Key::A}));
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Ctrl + Alt + A");
   ui->SetHotkey(box, {});
   EXPECT_EQ(ui->GetHotkey(box), HotKey{});

@@ -46,7 +46,7 @@ TEST(LoaderStage, StartModeTwoRunsTheDemoPluginWithItsParametersAndAClick) {
   Ui::FakeUi& ui = headless.ui;
 
   std::string record;
-  Ui::WindowId game = Ui::cNoWindow;
+  Ui::WindowId game = Ui::kNoWindow;
   ui.At(ui.clock + 100, [&] {
     game = shell.state.gameWindow;
     ui.Click(game, 12, 34);
@@ -62,7 +62,7 @@ TEST(LoaderStage, StartModeTwoRunsTheDemoPluginWithItsParametersAndAClick) {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 
-  ASSERT_NE(game, Ui::cNoWindow);
+  ASSERT_NE(game, Ui::kNoWindow);
   EXPECT_NE(record.find("setup server=7\nsetup name=demo\n"), std::string::npos) << record;
   EXPECT_NE(record.find("message 513 1 " + std::to_string(34 << 16 | 12)), std::string::npos) << record;
 }

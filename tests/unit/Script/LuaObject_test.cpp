@@ -24,7 +24,7 @@ TEST_F(ScriptObjectTest, MethodsPropertiesAndClassValues) {
 TEST_F(ScriptObjectTest, DotCallReachesNoMemberAndRaisesNothing) {
   Run("w = _Widget.new() w:setValue(5)");
   Variable result = Run("return w.setValue(9)");
-  EXPECT_EQ(result.GetType(), cVarAuto);
+  EXPECT_EQ(result.GetType(), kVarAuto);
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
   EXPECT_DOUBLE_EQ(Number("return w:getValue()"), 5.0);
 }
@@ -41,7 +41,7 @@ TEST_F(ScriptObjectTest, UnhandledWritesAreStoredRawAndReadWithoutHandlers) {
   EXPECT_EQ(Text("return rawget(w, 'kind')"), u"mine");
   // The default setter handles only "magic"; everything else lands in the table.
   EXPECT_DOUBLE_EQ(Number("w.magic = 12 return w:getValue()"), 12.0);
-  EXPECT_EQ(Run("return rawget(w, 'magic')").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return rawget(w, 'magic')").GetType(), kVarAuto);
   EXPECT_EQ(Text("w.other = 'x' return rawget(w, 'other')"), u"x");
   EXPECT_EQ(Text("return w.unknownKey"), u"dyn:unknownKey") << "default getter gets the key";
   EXPECT_EQ(TestWidget::sGetterCalls, 0);
@@ -53,8 +53,8 @@ TEST_F(ScriptObjectTest, OwnStorageKeepsTheObjectTableEmpty) {
   object.SetObject(widget);
   manager->SetScriptValue(nullptr, "s", object);
   EXPECT_EQ(Text("s.note = 'kept' return s.note"), u"kept");
-  EXPECT_EQ(Run("return rawget(s, 'note')").GetType(), cVarAuto);
-  EXPECT_EQ(Run("return next(s)").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return rawget(s, 'note')").GetType(), kVarAuto);
+  EXPECT_EQ(Run("return next(s)").GetType(), kVarAuto);
   EXPECT_DOUBLE_EQ(Number("s.value = 4 return s:getValue()"), 4.0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(ScriptObjectTest, PrivateStorageArrivingLateKeepsTheLookupOrder) {
   object.SetObject(late);
   manager->SetScriptValue(nullptr, "late", object);
   EXPECT_EQ(Text("late.note = 'own' return late.note"), u"own");
-  EXPECT_EQ(Run("return rawget(late, 'note')").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return rawget(late, 'note')").GetType(), kVarAuto);
   EXPECT_DOUBLE_EQ(Number("return late:add(20, 22)"), 42.0);
   EXPECT_DOUBLE_EQ(Number("late.add = 1 return late.add"), 1.0);
 }
@@ -209,7 +209,7 @@ TEST_F(ScriptObjectTest, SetErrorRaisesInTheCallingScript) {
   Run("w = _Widget.new()");
   EXPECT_EQ(Text("local ok, message = pcall(w.fail, w, 'bad thing') return message"), u"bad thing");
   log->Clear();
-  EXPECT_EQ(Run("w:fail('%s %d not a format')").GetType(), cVarAuto);
+  EXPECT_EQ(Run("w:fail('%s %d not a format')").GetType(), kVarAuto);
   const std::u16string error = manager->GetLastErrorText();
   EXPECT_EQ(error.rfind(u"%s %d not a format", 0), 0u);
   EXPECT_NE(error.find(u"stack traceback"), std::u16string::npos);
@@ -227,7 +227,7 @@ TEST_F(ScriptObjectTest, ErrorInsideCallbackIsReportedAndGoesNoFurther) {
   Run("w = _Widget.new() w.onClick = function() error('in handler') end");
   log->Clear();
   Variable result = Run("return w:click()");
-  EXPECT_EQ(result.GetType(), cVarAuto);
+  EXPECT_EQ(result.GetType(), kVarAuto);
   EXPECT_TRUE(log->TraceHas(u"in handler"));
   EXPECT_TRUE(log->TraceHas(u"stack traceback"));
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"") << "the outer run succeeded";
@@ -235,7 +235,7 @@ TEST_F(ScriptObjectTest, ErrorInsideCallbackIsReportedAndGoesNoFurther) {
   EXPECT_EQ(Text("return w:click()"), u"clicked");
   EXPECT_DOUBLE_EQ(Number("return w.onClick"), 0.0);
   Run("w.onClick = 'not a function'");
-  EXPECT_EQ(Run("return w:click()").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return w:click()").GetType(), kVarAuto);
 }
 
 TEST_F(ScriptObjectTest, NativeFunctionCanHandBackAScriptResult) {
@@ -248,10 +248,10 @@ TEST_F(ScriptObjectTest, NativeFunctionCanHandBackAScriptResult) {
   // A run from outside any native call leaves nothing pending for a later call.
   MemoryBlock block;
   block.Assign("error('outside')", 16, true);
-  manager->RunBuffer(block, cScriptReturnResult);
+  manager->RunBuffer(block, kScriptReturnResult);
   EXPECT_DOUBLE_EQ(Number("local w = _Widget.new() return w:add(1, 2)"), 3.0);
   // Nor does a result left on the stack by a run outside any native call.
-  manager->RunString(u"return 'stale'", u"outside", cScriptLeaveResult);
+  manager->RunString(u"return 'stale'", u"outside", kScriptLeaveResult);
   lua_pop(manager->GetVM(), 1);
   EXPECT_DOUBLE_EQ(Number("return select('#', nothing())"), 0.0);
 }
@@ -352,7 +352,7 @@ TEST_F(ScriptObjectTest, DestroyedObjectLeavesItsTableHarmless) {
   manager->SetScriptValue(nullptr, "w", object);
   manager->RetainObject(widget);
   delete widget;   // while the script still holds the table
-  EXPECT_EQ(Run("return w:getValue()").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return w:getValue()").GetType(), kVarAuto);
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
   Run("w.value = 3");
   EXPECT_EQ(Text("return tostring(w)"), u"table: 0x" + std::u16string(sizeof(void*) * 2, u'0'));
@@ -368,7 +368,7 @@ TEST_F(ScriptObjectTest, ConstructorErrorIsReportedLikeARunError) {
   log->Clear();
   EXPECT_FALSE(manager->CreateGlobalObject("another", "_Widget"));
   EXPECT_TRUE(log->TraceHas(u"no widgets today"));
-  EXPECT_EQ(Run("return another").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return another").GetType(), kVarAuto);
   EXPECT_FALSE(manager->CreateGlobalObject("x", "_NoSuchClass"));
 }
 
@@ -383,7 +383,7 @@ TEST_F(ScriptObjectTest, FunctionReferencesOnObjects) {
   int key = 20;
   manager->ReleaseFunctionRef(widget, key);
   EXPECT_EQ(key, 0);
-  EXPECT_EQ(manager->CallObjectFunction(widget, 20).GetType(), cVarAuto);
+  EXPECT_EQ(manager->CallObjectFunction(widget, 20).GetType(), kVarAuto);
   EXPECT_EQ(manager->StoreFunctionRef(widget, 16, 0), 0) << "no call frame";
   EXPECT_EQ(manager->RefFunctionArg(0), 0);
   delete widget;
@@ -392,7 +392,7 @@ TEST_F(ScriptObjectTest, FunctionReferencesOnObjects) {
 TEST_F(ScriptObjectTest, ObjectsConvertBothWays) {
   Run("w = _Widget.new() w:setValue(8)");
   Variable value = manager->GetScriptValue(nullptr, "w");
-  ASSERT_EQ(value.GetType(), cVarObject);
+  ASSERT_EQ(value.GetType(), kVarObject);
   auto* widget = static_cast<TestWidget*>(value.GetObject());
   EXPECT_EQ(widget->value, 8);
   widget->value = 9;
@@ -498,17 +498,17 @@ TEST_F(ScriptObjectTest, NamedGettersWithoutDefaultKeepTheOrderAndTheCallShape) 
 // More classes than the lookup has specialised functions for: the rest find their getters
 // through the lookup's own upvalue, with the same answers.
 TEST_F(ScriptObjectTest, ManyClassesAllFindTheirGetters) {
-  constexpr int cClasses = 80;
+  constexpr int kClasses = 80;
   std::vector<std::string> names;
-  for (int i = 0; i < cClasses; i++)
+  for (int i = 0; i < kClasses; i++)
     names.push_back("_Many" + std::to_string(i));
   for (const std::string& name : names)
     RegisterPlainClass(*manager, name.c_str());
-  for (int i : { 0, 63, 64, cClasses - 1 }) {
+  for (int i : { 0, 63, 64, kClasses - 1 }) {
     BindPlain(manager, names[i].c_str(), "m");
     EXPECT_EQ(Text("return m.kind"), u"plain") << names[i];
     EXPECT_DOUBLE_EQ(Number("return m:add(2, 3) + m.args"), 5.0) << names[i];
-    EXPECT_EQ(Run("return m.missing").GetType(), cVarAuto) << names[i];
+    EXPECT_EQ(Run("return m.missing").GetType(), kVarAuto) << names[i];
   }
 }
 

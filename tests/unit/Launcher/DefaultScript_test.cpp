@@ -146,9 +146,9 @@ TEST_F(DefaultScriptTest, FramesAndWindowSettings) {
   // The boss-key frame's confirm button sends the boss-key message for frame 2.
   std::vector<Ui::Message> sent;
   shell->state.frameMessageHook = [&](FrameWindow&, const Ui::Message& message) {
-    if (message.message >= cWmUser)
+    if (message.message >= kWmUser)
       sent.push_back(message);
-    return message.message >= cWmUser;
+    return message.message >= kWmUser;
   };
   ui.Click(l.Frame(2)->window, 250, 60);
   ASSERT_EQ(sent.size(), 1u);

@@ -22,16 +22,16 @@ protected:
   void Pump() {
     Ui::Message message;
     while (ui.TakeMessage(message))
-      if (message.message != cWmQuit)
+      if (message.message != kWmQuit)
         ui.Dispatch(message);
   }
-  std::unique_ptr<WebWindow> Page(int kind = cPageChild, Ui::Rect rect = {0, 0, 400, 300}) {
+  std::unique_ptr<WebWindow> Page(int kind = kPageChild, Ui::Rect rect = {0, 0, 400, 300}) {
     auto page = std::make_unique<WebWindow>(ui, 5);
     EXPECT_TRUE(page->Create(kind, owner, rect));
     return page;
   }
   bool Visible(WebWindow& page) { return ui.IsVisible(page.Window()); }
-  Ui::WindowId owner = Ui::cNoWindow;
+  Ui::WindowId owner = Ui::kNoWindow;
 };
 
 TEST_F(WebWindowTest, FreshPageWithEmptyUrlStaysHidden) {
@@ -180,7 +180,7 @@ TEST_F(WebWindowTest, VideoWindowIsConfinedBelowOwnersTop) {
 }
 
 TEST_F(WebWindowTest, VideoWindowDraggedAboveOwnerStopsAndFollows) {
-  auto video = Page(cPageVideo, {10, 60, 310, 260});
+  auto video = Page(kPageVideo, {10, 60, 310, 260});
   ui.Move(video->Window(), {150, 20, 450, 220});
   EXPECT_EQ(ui.GetWindowRect(video->Window()).top, 150);
   EXPECT_EQ(video->y, 50);
@@ -190,27 +190,27 @@ TEST_F(WebWindowTest, VideoWindowDraggedAboveOwnerStopsAndFollows) {
 }
 
 TEST_F(WebWindowTest, NewMessageForHiddenIMWindowShowsItMinimisedAndFlashes) {
-  auto im = Page(cPageIM, {300, 300, 600, 700});
+  auto im = Page(kPageIM, {300, 300, 600, 700});
   im->closeHides = true;
   ASSERT_FALSE(Visible(*im));
-  ui.Send(im->Window(), cMsgNewMsg, 0, 0);
+  ui.Send(im->Window(), kMsgNewMsg, 0, 0);
   EXPECT_TRUE(ui.IsMinimized(im->Window()));
   EXPECT_EQ(im->flashes, 1);
   EXPECT_TRUE(LogHas(u"webpage got new msg"));
 }
 
 TEST_F(WebWindowTest, GsNameSetsCaptionWithSuffixAndConsoleLogs) {
-  auto im = Page(cPageIM, {300, 300, 600, 700});
+  auto im = Page(kPageIM, {300, 300, 600, 700});
   im->titleSuffix = u" (VIP)";
   const char16_t* name = u"Lin";
-  ui.Send(im->Window(), cMsgGsName, std::uintptr_t(name), 1);
+  ui.Send(im->Window(), kMsgGsName, std::uintptr_t(name), 1);
   EXPECT_EQ(std::u16string(im->caption.CStr()), u"Lin (VIP)");
-  ui.Send(im->Window(), cMsgConsole, std::uintptr_t(u"hello"), 0);
+  ui.Send(im->Window(), kMsgConsole, std::uintptr_t(u"hello"), 0);
   EXPECT_TRUE(LogHasFramed(u"[MC] WEB 0x", u" LOG: hello"));
 }
 
 TEST_F(WebWindowTest, CloseButtonOfIMWindowHidesAndClearsBlur) {
-  auto im = Page(cPageIM, {300, 300, 600, 700});
+  auto im = Page(kPageIM, {300, 300, 600, 700});
   im->closeHides = true;
   im->ShowPage(true);
   im->closeRect = {260, 5, 290, 25};

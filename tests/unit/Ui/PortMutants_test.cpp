@@ -31,15 +31,15 @@ struct MovesSilently : FakeUi {
 // Focus goes to the new window without the old one hearing that it lost it.
 struct ForgetsDeactivation : FakeUi {
   void Focus(WindowId window) override {
-    FakeUi::Focus(cNoWindow);
+    FakeUi::Focus(kNoWindow);
     focused = window;
-    if (FakeWindow* w = Find(window); w != _null && w->handler != _null) {
+    if (FakeWindow* w = Find(window); w != nullptr && w->handler != nullptr) {
       w->handler->OnEvent(window, Event::Activated(true));
       w->handler->OnEvent(window, Event::Focused(true));
     }
   }
   WindowId GetForeground() override { return focused; }
-  WindowId focused = cNoWindow;
+  WindowId focused = kNoWindow;
 };
 
 // The client area is the whole window whatever the model draws around it.
@@ -66,7 +66,7 @@ struct PaintsEagerly : FakeUi {
 
 // Accepts timers and never fires them.
 struct DropsTimers : FakeUi {
-  bool SetTimer(WindowId window, _dword, _dword) override { return Find(window) != _null; }
+  bool SetTimer(WindowId window, _dword, _dword) override { return Find(window) != nullptr; }
 };
 
 // Always waits the whole time.
@@ -76,7 +76,7 @@ struct OversleepsEvents : FakeUi {
 
 // Puts the quit where it is asked for instead of after what is queued.
 struct QuitsEarly : FakeUi {
-  void PostQuit(int code) override { Post(cNoWindow, cWmQuit, std::uintptr_t(code), 0); }
+  void PostQuit(int code) override { Post(kNoWindow, kWmQuit, std::uintptr_t(code), 0); }
 };
 
 // Loses posts from threads other than the one that made it.
@@ -161,7 +161,7 @@ struct Mutant {
   PortDriverFactory make;
 };
 
-const Mutant cMutants[] = {
+const Mutant kMutants[] = {
     {"WindowLife", "children outlive their parent", Make<OrphansChildren>()},
     {"NotificationsArriveBeforeTheCallReturns", "moves and sizes unreported", Make<MovesSilently>()},
     {"FocusMovesInOrder", "no deactivation", Make<ForgetsDeactivation>()},
@@ -177,18 +177,18 @@ const Mutant cMutants[] = {
 };
 
 void (*CaseNamed(const char* name))(IPortDriver&) {
-  for (int i = 0; i < Conformance::cCaseCount; i++)
-    if (std::strcmp(Conformance::cCases[i].name, name) == 0)
-      return Conformance::cCases[i].run;
+  for (int i = 0; i < Conformance::kCaseCount; i++)
+    if (std::strcmp(Conformance::kCases[i].name, name) == 0)
+      return Conformance::kCases[i].run;
   return nullptr;
 }
 
 TEST(PortMutantsTable, EveryCaseHasABrokenBackendItCatches) {
-  for (int i = 0; i < Conformance::cCaseCount; i++) {
+  for (int i = 0; i < Conformance::kCaseCount; i++) {
     bool covered = false;
-    for (const Mutant& mutant : cMutants)
-      covered = covered || std::strcmp(mutant.caseName, Conformance::cCases[i].name) == 0;
-    EXPECT_TRUE(covered) << Conformance::cCases[i].name;
+    for (const Mutant& mutant : kMutants)
+      covered = covered || std::strcmp(mutant.caseName, Conformance::kCases[i].name) == 0;
+    EXPECT_TRUE(covered) << Conformance::kCases[i].name;
   }
 }
 
@@ -212,7 +212,7 @@ void PrintTo(const Mutant& mutant, std::ostream* out) { *out << mutant.caseName;
 
 std::string MutantName(const ::testing::TestParamInfo<Mutant>& param) { return param.param.caseName; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PortMutants, ::testing::ValuesIn(cMutants), MutantName);
+INSTANTIATE_TEST_SUITE_P(Cases, PortMutants, ::testing::ValuesIn(kMutants), MutantName);
 
 } // namespace
 } // namespace ZolvaTest

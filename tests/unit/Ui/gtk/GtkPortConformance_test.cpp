@@ -23,15 +23,15 @@ class GtkPortConformance : public ::testing::TestWithParam<int> {};
 TEST_P(GtkPortConformance, Holds) {
   if (!GtkDisplayProblem().empty())
     GTEST_SKIP() << GtkDisplayProblem();
-  if (const char* reason = NotYet(Conformance::cCases[GetParam()].name))
+  if (const char* reason = NotYet(Conformance::kCases[GetParam()].name))
     GTEST_SKIP() << reason;
   GtkDriver driver;
-  Conformance::cCases[GetParam()].run(driver);
+  Conformance::kCases[GetParam()].run(driver);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gtk, GtkPortConformance, ::testing::Range(0, Conformance::cCaseCount),
+INSTANTIATE_TEST_SUITE_P(Gtk, GtkPortConformance, ::testing::Range(0, Conformance::kCaseCount),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           return std::string(Conformance::cCases[param.param].name);
+                           return std::string(Conformance::kCases[param.param].name);
                          });
 
 } // namespace

@@ -22,12 +22,12 @@ using ScriptManagerTest = ScriptTest;
 TEST_F(ScriptManagerTest, ResultModesAndLanguage) {
   EXPECT_EQ(manager->GetLanguage(), 2);
   EXPECT_EQ(manager->GetVM(), manager->GetLuaState());
-  Variable discarded = manager->RunString(u"return 5", u"m0", cScriptDiscardResult);
-  EXPECT_EQ(discarded.GetType(), cVarAuto);
+  Variable discarded = manager->RunString(u"return 5", u"m0", kScriptDiscardResult);
+  EXPECT_EQ(discarded.GetType(), kVarAuto);
   EXPECT_EQ(lua_gettop(manager->GetVM()), 0);
   EXPECT_DOUBLE_EQ(Number("return 2 + 3"), 5.0);
-  Variable left = manager->RunString(u"return 'kept'", u"m2", cScriptLeaveResult);
-  EXPECT_EQ(left.GetType(), cVarAuto);
+  Variable left = manager->RunString(u"return 'kept'", u"m2", kScriptLeaveResult);
+  EXPECT_EQ(left.GetType(), kVarAuto);
   lua_State* vm = manager->GetVM();
   ASSERT_EQ(lua_gettop(vm), 1);
   EXPECT_STREQ(lua_tostring(vm, -1), "kept");
@@ -46,7 +46,7 @@ TEST_F(ScriptManagerTest, TableConversions) {
   Variable array = Run("return {10, 20, 30}");
   ASSERT_TRUE(array.IsArray());
   ASSERT_EQ(array.GetChildCount(), 3u);
-  EXPECT_EQ(array.GetChild(1).GetType(), cVarDouble);
+  EXPECT_EQ(array.GetChild(1).GetType(), kVarDouble);
   EXPECT_DOUBLE_EQ(array.GetChild(2).AsDouble(), 30.0);
 
   Variable map = Run("return {10, 20, x = 1}");
@@ -85,12 +85,12 @@ TEST_F(ScriptManagerTest, VariableToScriptKeepsLow32BitsSigned) {
     _qword value;
     double expected;
   } cases[] = {
-    { cVarUInt32, 4294967295u, -1.0 },
-    { cVarUInt32, 0x80000000u, -2147483648.0 },
-    { cVarInt64, 0x100000005ull, 5.0 },
-    { cVarUInt64, 0xFFFFFFFFFFFFFFFFull, -1.0 },
-    { cVarUInt16, 65535, 65535.0 },
-    { cVarInt8, _qword(-3), -3.0 },
+    { kVarUInt32, 4294967295u, -1.0 },
+    { kVarUInt32, 0x80000000u, -2147483648.0 },
+    { kVarInt64, 0x100000005ull, 5.0 },
+    { kVarUInt64, 0xFFFFFFFFFFFFFFFFull, -1.0 },
+    { kVarUInt16, 65535, 65535.0 },
+    { kVarInt8, _qword(-3), -3.0 },
   };
   for (const Case& c : cases) {
     Variable v(WString(u""), c.type);
@@ -101,12 +101,12 @@ TEST_F(ScriptManagerTest, VariableToScriptKeepsLow32BitsSigned) {
 }
 
 TEST_F(ScriptManagerTest, MapsArraysBytesAndFunctionsReachScripts) {
-  Variable map(WString(u""), cVarMap);
+  Variable map(WString(u""), kVarMap);
   map.AddChild(WString(u"name"))->AssignString(u"zolva");
   Variable* numbered = map.AddChild(WString(u"7"));
   numbered->SetNumericKey(7);
   numbered->SetBool(true);
-  Variable* list = map.AddChild(WString(u"list"), cVarArray | cVarDouble);
+  Variable* list = map.AddChild(WString(u"list"), kVarArray | kVarDouble);
   list->SetArrayLength(2);
   list->ChildAt(0)->SetDouble(1.5);
   list->ChildAt(1)->SetDouble(2.5);
@@ -115,7 +115,7 @@ TEST_F(ScriptManagerTest, MapsArraysBytesAndFunctionsReachScripts) {
   EXPECT_EQ(Text("return m.name .. tostring(m[7]) .. m.list[2] .. #m.raw"), u"zolvatrue2.53");
 
   Variable function = Run("return function(a) return a * 2 end");
-  ASSERT_EQ(function.GetType(), cVarFunction);
+  ASSERT_EQ(function.GetType(), kVarFunction);
   Variable arg;
   arg.SetDouble(21);
   EXPECT_DOUBLE_EQ(manager->CallObjectFunctionArg(nullptr, function.GetFunction(), arg).AsDouble(), 42.0);
@@ -144,7 +144,7 @@ TEST_F(ScriptManagerTest, ErrorInCalledFunctionIsLoggedWithTraceback) {
   Variable function = Run("return function() local x = nil; return x.field end");
   log->Clear();
   Variable result = manager->CallObjectFunction(nullptr, function.GetFunction());
-  EXPECT_EQ(result.GetType(), cVarAuto);
+  EXPECT_EQ(result.GetType(), kVarAuto);
   const std::u16string error = manager->GetLastErrorText();
   EXPECT_NE(error.find(u"attempt to index"), std::u16string::npos);
   EXPECT_NE(error.find(u"stack traceback"), std::u16string::npos);
@@ -160,7 +160,7 @@ TEST_F(ScriptManagerTest, ErrorInCalledFunctionIsLoggedWithTraceback) {
 
 TEST_F(ScriptManagerTest, CompileErrorsAndNonTextErrors) {
   Variable broken = Run("return +");
-  EXPECT_EQ(broken.GetType(), cVarAuto);
+  EXPECT_EQ(broken.GetType(), kVarAuto);
   EXPECT_NE(std::u16string(manager->GetLastErrorText()).find(u"test"), std::u16string::npos);
   EXPECT_EQ(manager->LoadString(u"this is not lua"), 0);
 
@@ -175,7 +175,7 @@ TEST_F(ScriptManagerTest, LoadStringThenCall) {
   EXPECT_EQ(Number("return counter or 0"), 0.0) << "loading does not run";
   EXPECT_DOUBLE_EQ(manager->CallObjectFunction(nullptr, reference).AsDouble(), 1.0);
   EXPECT_DOUBLE_EQ(manager->CallObjectFunction(nullptr, reference).AsDouble(), 2.0);
-  EXPECT_EQ(manager->CallObjectFunction(nullptr, 0).GetType(), cVarAuto);
+  EXPECT_EQ(manager->CallObjectFunction(nullptr, 0).GetType(), kVarAuto);
 }
 
 TEST_F(ScriptManagerTest, RunBufferNamesTheChunkAfterTheBlock) {
@@ -183,7 +183,7 @@ TEST_F(ScriptManagerTest, RunBufferNamesTheChunkAfterTheBlock) {
   const char code[] = "local a = 1\nerror('boom')";
   block.Assign(code, sizeof(code) - 1, true);
   block.SetName(WString(u"scripts/launcher.lua"));
-  EXPECT_EQ(manager->RunBuffer(block, cScriptReturnResult).GetType(), cVarAuto);
+  EXPECT_EQ(manager->RunBuffer(block, kScriptReturnResult).GetType(), kVarAuto);
   EXPECT_NE(std::u16string(manager->GetLastErrorText()).find(u"scripts/launcher.lua:2: boom"),
             std::u16string::npos);
 }
@@ -193,13 +193,13 @@ TEST_F(ScriptManagerTest, RunAndLoadFiles) {
   const std::u16string path = (folder / "script.lua").u16string();
   const char code[] = "return 40 + 2";
   ASSERT_TRUE(WriteBlockToFile(code, sizeof(code) - 1, path.c_str()));
-  EXPECT_DOUBLE_EQ(manager->RunFile(path.c_str(), cScriptReturnResult).AsDouble(), 42.0);
+  EXPECT_DOUBLE_EQ(manager->RunFile(path.c_str(), kScriptReturnResult).AsDouble(), 42.0);
   const int reference = manager->LoadFile(path.c_str());
   ASSERT_NE(reference, 0);
   EXPECT_DOUBLE_EQ(manager->CallObjectFunction(nullptr, reference).AsDouble(), 42.0);
 
   const std::u16string missing = (folder / "missing.lua").u16string();
-  EXPECT_EQ(manager->RunFile(missing.c_str(), cScriptReturnResult).GetType(), cVarAuto);
+  EXPECT_EQ(manager->RunFile(missing.c_str(), kScriptReturnResult).GetType(), kVarAuto);
   EXPECT_EQ(manager->LoadFile(missing.c_str()), 0);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ScriptManagerTest, SwitchStateRejectsBadIndexAndKeepsStatesApart) {
   const int second = manager->CreateState();
   ASSERT_EQ(second, 1);
   ASSERT_TRUE(manager->SwitchState(second));
-  EXPECT_EQ(Run("return where").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return where").GetType(), kVarAuto);
   Run("where = 'second'");
   ASSERT_TRUE(manager->SwitchState(0));
   EXPECT_EQ(Text("return where"), u"first");

@@ -37,47 +37,47 @@ protected:
   FrameWindow& Frame(int id) { return *shell->launcher.Frame(_dword(id)); }
   bool Visible(int id) { return ui.IsVisible(Frame(id).window); }
   Ui::Rect Where(int id) { return ui.GetWindowRect(Frame(id).window); }
-  std::u16string Label(int id) { return std::u16string(Frame(cPromptFrame).labels[size_t(id)].text.CStr()); }
+  std::u16string Label(int id) { return std::u16string(Frame(kPromptFrame).labels[size_t(id)].text.CStr()); }
 };
 
 TEST_F(ShowFrameTest, WithoutForceAVisibleFrameIsToggledOffAndWithForceRefilled) {
-  ShowFrame(*shell, cPromptFrame, 0, 0, false, u"", u"first", 5);
-  ASSERT_TRUE(Visible(cPromptFrame));
-  EXPECT_EQ(ui.GetForeground(), Frame(cPromptFrame).window);
-  ShowFrame(*shell, cPromptFrame, 0, 0, false, u"", u"second", 5);
-  EXPECT_FALSE(Visible(cPromptFrame));
+  ShowFrame(*shell, kPromptFrame, 0, 0, false, u"", u"first", 5);
+  ASSERT_TRUE(Visible(kPromptFrame));
+  EXPECT_EQ(ui.GetForeground(), Frame(kPromptFrame).window);
+  ShowFrame(*shell, kPromptFrame, 0, 0, false, u"", u"second", 5);
+  EXPECT_FALSE(Visible(kPromptFrame));
   EXPECT_EQ(Label(1), u"first");   // the toggle fills nothing
-  ShowFrame(*shell, cPromptFrame, 0, 0, false, u"", u"third", 5);
-  ShowFrame(*shell, cPromptFrame, 0, 0, true, u"", u"fourth", 5);
-  EXPECT_TRUE(Visible(cPromptFrame));
+  ShowFrame(*shell, kPromptFrame, 0, 0, false, u"", u"third", 5);
+  ShowFrame(*shell, kPromptFrame, 0, 0, true, u"", u"fourth", 5);
+  EXPECT_TRUE(Visible(kPromptFrame));
   EXPECT_EQ(Label(1), u"fourth");
 }
 
 TEST_F(ShowFrameTest, PlacementIsCentredOnTheMainWindowOrAtTheGivenPoint) {
-  ShowFrame(*shell, cServerListFrame, 0, 0, false, u"", u"", 0);
-  const Ui::Rect centred = Where(cServerListFrame);
+  ShowFrame(*shell, kServerListFrame, 0, 0, false, u"", u"", 0);
+  const Ui::Rect centred = Where(kServerListFrame);
   EXPECT_EQ(centred.left, 100 + (1000 - 300) / 2);
   EXPECT_EQ(centred.top, 50 + (700 - 400) / 2);
   EXPECT_EQ(centred.Width(), 300);
-  ShowFrame(*shell, cServerListFrame, 0, 0, false, u"", u"", 0);   // toggled off
-  ShowFrame(*shell, cServerListFrame, 30, 0, false, u"", u"", 0);
-  EXPECT_EQ(Where(cServerListFrame).left, 30);
-  EXPECT_EQ(Where(cServerListFrame).top, 0);
+  ShowFrame(*shell, kServerListFrame, 0, 0, false, u"", u"", 0);   // toggled off
+  ShowFrame(*shell, kServerListFrame, 30, 0, false, u"", u"", 0);
+  EXPECT_EQ(Where(kServerListFrame).left, 30);
+  EXPECT_EQ(Where(kServerListFrame).top, 0);
 }
 
 TEST_F(ShowFrameTest, PromptOfAnotherKindHidesFirstAndRecordsTheKind) {
-  ShowFrame(*shell, cPromptFrame, 0, 0, true, u"line one", u"line two", 3);
+  ShowFrame(*shell, kPromptFrame, 0, 0, true, u"line one", u"line two", 3);
   EXPECT_EQ(shell->launcher.pendingPrompt, 3);
   EXPECT_EQ(Label(0), u"line one");
   EXPECT_EQ(Label(1), u"line two");
   const size_t before = ui.events.size();
-  ShowFrame(*shell, cPromptFrame, 0, 0, true, u"", u"other", 4);
+  ShowFrame(*shell, kPromptFrame, 0, 0, true, u"", u"other", 4);
   EXPECT_EQ(shell->launcher.pendingPrompt, 4);
   std::vector<std::u16string> shows(ui.events.begin() + long(before), ui.events.end());
   const auto hidden = std::find_if(shows.begin(), shows.end(),
                                    [](const std::u16string& e) { return e.rfind(u"hide", 0) == 0; });
   EXPECT_NE(hidden, shows.end()) << "a prompt of another kind is hidden before it is refilled";
-  EXPECT_TRUE(Visible(cPromptFrame));
+  EXPECT_TRUE(Visible(kPromptFrame));
   EXPECT_EQ(Label(0), u"");
 }
 
@@ -90,9 +90,9 @@ TEST_F(ShowFrameTest, BossKeyFrameShowsTheSettingsOrCtrlAloneWhenNoneWasSet) {
   for (const Case& c : cases) {
     shell->launcher.bossKey = c.bossKey;
     shell->launcher.bossKeyEnabled = c.enabled;
-    ShowFrame(*shell, cBossKeyFrame, 0, 0, true, u"", u"", 0);
-    EXPECT_EQ(Frame(cBossKeyFrame).GetHotkey(0), c.shown);
-    EXPECT_EQ(Frame(cBossKeyFrame).GetCheck(0), c.enabled);
+    ShowFrame(*shell, kBossKeyFrame, 0, 0, true, u"", u"", 0);
+    EXPECT_EQ(Frame(kBossKeyFrame).GetHotkey(0), c.shown);
+    EXPECT_EQ(Frame(kBossKeyFrame).GetCheck(0), c.enabled);
   }
 }
 
@@ -105,22 +105,22 @@ TEST_F(ShowFrameTest, MissingFramesAreLeftAlone) {
 
 TEST_F(ShowFrameTest, ServerListTogglesUnderTheDropDownItem) {
   CustomItem dropDown;
-  dropDown.id = cCmdDropDown;
+  dropDown.id = kCmdDropDown;
   dropDown.left = 600, dropDown.top = 40, dropDown.right = 700, dropDown.bottom = 60;
   ToggleServerList(*shell);
-  EXPECT_FALSE(Visible(cServerListFrame)) << "no drop-down item, nothing to place under";
+  EXPECT_FALSE(Visible(kServerListFrame)) << "no drop-down item, nothing to place under";
   shell->mainWindow.leftMenus.push_back(dropDown);
   ToggleServerList(*shell);
-  ASSERT_TRUE(Visible(cServerListFrame));
-  const Ui::Rect list = Where(cServerListFrame);
+  ASSERT_TRUE(Visible(kServerListFrame));
+  const Ui::Rect list = Where(kServerListFrame);
   EXPECT_EQ(list.right, 100 + 700);   // right edges aligned (screen coordinates)
   EXPECT_EQ(list.top, 50 + 60);       // top at the item's bottom
   ToggleServerList(*shell);
-  EXPECT_FALSE(Visible(cServerListFrame));
+  EXPECT_FALSE(Visible(kServerListFrame));
 }
 
 TEST_F(ShowFrameTest, CompanionFollowsMovesAndActivationOnlyWhileFollowing) {
-  FrameWindow& frame = Frame(cServerListFrame);
+  FrameWindow& frame = Frame(kServerListFrame);
   frame.companion = ui.CreateWindow(Spec(Ui::WindowClass::Web, {0, 0, 10, 10}));
   frame.companionX = 5, frame.companionY = 7, frame.companionW = 120, frame.companionH = 80;
   ui.Move(frame.window, {300, 200, 600, 600});   // the move notification places it
@@ -132,7 +132,7 @@ TEST_F(ShowFrameTest, CompanionFollowsMovesAndActivationOnlyWhileFollowing) {
   ui.Focus(frame.window);
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 305);
   frame.followCompanion = true;
-  ui.Focus(Ui::cNoWindow);   // deactivation moves nothing
+  ui.Focus(Ui::kNoWindow);   // deactivation moves nothing
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 305);
   ui.Focus(frame.window);    // activation does
   EXPECT_EQ(ui.GetWindowRect(frame.companion).left, 5);

@@ -34,9 +34,9 @@ protected:
     record.borderWidth = 2;
     record.menuBarTop = 22;
     record.menuBarLeft = 10;
-    record.titleButtons.push_back(Item(cCmdClose, u"close.png", u""));
-    record.leftMenus.push_back(Item(cCmdGame, u"menu.png", u"http://127.0.0.1/game"));
-    record.leftMenus.push_back(Item(cCmdRefresh, u"menu.png", u""));
+    record.titleButtons.push_back(Item(kCmdClose, u"close.png", u""));
+    record.leftMenus.push_back(Item(kCmdGame, u"menu.png", u"http://127.0.0.1/game"));
+    record.leftMenus.push_back(Item(kCmdRefresh, u"menu.png", u""));
     record.commandHandler = [this](int id, const WString& text, const WString& url) {
       commands.push_back(std::to_string(id) + "|" + text.ToUtf8() + "|" + url.ToUtf8());
     };
@@ -105,7 +105,7 @@ TEST_F(MainWindowProcTest, PressOnAnItemIsACommandAndNotACaptionDrag) {
   ASSERT_GT(game.right, game.left) << "laid out by the paint";
   const int x = (game.left + game.right) / 2, y = (game.top + game.bottom) / 2;
   ui.MouseDown(record.window, x, y);
-  EXPECT_EQ(ui.lastHit, Ui::HitResult::AtItem(cCmdGame));
+  EXPECT_EQ(ui.lastHit, Ui::HitResult::AtItem(kCmdGame));
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], "1000||http://127.0.0.1/game");
   EXPECT_FALSE(Dragged());
@@ -139,7 +139,7 @@ TEST_F(MainWindowProcTest, HitTestTellsItemsCaptionEdgesAndClient) {
     int x, y;
     Ui::HitResult answer;
   } cases[] = {
-      {close.left + 3, close.top + 3, Ui::HitResult::AtItem(cCmdClose)},
+      {close.left + 3, close.top + 3, Ui::HitResult::AtItem(kCmdClose)},
       {500, 10, Ui::HitResult::Caption()},
       {500, 0, Ui::HitResult::AtEdge(Ui::Edge::Top)},
       {0, 0, Ui::HitResult::AtEdge(Ui::Edge::TopLeft)},
@@ -208,11 +208,11 @@ TEST_F(MainWindowProcTest, HooksSeeWhatTheTitleBarLeavesAndTheBusMessages) {
   std::vector<_dword> messages;
   record.messageHook = [&messages](_dword message, std::uintptr_t, std::intptr_t) {
     messages.push_back(message);
-    return message == cMsgLogOff;
+    return message == kMsgLogOff;
   };
-  EXPECT_EQ(ui.Send(record.window, cMsgChangeServer, 0, 0), 0);
-  ui.Send(record.window, cMsgLogOff, 0, 0);
-  EXPECT_EQ(messages, (std::vector<_dword>{cMsgChangeServer, cMsgLogOff}));
+  EXPECT_EQ(ui.Send(record.window, kMsgChangeServer, 0, 0), 0);
+  ui.Send(record.window, kMsgLogOff, 0, 0);
+  EXPECT_EQ(messages, (std::vector<_dword>{kMsgChangeServer, kMsgLogOff}));
 }
 
 TEST_F(MainWindowProcTest, CloseGoesToTheShellUnlessTheHookTakesIt) {
@@ -228,7 +228,7 @@ TEST_F(MainWindowProcTest, DeactivationKeepsTheCustomTitleBarUnpainted) {
   ui.Focus(record.window);
   ui.Update(record.window);
   const int before = Window().paints;
-  ui.Focus(Ui::cNoWindow);   // deactivates
+  ui.Focus(Ui::kNoWindow);   // deactivates
   ui.Update(record.window);
   EXPECT_EQ(Window().paints, before);
   ui.Focus(record.window);   // activates

@@ -1,5 +1,5 @@
 // The UI port's conformance suite on every backend this build has: the in-memory one here; a
-// platform backend adds its driver factory to cBackends.
+// platform backend adds its driver factory to kBackends.
 #include "tests/unit/Ui/FakeDriver.h"
 #include "tests/unit/Ui/PortConformance.h"
 
@@ -8,7 +8,7 @@
 namespace ZolvaTest {
 namespace {
 
-const PortBackend cBackends[] = {
+const PortBackend kBackends[] = {
     {"Fake", [] { return std::unique_ptr<IPortDriver>(new FakeDriver<>()); }},
 };
 
@@ -17,16 +17,16 @@ class PortConformance : public ::testing::TestWithParam<std::tuple<PortBackend, 
 TEST_P(PortConformance, Holds) {
   const auto& [backend, index] = GetParam();
   std::unique_ptr<IPortDriver> driver = backend.make();
-  Conformance::cCases[index].run(*driver);
+  Conformance::kCases[index].run(*driver);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<PortBackend, int>>& param) {
-  return std::get<0>(param.param).name + "_" + Conformance::cCases[std::get<1>(param.param)].name;
+  return std::get<0>(param.param).name + "_" + Conformance::kCases[std::get<1>(param.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortConformance,
-                         ::testing::Combine(::testing::ValuesIn(cBackends),
-                                            ::testing::Range(0, Conformance::cCaseCount)),
+                         ::testing::Combine(::testing::ValuesIn(kBackends),
+                                            ::testing::Range(0, Conformance::kCaseCount)),
                          CaseName);
 
 } // namespace

@@ -147,7 +147,7 @@ protected:
   std::string demoBytes;
   TimerUi ui;
   NullHandler handler;
-  Ui::WindowId window = Ui::cNoWindow;
+  Ui::WindowId window = Ui::kNoWindow;
   LoaderHost host{ui};
 };
 

@@ -16,7 +16,7 @@ TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
   EXPECT_EQ(shell->stagePasses, 1);
   EXPECT_EQ(created, 1);
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(shell->state.gameWindow, Ui::cNoWindow);
+  EXPECT_EQ(shell->state.gameWindow, Ui::kNoWindow);
   EXPECT_TRUE(LogHas(u"[MC] Show game window, game stage 0, mc type 2"));
   ASSERT_EQ(shell->launcher.loaderParams.Number(), 2u);
   EXPECT_EQ(shell->launcher.loaderParams[1], u"b=2");
@@ -30,7 +30,7 @@ TEST_F(StageLoopTest, LoaderModeRunsTheGameWindowUntilQuit) {
 TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
   WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
   std::vector<Ui::EventKind> seen;
-  Ui::WindowId game = Ui::cNoWindow;
+  Ui::WindowId game = Ui::kNoWindow;
   shell->state.gameWindowCreated = [&](Ui::WindowId window) {
     game = window;
     MainWindow& main = shell->mainWindow;
@@ -52,7 +52,7 @@ TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
   };
   QuitAt(ui.clock + 300, 1);
   EXPECT_EQ(RunShell(*shell), 0);
-  EXPECT_NE(game, Ui::cNoWindow);
+  EXPECT_NE(game, Ui::kNoWindow);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), Ui::EventKind::Pointer), 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
                  " _launcher:newFrameWin(4, 'p', 0, 0, 554, 275, 0)");
   shell->services.browserPluginMissing = [] { return true; };
   QuitAt(ui.clock + 100, 1);
-  Ui::WindowId offer = Ui::cNoWindow;
+  Ui::WindowId offer = Ui::kNoWindow;
   bool shownAtExit = false;
   ui.At(ui.clock + 300, [&] {
     offer = shell->launcher.Frame(4)->window;
@@ -156,7 +156,7 @@ TEST_F(StageLoopTest, TheBossKeyIsRegisteredAsThePortsHotKey) {
   shell->launcher.bossKey = 0x0641;   // the stored form: Ctrl+Alt+A
   ASSERT_TRUE(EnsureMainWindow(*shell));
   ASSERT_EQ(ui.hotKeys.count(0), 1u);
-  EXPECT_EQ(ui.hotKeys[0], (Ui::HotKey{Ui::cModifierControl | Ui::cModifierAlt, Ui::Key::A}));
+  EXPECT_EQ(ui.hotKeys[0], (Ui::HotKey{Ui::kModifierControl | Ui::kModifierAlt, Ui::Key::A}));
   EXPECT_EQ(ui.trayIcons.size(), 1u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
       {true, false, false, 0}, {true, false, true, 10}, {false, false, true, 20}, {true, true, true, 200},
   };
   for (const Case& c : cases) {
-    ui.Focus(c.foreground ? frame : Ui::cNoWindow);
+    ui.Focus(c.foreground ? frame : Ui::kNoWindow);
     ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
     ui.waits.clear();
     int calls = 0;

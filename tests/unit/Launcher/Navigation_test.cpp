@@ -40,14 +40,14 @@ protected:
   void Pump() {
     Ui::Message message;
     while (ui.TakeMessage(message))
-      if (message.message != cWmQuit)
+      if (message.message != kWmQuit)
         ui.Dispatch(message);
       else
         quits++;
   }
   WebWindow& MainPage(Ui::WindowId parent) {
     auto page = std::make_unique<WebWindow>(ui, -1);
-    EXPECT_TRUE(page->Create(cPageChild, parent, {0, 0, 800, 600}));
+    EXPECT_TRUE(page->Create(kPageChild, parent, {0, 0, 800, 600}));
     GivePageCallbacks(*shell, *page);
     WebWindow& made = *page;
     SetMainPage(launcher(), std::move(page));
@@ -90,7 +90,7 @@ TEST_F(NavigationTest, FrameUrlThatIsAlsoQuietDoesNotStartTheGameFromTheLauncher
     bool gameFound;
   };
   const Case cases[] = {{u"http://127.0.0.1:18080/game/frame/x", false}, {u"http://127.0.0.1:18080/game/2", true}};
-  FrameWindow* frame = launcher().Frame(cLauncherFrame);
+  FrameWindow* frame = launcher().Frame(kLauncherFrame);
   ASSERT_NE(frame, nullptr);
   for (const Case& c : cases) {
     state().gameFound = false;
@@ -213,9 +213,9 @@ TEST_F(NavigationTest, ClosingTheMainWindowWithAnExitUrlGoesThere) {
 
 TEST_F(NavigationTest, LauncherFrameCloseAsksTheExitQuestion) {
   ui.messageBoxAnswer = Ui::MessageAnswer::No;
-  ui.RequestClose(launcher().Frame(cLauncherFrame)->window);
+  ui.RequestClose(launcher().Frame(kLauncherFrame)->window);
   EXPECT_EQ(state().quitState, 0);
-  EXPECT_TRUE(ui.WindowExists(launcher().Frame(cLauncherFrame)->window));
+  EXPECT_TRUE(ui.WindowExists(launcher().Frame(kLauncherFrame)->window));
   bool asked = false;
   for (const auto& event : ui.events)
     asked = asked || event.rfind(u"messagebox ", 0) == 0;
@@ -239,7 +239,7 @@ TEST_F(NavigationTest, ServerChangeAsksOnlyForTheCurrentServer) {
   };
   shell->services.currentServerName = [&current] { return current; };
   shell->services.setCurrentServerName = [&current](const WString& name) { current = name; };
-  FrameWindow& list = *launcher().Frame(cServerListFrame);
+  FrameWindow& list = *launcher().Frame(kServerListFrame);
   const Ui::WindowId combo = list.comboBoxes[0].control;
   ui.ComboAdd(combo, u"S1");
   ui.ComboAdd(combo, u"S2");
@@ -249,7 +249,7 @@ TEST_F(NavigationTest, ServerChangeAsksOnlyForTheCurrentServer) {
     ui.Find(combo)->control->selection = c.selection;
     ui.messageBoxAnswer = c.answer;
     const int before = LogCountFramed(u"[MC] Switch location to: ", u", restart 1");
-    ui.Send(shell->mainWindow.window, cMsgChangeServer, cServerListFrame, 5);
+    ui.Send(shell->mainWindow.window, kMsgChangeServer, kServerListFrame, 5);
     EXPECT_EQ(LogCountFramed(u"[MC] Switch location to: ", u", restart 1") - before, c.switched ? 1 : 0);
   }
   EXPECT_EQ(std::u16string(current.CStr()), u"S2");
@@ -268,13 +268,13 @@ TEST_F(NavigationTest, BossKeySettingRefusesAKeyWithoutModifierOnlyWhenEnabled) 
       {f5, false, false, 0, false},
       {ctrlF5, true, false, ctrlF5, true},
   };
-  FrameWindow& boss = *launcher().Frame(cBossKeyFrame);
+  FrameWindow& boss = *launcher().Frame(kBossKeyFrame);
   for (const Case& c : cases) {
     launcher().bossKey = 0;
     ui.hotKeys.clear();
     boss.SetHotkeyOf(boss.hotkeyBoxes[0], c.code);
     ui.SetCheck(boss.checkBoxes[0].control, c.checked);
-    ui.Send(shell->mainWindow.window, cMsgSetBoss, cBossKeyFrame, 0);
+    ui.Send(shell->mainWindow.window, kMsgSetBoss, kBossKeyFrame, 0);
     EXPECT_EQ(launcher().bossKey, c.storedKey);
     EXPECT_EQ(launcher().bossKeyEnabled, c.checked && !c.refused);
     EXPECT_EQ(ui.hotKeys.count(0) == 1, c.registered);
@@ -282,10 +282,10 @@ TEST_F(NavigationTest, BossKeySettingRefusesAKeyWithoutModifierOnlyWhenEnabled) 
 }
 
 TEST_F(NavigationTest, ScriptMessagesReachTheLauncherFrameAndSaveTheBossKey) {
-  FrameWindow& boss = *launcher().Frame(cBossKeyFrame);
+  FrameWindow& boss = *launcher().Frame(kBossKeyFrame);
   boss.SetHotkeyOf(boss.hotkeyBoxes[0], 0x274);
   ui.SetCheck(boss.checkBoxes[0].control, true);
-  state().launcherFrame = launcher().Frame(cLauncherFrame);
+  state().launcherFrame = launcher().Frame(kLauncherFrame);
   std::filesystem::remove("mcconfig.ini");
   Run("_launcher:sendMsg(1126, 2, 0)");   // the main window is hidden: the frame gets it
   EXPECT_EQ(launcher().bossKey, 0x274u);
@@ -296,12 +296,12 @@ TEST_F(NavigationTest, IMMenuOpensTheIMWindowHiddenAndItsCloseButtonHidesIt) {
   launcher().im.w = 300;
   launcher().im.h = 400;
   ui.Show(shell->mainWindow.window, Ui::ShowMode::Show);
-  MainWindowCommand(*shell, cCmdIM, WString(u"http://127.0.0.1:18080/im"));
+  MainWindowCommand(*shell, kCmdIM, WString(u"http://127.0.0.1:18080/im"));
   WebWindow* im = state().imWindow;
   ASSERT_NE(im, nullptr);
   EXPECT_FALSE(ui.IsVisible(im->Window()));
   EXPECT_TRUE(im->closeHides);
-  MainWindowCommand(*shell, cCmdIM, WString(u"http://127.0.0.1:18080/im"));   // shows it
+  MainWindowCommand(*shell, kCmdIM, WString(u"http://127.0.0.1:18080/im"));   // shows it
   ASSERT_TRUE(ui.IsVisible(im->Window()));
   im->closeRect = {260, 5, 290, 25};   // where a close picture would have been drawn
   ui.Click(im->Window(), im->closeRect.left + 1, im->closeRect.top + 1);
@@ -338,17 +338,17 @@ TEST_F(NavigationTest, OpenVideoNeedsSixArguments) {
 
 TEST_F(NavigationTest, PointerMessagesOnlyFromOwnThreadSends) {
   const char16_t* name = u"Lin";
-  EXPECT_TRUE(MainWindowMessage(*shell, cMsgGsName, std::uintptr_t(name), 1, false));
+  EXPECT_TRUE(MainWindowMessage(*shell, kMsgGsName, std::uintptr_t(name), 1, false));
   EXPECT_FALSE(LogHas(u"[MC] Got gs name: Lin"));
   EXPECT_TRUE(LogHas(u"[MC] Drop message 1225: not sent from this thread"));
-  EXPECT_TRUE(MainWindowMessage(*shell, cMsgGsName, std::uintptr_t(name), 1, true));
+  EXPECT_TRUE(MainWindowMessage(*shell, kMsgGsName, std::uintptr_t(name), 1, true));
   EXPECT_TRUE(LogHas(u"[MC] Got gs name: Lin"));
 }
 
 TEST_F(NavigationTest, ConfirmedPromptsActByKind) {
-  launcher().pendingPrompt = cPromptExit;
+  launcher().pendingPrompt = kPromptExit;
   quits = 0;
-  ConfirmPrompt(*shell, cBossKeyFrame);
+  ConfirmPrompt(*shell, kBossKeyFrame);
   Pump();
   EXPECT_EQ(state().quitState, 1);
   EXPECT_EQ(launcher().pendingPrompt, 0);
@@ -374,7 +374,7 @@ TEST_F(MainWindowCreationTest, EnabledBossKeyOfCodeZeroIsNotRegistered) {
     shell->launcher.bossKeyEnabled = true;
     shell->launcher.bossKey = c.code;
     ui.hotKeys.clear();
-    shell->mainWindow.window = Ui::cNoWindow;
+    shell->mainWindow.window = Ui::kNoWindow;
     ASSERT_TRUE(EnsureMainWindow(*shell));
     EXPECT_EQ(ui.hotKeys.count(0) == 1, c.registered);
     ui.DestroyWindow(shell->mainWindow.window);

@@ -65,8 +65,8 @@ TEST_F(ConfigTest, NestedTableSurvivesSaveAndLoad) {
   delete manager;
   manager = new LuaScriptManager;
   log->Clear();
-  Variable result = manager->RunFile(path.c_str(), cScriptReturnResult);
-  EXPECT_EQ(result.GetType(), cVarAuto);
+  Variable result = manager->RunFile(path.c_str(), kScriptReturnResult);
+  EXPECT_EQ(result.GetType(), kVarAuto);
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
   EXPECT_EQ(Text("return cfg.title"), u"Zolva");
   EXPECT_DOUBLE_EQ(Number("return cfg.width"), 1024.0);
@@ -131,15 +131,15 @@ TEST_F(ConfigTest, ReaderRejectsBadBuffers) {
   };
   for (const Case& c : cases) {
     log->Clear();
-    EXPECT_EQ(manager->RunBuffer(Block(c.bytes), cScriptReturnResult).GetType(), cVarAuto) << c.what;
+    EXPECT_EQ(manager->RunBuffer(Block(c.bytes), kScriptReturnResult).GetType(), kVarAuto) << c.what;
     EXPECT_TRUE(log->TraceHas(u"[LS] Load config nodes failed")) << c.what;
     EXPECT_FALSE(log->TraceHas(u"unexpected symbol")) << c.what << ": never compiled as Lua";
   }
-  EXPECT_EQ(Run("return x").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return x").GetType(), kVarAuto);
   // The longest accepted name.
   const std::string name(1023, 'n');
   log->Clear();
-  manager->RunBuffer(Block(Buffer(name, {}, true, true)), cScriptReturnResult);
+  manager->RunBuffer(Block(Buffer(name, {}, true, true)), kScriptReturnResult);
   EXPECT_FALSE(log->TraceHas(u"[LS] Load config nodes failed"));
   EXPECT_TRUE(Run(("return type(" + name + ")").c_str()).GetString() == std::u16string(u"table"));
 }
@@ -153,15 +153,15 @@ TEST_F(ConfigTest, RepeatedStringsKeepTheirFirstNumber) {
   std::string entry(24, '\0');
   entry[0] = 2;        // value: string 2
   entry[8] = 3;        // key: string 3
-  entry[20] = cConfigString;
-  entry[21] = cConfigString;
+  entry[20] = kConfigString;
+  entry[21] = kConfigString;
   bytes += entry;
-  manager->RunBuffer(Block(bytes), cScriptReturnResult);
+  manager->RunBuffer(Block(bytes), kScriptReturnResult);
   EXPECT_EQ(Text("return dup.c"), u"b");
 }
 
 TEST_F(ConfigTest, ForgedHostsAreRefused) {
-  manager->RunBuffer(Block(Buffer("ok", {}, true, true)), cScriptReturnResult);
+  manager->RunBuffer(Block(Buffer("ok", {}, true, true)), kScriptReturnResult);
   EXPECT_EQ(Text("local p, e = pcall(__luaconf.box, ok_host) return tostring(p)"), u"true");
   lua_State* vm = manager->GetVM();
   lua_pushlightuserdata(vm, reinterpret_cast<void*>(0x1234));
@@ -174,7 +174,7 @@ TEST_F(ConfigTest, SnapshotLeavesOutWhatCannotBeWritten) {
   ConfigRoot* root = manager->SnapshotConfig("cyc");
   ASSERT_NE(root, nullptr);
   manager->SaveConfig(root, u"cyc2", PathOf("c.luc").c_str());
-  manager->RunFile(PathOf("c.luc").c_str(), cScriptReturnResult);
+  manager->RunFile(PathOf("c.luc").c_str(), kScriptReturnResult);
   EXPECT_EQ(Text("return cyc2.name .. tostring(cyc2.self) .. tostring(cyc2.f) .. cyc2[1]"), u"nnilnil1");
 }
 

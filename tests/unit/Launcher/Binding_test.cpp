@@ -137,8 +137,8 @@ TEST_F(BindingTest, PromptsKeepTextsForEmptyArguments) {
 TEST_F(BindingTest, FramesAboveSixOrMissingAreIgnored) {
   Run("_launcher:addLabel(0, 1, 2, 3, 4, 'f', 'text', 0, 12, 0, 3)");
   EXPECT_EQ(shell->launcher.Frame(3), nullptr);
-  EXPECT_EQ(Run("return _launcher:addUserButton(0, 0, 1, 1, '', '', '', 0, 7)").GetType(), cVarAuto);
-  EXPECT_EQ(Run("return _launcher:addUserButton(0, 0, 1, 1, '', '', '', 0, 3)").GetType(), cVarAuto);
+  EXPECT_EQ(Run("return _launcher:addUserButton(0, 0, 1, 1, '', '', '', 0, 7)").GetType(), kVarAuto);
+  EXPECT_EQ(Run("return _launcher:addUserButton(0, 0, 1, 1, '', '', '', 0, 3)").GetType(), kVarAuto);
   Run("_launcher:newFrameWin(7, 'x', 0, 0, 10, 10, 0)");
   Run("_launcher:newFrameWin(3, 'prompt', 5, 6, 300, 200, 1)");
   ASSERT_NE(shell->launcher.Frame(3), nullptr);
