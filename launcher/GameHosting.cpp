@@ -27,8 +27,7 @@ void PrepareLoaderStage(Shell& shell) {
   host.setLoaderSource((WString(u"local:\\\\") + launcher.loaderPath).CStr(), u"");
   PrepareLoaderData(shell, launcher.appName, launcher.appSize, launcher.useCurrentPath);
   for (_dword i = 0; i < launcher.loaderParams.Number(); i++)
-    if (!launcher.loaderParams[i].IsEmpty())
-      host.addLoaderParam(u"", launcher.loaderParams[i].CStr());
+    if (!launcher.loaderParams[i].IsEmpty()) host.addLoaderParam(u"", launcher.loaderParams[i].CStr());
 }
 
 // The script's trust settings, as they are when a loader is about to load.
@@ -52,8 +51,7 @@ bool PrepareAndLoad(Shell& shell, Ui::WindowId window) {
 
 bool RunGameIdle(Shell& shell, _dword elapsed) {
   LoaderHost& host = shell.hosting->loader;
-  if (!host.IsLoaded() && host.pollLoaderDownload())
-    HostWithSettings(shell).loadLoader();
+  if (!host.IsLoaded() && host.pollLoaderDownload()) HostWithSettings(shell).loadLoader();
   host.tickLoader();
   if (auto* procedure = dynamic_cast<MainWindowProcedure*>(shell.mainWindowHandler.get()))
     procedure->Blink(shell.ui.Tick());

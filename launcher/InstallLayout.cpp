@@ -49,13 +49,11 @@ struct CleanContext {
 void CleanMatching(const char16_t* name, void* context, void*) {
   auto* clean = static_cast<CleanContext*>(context);
   const WString file(name);
-  if (file.FindChar(u'\\') >= 0 || file.FindChar(u'/') >= 0)
-    return;   // subfolders are not the cache's
-  if (!file.StartsWith(clean->appName.CStr(), false))
-    return;
+  if (file.FindChar(u'\\') >= 0 || file.FindChar(u'/') >= 0) return; // subfolders are not the cache's
+  if (!file.StartsWith(clean->appName.CStr(), false)) return;
   const WString extension = StringFormatter::GetExtension(name);
-  if (extension.Equals(u"lod", false) || extension.Equals(u"zod", false) ||
-      extension.Equals(u".lod", false) || extension.Equals(u".zod", false))
+  if (extension.Equals(u"lod", false) || extension.Equals(u"zod", false) || extension.Equals(u".lod", false) ||
+      extension.Equals(u".zod", false))
     DeleteInData(clean->directory, file);
 }
 
@@ -70,8 +68,7 @@ const char16_t* PathSeparator() { return LogSinks::kPathSeparator; }
 
 WString JoinPathText(const WString& directory, const char16_t* name) {
   WString path(directory);
-  if (!path.IsEmpty() && path[path.Length() - 1] != PathSeparator()[0])
-    path += PathSeparator();
+  if (!path.IsEmpty() && path[path.Length() - 1] != PathSeparator()[0]) path += PathSeparator();
   path += name;
   return path;
 }
@@ -82,15 +79,13 @@ WString InstallInfoPath(const Shell& shell, const char16_t* name) {
 
 WString ReadInstallInfo(const Shell& shell, const char16_t* name) {
   MemoryBlock block;
-  if (!ReadFileToBlock(block, InstallInfoPath(shell, name).CStr()))
-    return WString();
+  if (!ReadFileToBlock(block, InstallInfoPath(shell, name).CStr())) return WString();
   // UTF-16 little-endian characters, no byte-order mark, no terminator.
   WString path;
   const _byte* data = block.Data();
   for (_dword i = 0; i + 1 < block.Size(); i += 2) {
     const char16_t c = char16_t(data[i] | (data[i + 1] << 8));
-    if (c == 0)
-      break;
+    if (c == 0) break;
     path += c;
   }
   return !path.IsEmpty() && DirectoryExists(path.CStr()) ? path : WString();
@@ -109,8 +104,7 @@ bool WriteInstallInfo(const Shell& shell, const char16_t* name, const WString& p
 }
 
 WString DataDirectory(const Shell& shell) {
-  if (shell.launcher.useCurrentPath)
-    return GetCurrentDir();
+  if (shell.launcher.useCurrentPath) return GetCurrentDir();
   const WString recorded = ReadInstallInfo(shell, shell.launcher.appName.CStr());
   return !recorded.IsEmpty() ? recorded : ZolvaFolder(shell.ProfileDirectory(), shell.launcher.appName.CStr());
 }
@@ -120,8 +114,7 @@ void EnterDataDirectory(Shell& shell) {
   if (shell.launcher.useCurrentPath) {
     // The hidden attribute is a Windows notion; the folder itself is what counts.
     const WString data = JoinPathText(current, u"data");
-    if (!DirectoryExists(data.CStr()))
-      CreateDirectoryTree(data.CStr());
+    if (!DirectoryExists(data.CStr())) CreateDirectoryTree(data.CStr());
     EnterDirectory(data.CStr());
     shell.dataDirectoryEntered = true;
     return;
@@ -146,8 +139,7 @@ void EnterDataDirectory(Shell& shell) {
 WString ChooseInstallDrive(const WString& profileChoice, const char16_t* name, int sizeMb,
                            _qword (*freeMegabytes)(char16_t drive)) {
   const _qword needed = sizeMb > 0 ? _qword(sizeMb) : 0;
-  if (freeMegabytes(u'c') > needed)
-    return profileChoice;
+  if (freeMegabytes(u'c') > needed) return profileChoice;
   for (char16_t drive = u'd'; drive <= u'z'; drive++)
     if (freeMegabytes(drive) > needed) {
       const char16_t root[] = {drive, u':', 0};
@@ -158,15 +150,14 @@ WString ChooseInstallDrive(const WString& profileChoice, const char16_t* name, i
 
 WString InstallDirectory(const Shell& shell, const char16_t* name, int sizeMb) {
   const WString recorded = ReadInstallInfo(shell, name);
-  if (!recorded.IsEmpty())
-    return recorded;
+  if (!recorded.IsEmpty()) return recorded;
   const WString profileChoice = ZolvaFolder(shell.ProfileDirectory(), name);
 #ifdef ZOLVA_WINDOWS
   const WString choice = ChooseInstallDrive(profileChoice, name, sizeMb, FreeMegabytesOnDrive);
 #else
   (void)sizeMb;
   (void)FreeMegabytesOnDrive;
-  const WString choice = profileChoice;   // one file tree: there are no drives to choose from
+  const WString choice = profileChoice; // one file tree: there are no drives to choose from
 #endif
   WriteInstallInfo(shell, name, choice);
   return choice;
@@ -175,42 +166,35 @@ WString InstallDirectory(const Shell& shell, const char16_t* name, int sizeMb) {
 void KeepLocalCopy(Shell& shell) {
   const WString running = RunningProgram(shell);
   const WString copy = JoinPathText(GetCurrentDir(), Concat(shell.launcher.appName, kProgramExtension).CStr());
-  if (running.Equals(copy.CStr()))
-    return;
+  if (running.Equals(copy.CStr())) return;
   if (FileExists(running.CStr()) && FileExists(copy.CStr()) && FilesEqual(running.CStr(), copy.CStr())) {
     CreateDesktopShortcut(shell, shell.launcher.title.CStr(), copy.CStr());
     return;
   }
-  if (CopyFile(running.CStr(), copy.CStr()))
-    CreateDesktopShortcut(shell, shell.launcher.title.CStr(), copy.CStr());
+  if (CopyFile(running.CStr(), copy.CStr())) CreateDesktopShortcut(shell, shell.launcher.title.CStr(), copy.CStr());
 }
 
 WString VirtualizedMirror(const WString& profile, const WString& dataDirectory) {
   WString withoutColon(dataDirectory);
-  if (withoutColon.Length() > 1)
-    withoutColon.Remove(1, 1);
-  return StringFormatter::Format(
-      u"%ls\\AppData\\Local\\Microsoft\\Windows\\Temporary Internet Files\\Virtualized\\%ls",
-      profile.CStr(), withoutColon.CStr());
+  if (withoutColon.Length() > 1) withoutColon.Remove(1, 1);
+  return StringFormatter::Format(u"%ls\\AppData\\Local\\Microsoft\\Windows\\Temporary Internet Files\\Virtualized\\%ls",
+                                 profile.CStr(), withoutColon.CStr());
 }
 
 bool MigrateVirtualizedFiles(const Shell& shell) {
 #ifdef ZOLVA_WINDOWS
   const WString data = DataDirectory(shell);
   const WString& start = shell.state.startDirectory;
-  if (data.Equals(start.CStr()))
-    return true;
+  if (data.Equals(start.CStr())) return true;
   const WString mirror = VirtualizedMirror(shell.ProfileDirectory(), data);
-  if (!start.Equals(mirror.CStr()))
-    return true;
+  if (!start.Equals(mirror.CStr())) return true;
   CreateDirectoryTree(data.CStr());
   const WString& app = shell.launcher.appName;
   const WString names[] = {WString(u"install.inf"), WString(u"zolva3d.lod"), WString(u"zolva3d.zob"),
                            Concat(app, u".zoc"), Concat(app, u".zod")};
   for (const WString& name : names) {
     const WString from = JoinPathText(mirror, name.CStr());
-    if (FileExists(from.CStr()))
-      CopyFile(from.CStr(), JoinPathText(data, name.CStr()).CStr());
+    if (FileExists(from.CStr())) CopyFile(from.CStr(), JoinPathText(data, name.CStr()).CStr());
   }
   const WString copy = JoinPathText(data, Concat(app, kProgramExtension).CStr());
   CopyFile(RunningProgram(shell).CStr(), copy.CStr());
@@ -224,11 +208,9 @@ bool MigrateVirtualizedFiles(const Shell& shell) {
 }
 
 bool CreateDesktopShortcut(Shell& shell, const char16_t* name, const char16_t* target) {
-  if (!shell.launcher.shortcutEnabled)
-    return false;
+  if (!shell.launcher.shortcutEnabled) return false;
   const WString base = StringFormatter::GetFileName(name, false, false);
-  if (base.IsEmpty())
-    return false;
+  if (base.IsEmpty()) return false;
   const WString link = JoinPathText(shell.DesktopDirectory(), Concat(base, kShortcutExtension).CStr());
   const WString program = target != nullptr && target[0] != 0 ? WString(target) : RunningProgram(shell);
   const WString work = shell.dataDirectoryEntered ? GetCurrentDir() : DataDirectory(shell);
@@ -237,8 +219,7 @@ bool CreateDesktopShortcut(Shell& shell, const char16_t* name, const char16_t* t
 
 void LoadBossKeySettings(Shell& shell) {
   MemoryBlock block;
-  if (!ReadFileToBlock(block, u"mcconfig.ini") || block.Size() < 8)
-    return;
+  if (!ReadFileToBlock(block, u"mcconfig.ini") || block.Size() < 8) return;
   const _byte* d = block.Data();
   shell.launcher.bossKey = _dword(d[0]) | _dword(d[1]) << 8 | _dword(d[2]) << 16 | _dword(d[3]) << 24;
   const _dword enabled = _dword(d[4]) | _dword(d[5]) << 8 | _dword(d[6]) << 16 | _dword(d[7]) << 24;
@@ -248,38 +229,39 @@ void LoadBossKeySettings(Shell& shell) {
 bool SaveBossKeySettings(const Shell& shell) {
   DeleteFile(u"mcconfig.ini");
   const _dword key = shell.launcher.bossKey;
-  const _byte bytes[8] = {_byte(key), _byte(key >> 8), _byte(key >> 16), _byte(key >> 24),
-                          _byte(shell.launcher.bossKeyEnabled ? 1 : 0), 0, 0, 0};
+  const _byte bytes[8] = {_byte(key),
+                          _byte(key >> 8),
+                          _byte(key >> 16),
+                          _byte(key >> 24),
+                          _byte(shell.launcher.bossKeyEnabled ? 1 : 0),
+                          0,
+                          0,
+                          0};
   return WriteBlockToFile(bytes, 8, u"mcconfig.ini");
 }
 
 void CleanCache(const Shell& shell) {
   const WString directory = DataDirectory(shell);
   const WString& app = shell.launcher.appName;
-  if (shell.launcher.loaderPath.IsEmpty())
-    DeleteInData(directory, WString(u"zolva3d.lod"));
+  if (shell.launcher.loaderPath.IsEmpty()) DeleteInData(directory, WString(u"zolva3d.lod"));
   for (const char16_t* name : {u"zolva3d.zob", u"zolvamclient.tmp", u"zolvanotifier.exe"})
     DeleteInData(directory, WString(name));
   DeleteInData(directory, Concat(app, u".zoc"));
   DeleteInData(directory, Concat(app, u".zod"));
-  if (app.IsEmpty())
-    return;   // every file would begin with the empty name
+  if (app.IsEmpty()) return; // every file would begin with the empty name
   CleanContext context{directory, app};
   EnumerateFiles(directory.CStr(), CleanMatching, &context, false);
 }
 
 WString WriteLoaderFile(Shell& shell, const char16_t* file, bool always, bool* written) {
-  if (written != nullptr)
-    *written = false;
+  if (written != nullptr) *written = false;
   WString directory = DataDirectory(shell);
   if (shell.launcher.useCurrentPath) {
     directory = JoinPathText(directory, u"data");
-    if (!DirectoryExists(directory.CStr()))
-      CreateDirectoryTree(directory.CStr());
+    if (!DirectoryExists(directory.CStr())) CreateDirectoryTree(directory.CStr());
   }
   const WString target = JoinPathText(directory, StringFormatter::GetFileName(file, true, false).CStr());
-  if (!always && FileExists(target.CStr()))
-    return target;
+  if (!always && FileExists(target.CStr())) return target;
   MemoryBlock block;
   bool ok = LoadResourceBlock(nullptr, file, block);
   if (ok) {
@@ -290,15 +272,13 @@ WString WriteLoaderFile(Shell& shell, const char16_t* file, bool always, bool* w
     OutputFailure(u"[MC] Failed to create loader file %ls", target.CStr());
     return target;
   }
-  if (written != nullptr)
-    *written = true;
+  if (written != nullptr) *written = true;
   return target;
 }
 
 WString ReadIniValue(const char16_t* file, const char16_t* section, const char16_t* key) {
   MemoryBlock block;
-  if (file == nullptr || file[0] == 0 || !ReadFileToBlock(block, file))
-    return WString();
+  if (file == nullptr || file[0] == 0 || !ReadFileToBlock(block, file)) return WString();
   TextReader reader;
   reader.Load(block.Data(), block.Size());
   reader.SetDelimiters(u"");
@@ -306,8 +286,7 @@ WString ReadIniValue(const char16_t* file, const char16_t* section, const char16
   bool inSection = false;
   while (reader.ReadLine(line)) {
     line.Trim(u" \t");
-    if (line.IsEmpty() || line[0u] == u';')
-      continue;
+    if (line.IsEmpty() || line[0u] == u';') continue;
     if (line[0u] == u'[') {
       const int close = line.FindChar(u']');
       WString name = line.Substring(1, close > 0 ? close - 1 : -1);
@@ -316,12 +295,10 @@ WString ReadIniValue(const char16_t* file, const char16_t* section, const char16
       continue;
     }
     const int equals = line.FindChar(u'=');
-    if (!inSection || equals <= 0)
-      continue;
+    if (!inSection || equals <= 0) continue;
     WString name = line.Substring(0, equals);
     name.Trim(u" \t");
-    if (!name.Equals(key, false))
-      continue;
+    if (!name.Equals(key, false)) continue;
     WString value = line.Substring(_dword(equals + 1));
     value.Trim(u" \t");
     if (value.Length() >= 2 && value[0u] == u'"' && value[value.Length() - 1] == u'"')

@@ -26,11 +26,22 @@ using uint = _dword;
 
 // ---- argument readers and result writers by kind ----
 
-template <typename T> T ReadArg(IScriptManager& m, int index);
-template <> bool ReadArg<bool>(IScriptManager& m, int index) { return m.GetArgBool(index); }
-template <> int ReadArg<int>(IScriptManager& m, int index) { return m.GetArgInt(index); }
-template <> uint ReadArg<uint>(IScriptManager& m, int index) { return m.GetArgUInt(index); }
-template <> Text ReadArg<Text>(IScriptManager& m, int index) {
+template <typename T>
+T ReadArg(IScriptManager& m, int index);
+template <>
+bool ReadArg<bool>(IScriptManager& m, int index) {
+  return m.GetArgBool(index);
+}
+template <>
+int ReadArg<int>(IScriptManager& m, int index) {
+  return m.GetArgInt(index);
+}
+template <>
+uint ReadArg<uint>(IScriptManager& m, int index) {
+  return m.GetArgUInt(index);
+}
+template <>
+Text ReadArg<Text>(IScriptManager& m, int index) {
   const char16_t* text = m.GetArgString(index);
   return text != nullptr ? text : u"";
 }
@@ -41,7 +52,8 @@ struct TextList {
   Array<WString> items;
   bool valid = true;
 };
-template <> TextList ReadArg<TextList>(IScriptManager& m, int index) {
+template <>
+TextList ReadArg<TextList>(IScriptManager& m, int index) {
   TextList list;
   Variable value;
   if (!m.GetArgValue(index, value) || ((value.GetType() & kVarArray) == 0 && !value.IsMap())) {
@@ -69,8 +81,7 @@ int WriteResult(IScriptManager& m, const TextList& list) {
   value.Reset(WString(), kVarArray);
   value.SetArrayLength(list.items.Number());
   for (_dword i = 0; i < list.items.Number(); i++)
-    if (Variable* item = value.ChildAt(i))
-      item->AssignString(list.items[i].CStr());
+    if (Variable* item = value.ChildAt(i)) item->AssignString(list.items[i].CStr());
   return m.ReturnValue(value);
 }
 int WriteResult(IScriptManager& m, ScriptObject* value) {
@@ -84,11 +95,10 @@ template <typename Obj, typename R, typename... A>
 using MemberFn = R (*)(Shell&, Obj&, A...);
 
 template <typename Obj, typename R, typename... A, size_t... I>
-int Invoke(IScriptManager& m, MemberFn<Obj, R, A...> fn, Shell& shell, Obj& self,
-           std::index_sequence<I...>) {
+int Invoke(IScriptManager& m, MemberFn<Obj, R, A...> fn, Shell& shell, Obj& self, std::index_sequence<I...>) {
   if constexpr (std::is_void_v<R>) {
     fn(shell, self, ReadArg<A>(m, int(I))...);
-    return m.ReturnNothing();   // gives the object back: calls chain
+    return m.ReturnNothing(); // gives the object back: calls chain
   } else {
     return WriteResult(m, fn(shell, self, ReadArg<A>(m, int(I))...));
   }
@@ -105,8 +115,7 @@ int MethodThunk(lua_State*) {
   // A dot call (or a foreign object in the self position) reaches no member.
   Obj* self = dynamic_cast<Obj*>(m.GetSelf());
   Shell* shell = GetShell();
-  if (self == nullptr || shell == nullptr)
-    return m.ReturnNothing();
+  if (self == nullptr || shell == nullptr) return m.ReturnNothing();
   m.ProfileEnter(member);
   auto fn = reinterpret_cast<MemberFn<Obj, R, A...>>(member);
   const int results = Invoke<Obj, R, A...>(m, fn, *shell, *self, std::index_sequence_for<A...>());
@@ -130,10 +139,8 @@ void ReadOnly(IScriptManager& m, const char* name, MemberFn<Obj, R> getter) {
 }
 
 template <typename Obj, typename R, typename T>
-void ReadWrite(IScriptManager& m, const char* name, MemberFn<Obj, R> getter,
-               MemberFn<Obj, void, T> setter) {
-  m.RegisterProperty(name, AsMember(getter), &MethodThunk<Obj, R>, AsMember(setter),
-                     &MethodThunk<Obj, void, T>);
+void ReadWrite(IScriptManager& m, const char* name, MemberFn<Obj, R> getter, MemberFn<Obj, void, T> setter) {
+  m.RegisterProperty(name, AsMember(getter), &MethodThunk<Obj, R>, AsMember(setter), &MethodThunk<Obj, void, T>);
 }
 
 template <typename T>
@@ -187,9 +194,8 @@ void AddCommand(Shell& s, int id, Text text, Text url, int bitmap, bool right, b
 }
 
 // A custom menu item: the command record, then the item in its row.
-void AddMenuItem(Shell& s, bool right, int order, int id, Text url, Text normal, Text hover,
-                 Text third, Text text, int textOffset, Text highlight, Text hoverHighlight,
-                 _byte mask) {
+void AddMenuItem(Shell& s, bool right, int order, int id, Text url, Text normal, Text hover, Text third, Text text,
+                 int textOffset, Text highlight, Text hoverHighlight, _byte mask) {
   AddCommand(s, id, u"", url, -1, right, true);
   CustomItem item;
   item.id = id;
@@ -208,10 +214,8 @@ void AddMenuItem(Shell& s, bool right, int order, int id, Text url, Text normal,
 }
 
 // A custom title-bar button: only when all three images exist.
-void AddTitleButton(Shell& s, int id, _byte mask, int order, Text normal, Text hover, Text third,
-                    Text text) {
-  if (!SkinResourceExists(normal) || !SkinResourceExists(hover) || !SkinResourceExists(third))
-    return;
+void AddTitleButton(Shell& s, int id, _byte mask, int order, Text normal, Text hover, Text third, Text text) {
+  if (!SkinResourceExists(normal) || !SkinResourceExists(hover) || !SkinResourceExists(third)) return;
   AddCommand(s, id, u"", u"", -1, true, true);
   CustomItem item;
   item.id = id;
@@ -227,8 +231,7 @@ void AddTitleButton(Shell& s, int id, _byte mask, int order, Text normal, Text h
 
 void AddUrls(Array<WString>& list, std::initializer_list<Text> urls) {
   for (Text url : urls)
-    if (url[0] != 0)
-      list.Add(WString(url));
+    if (url[0] != 0) list.Add(WString(url));
 }
 
 WString Trimmed(Text text) {
@@ -238,184 +241,213 @@ WString Trimmed(Text text) {
 }
 
 void RegisterProperties(IScriptManager& m) {
-  ReadOnly<L, WString>(m, "exeName", +[](Shell& s, L&) { return s.launcher.exeName; });
-  ReadOnly<L, WString>(m, "cmd", +[](Shell& s, L&) { return s.launcher.cmd; });
-  ReadOnly<L, int>(m, "screenWidth", +[](Shell& s, L&) { return s.ui.ScreenSize().width; });
-  ReadOnly<L, int>(m, "screenHeight", +[](Shell& s, L&) { return s.ui.ScreenSize().height; });
-  ReadOnly<L, double>(m, "tick", +[](Shell& s, L&) { return double(s.ui.Tick()); });
+  ReadOnly<L, WString>(
+      m, "exeName", +[](Shell& s, L&) { return s.launcher.exeName; });
+  ReadOnly<L, WString>(
+      m, "cmd", +[](Shell& s, L&) { return s.launcher.cmd; });
+  ReadOnly<L, int>(
+      m, "screenWidth", +[](Shell& s, L&) { return s.ui.ScreenSize().width; });
+  ReadOnly<L, int>(
+      m, "screenHeight", +[](Shell& s, L&) { return s.ui.ScreenSize().height; });
+  ReadOnly<L, double>(
+      m, "tick", +[](Shell& s, L&) { return double(s.ui.Tick()); });
 
-  ReadWrite<L, WString, Text>(m, "appName", +[](Shell& s, L&) { return s.launcher.appName; },
-                              +[](Shell& s, L&, Text v) { s.launcher.appName = v; });
-  ReadWrite<L, WString, Text>(m, "title", +[](Shell& s, L&) { return s.launcher.title; },
-                              +[](Shell& s, L&, Text v) { s.launcher.title = v; });
-  ReadWrite<L, WString, Text>(m, "titleFont", +[](Shell& s, L&) { return s.mainWindow.titleFont; },
-                              +[](Shell& s, L&, Text v) { s.mainWindow.titleFont = v; RepaintMain(s); });
-  ReadWrite<L, uint, uint>(m, "titleColor", +[](Shell& s, L&) { return s.mainWindow.titleColour; },
-                           +[](Shell& s, L&, uint v) { s.mainWindow.titleColour = v; RepaintMain(s); });
-  ReadWrite<L, int, int>(m, "borderWidth", +[](Shell& s, L&) { return s.mainWindow.borderWidth; },
-                         +[](Shell& s, L&, int v) { s.mainWindow.borderWidth = v; RepaintMain(s); });
-  ReadWrite<L, int, int>(m, "borderColor", +[](Shell& s, L&) { return int(s.mainWindow.borderColour); },
-                         +[](Shell& s, L&, int v) {
-                           s.mainWindow.borderColour = _dword(v) & 0xFFFFFF;
-                           RepaintMain(s);
-                         });
-  ReadWrite<L, bool, bool>(m, "resizable",
-                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagNotResizable) == 0; },
-                           +[](Shell& s, L&, bool v) { SetFlag(s, kFlagNotResizable, !v); });
-  ReadWrite<L, int, int>(m, "width", +[](Shell& s, L&) { return s.launcher.width; },
-                         +[](Shell& s, L&, int v) { s.launcher.width = v; });
-  ReadWrite<L, int, int>(m, "height", +[](Shell& s, L&) { return s.launcher.height; },
-                         +[](Shell& s, L&, int v) { s.launcher.height = v; });
-  ReadWrite<L, bool, bool>(m, "maximAtStart",
-                           +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagMaximAtStart) != 0; },
-                           +[](Shell& s, L&, bool v) { SetFlag(s, kFlagMaximAtStart, v); });
-  ReadWrite<L, bool, bool>(m, "useCurrentPath", +[](Shell& s, L&) { return s.launcher.useCurrentPath; },
-                           +[](Shell& s, L&, bool v) { s.launcher.useCurrentPath = v; });
-  ReadWrite<L, int, int>(m, "appSize", +[](Shell& s, L&) { return s.launcher.appSize; },
-                         +[](Shell& s, L&, int v) { s.launcher.appSize = v; });
-  ReadWrite<L, int, int>(m, "appTimeout", +[](Shell& s, L&) { return s.launcher.appTimeout; },
-                         +[](Shell& s, L&, int v) { s.launcher.appTimeout = v; });
-  ReadWrite<L, bool, bool>(m, "appAutoStart", +[](Shell& s, L&) { return s.launcher.appAutoStart; },
-                           +[](Shell& s, L&, bool v) { s.launcher.appAutoStart = v; });
-  ReadWrite<L, WString, Text>(m, "passArgs", +[](Shell& s, L&) { return s.launcher.passArgs; },
-                              +[](Shell& s, L&, Text v) { s.launcher.passArgs = v; });
+  ReadWrite<L, WString, Text>(
+      m, "appName", +[](Shell& s, L&) { return s.launcher.appName; },
+      +[](Shell& s, L&, Text v) { s.launcher.appName = v; });
+  ReadWrite<L, WString, Text>(
+      m, "title", +[](Shell& s, L&) { return s.launcher.title; }, +[](Shell& s, L&, Text v) { s.launcher.title = v; });
+  ReadWrite<L, WString, Text>(
+      m, "titleFont", +[](Shell& s, L&) { return s.mainWindow.titleFont; },
+      +[](Shell& s, L&, Text v) {
+        s.mainWindow.titleFont = v;
+        RepaintMain(s);
+      });
+  ReadWrite<L, uint, uint>(
+      m, "titleColor", +[](Shell& s, L&) { return s.mainWindow.titleColour; },
+      +[](Shell& s, L&, uint v) {
+        s.mainWindow.titleColour = v;
+        RepaintMain(s);
+      });
+  ReadWrite<L, int, int>(
+      m, "borderWidth", +[](Shell& s, L&) { return s.mainWindow.borderWidth; },
+      +[](Shell& s, L&, int v) {
+        s.mainWindow.borderWidth = v;
+        RepaintMain(s);
+      });
+  ReadWrite<L, int, int>(
+      m, "borderColor", +[](Shell& s, L&) { return int(s.mainWindow.borderColour); },
+      +[](Shell& s, L&, int v) {
+        s.mainWindow.borderColour = _dword(v) & 0xFFFFFF;
+        RepaintMain(s);
+      });
+  ReadWrite<L, bool, bool>(
+      m, "resizable", +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagNotResizable) == 0; },
+      +[](Shell& s, L&, bool v) { SetFlag(s, kFlagNotResizable, !v); });
+  ReadWrite<L, int, int>(
+      m, "width", +[](Shell& s, L&) { return s.launcher.width; }, +[](Shell& s, L&, int v) { s.launcher.width = v; });
+  ReadWrite<L, int, int>(
+      m, "height", +[](Shell& s, L&) { return s.launcher.height; },
+      +[](Shell& s, L&, int v) { s.launcher.height = v; });
+  ReadWrite<L, bool, bool>(
+      m, "maximAtStart", +[](Shell& s, L&) { return (s.launcher.mainWindowFlags & kFlagMaximAtStart) != 0; },
+      +[](Shell& s, L&, bool v) { SetFlag(s, kFlagMaximAtStart, v); });
+  ReadWrite<L, bool, bool>(
+      m, "useCurrentPath", +[](Shell& s, L&) { return s.launcher.useCurrentPath; },
+      +[](Shell& s, L&, bool v) { s.launcher.useCurrentPath = v; });
+  ReadWrite<L, int, int>(
+      m, "appSize", +[](Shell& s, L&) { return s.launcher.appSize; },
+      +[](Shell& s, L&, int v) { s.launcher.appSize = v; });
+  ReadWrite<L, int, int>(
+      m, "appTimeout", +[](Shell& s, L&) { return s.launcher.appTimeout; },
+      +[](Shell& s, L&, int v) { s.launcher.appTimeout = v; });
+  ReadWrite<L, bool, bool>(
+      m, "appAutoStart", +[](Shell& s, L&) { return s.launcher.appAutoStart; },
+      +[](Shell& s, L&, bool v) { s.launcher.appAutoStart = v; });
+  ReadWrite<L, WString, Text>(
+      m, "passArgs", +[](Shell& s, L&) { return s.launcher.passArgs; },
+      +[](Shell& s, L&, Text v) { s.launcher.passArgs = v; });
 }
 
 // The loader host's trust settings (read when a loader is loaded).
 void RegisterLoaderSettings(IScriptManager& m) {
-  ReadWrite<L, TextList, TextList>(m, "trustedPublishers",
-                                   +[](Shell& s, L&) { return TextList{s.launcher.trustedPublishers}; },
-                                   +[](Shell& s, L&, TextList v) {
-                                     if (v.valid)
-                                       s.launcher.trustedPublishers = v.items;
-                                   });
-  ReadWrite<L, TextList, TextList>(m, "acceptedLoaderDigests",
-                                   +[](Shell& s, L&) { return TextList{s.launcher.acceptedLoaderDigests}; },
-                                   +[](Shell& s, L&, TextList v) {
-                                     if (v.valid)
-                                       s.launcher.acceptedLoaderDigests = v.items;
-                                   });
-  ReadWrite<L, WString, Text>(m, "revocationListUrl", +[](Shell& s, L&) { return s.launcher.revocationListUrl; },
-                              +[](Shell& s, L&, Text v) { s.launcher.revocationListUrl = v; });
-  ReadWrite<L, WString, Text>(m, "supportContact", +[](Shell& s, L&) { return s.launcher.supportContact; },
-                              +[](Shell& s, L&, Text v) { s.launcher.supportContact = v; });
+  ReadWrite<L, TextList, TextList>(
+      m, "trustedPublishers", +[](Shell& s, L&) { return TextList{s.launcher.trustedPublishers}; },
+      +[](Shell& s, L&, TextList v) {
+        if (v.valid) s.launcher.trustedPublishers = v.items;
+      });
+  ReadWrite<L, TextList, TextList>(
+      m, "acceptedLoaderDigests", +[](Shell& s, L&) { return TextList{s.launcher.acceptedLoaderDigests}; },
+      +[](Shell& s, L&, TextList v) {
+        if (v.valid) s.launcher.acceptedLoaderDigests = v.items;
+      });
+  ReadWrite<L, WString, Text>(
+      m, "revocationListUrl", +[](Shell& s, L&) { return s.launcher.revocationListUrl; },
+      +[](Shell& s, L&, Text v) { s.launcher.revocationListUrl = v; });
+  ReadWrite<L, WString, Text>(
+      m, "supportContact", +[](Shell& s, L&) { return s.launcher.supportContact; },
+      +[](Shell& s, L&, Text v) { s.launcher.supportContact = v; });
 }
 
 void RegisterStartupMethods(IScriptManager& m) {
-  Method<L, void>(m, "abort", +[](Shell& s, L&) { s.launcher.abort = true; });
-  Method<L, void, Text>(m, "startGame", +[](Shell& s, L&, Text url) {
-    s.launcher.mcType = 0;
-    s.launcher.gamePageUrl = url;
-  });
-  Method<L, void, Text, bool>(m, "setLoader", +[](Shell& s, L&, Text file, bool force) {
-    if (file[0] == 0)
-      return;
-    bool written = false;
-    const WString target = WriteLoaderFile(s, file, force, &written);
-    if (force && written)
-      s.launcher.loaderPath = target;
-  });
+  Method<L, void>(
+      m, "abort", +[](Shell& s, L&) { s.launcher.abort = true; });
+  Method<L, void, Text>(
+      m, "startGame", +[](Shell& s, L&, Text url) {
+        s.launcher.mcType = 0;
+        s.launcher.gamePageUrl = url;
+      });
+  Method<L, void, Text, bool>(
+      m, "setLoader", +[](Shell& s, L&, Text file, bool force) {
+        if (file[0] == 0) return;
+        bool written = false;
+        const WString target = WriteLoaderFile(s, file, force, &written);
+        if (force && written) s.launcher.loaderPath = target;
+      });
   Method<L, void, Text, Text, Text, Text, Text, Text, Text, Text, Text, Text>(
       m, "startLoader",
-      +[](Shell& s, L&, Text file, Text p1, Text p2, Text p3, Text p4, Text p5, Text p6, Text p7,
-          Text p8, Text p9) {
-        if (file[0] == 0)
-          return;
+      +[](Shell& s, L&, Text file, Text p1, Text p2, Text p3, Text p4, Text p5, Text p6, Text p7, Text p8, Text p9) {
+        if (file[0] == 0) return;
         s.launcher.mcType = 2;
         s.launcher.loaderPath = WriteLoaderFile(s, file, true, nullptr);
         AddUrls(s.launcher.loaderParams, {p1, p2, p3, p4, p5, p6, p7, p8, p9});
       });
-  Method<L, void, int, int>(m, "setMinSize", +[](Shell& s, L&, int w, int h) {
-    if (w != 0 && h != 0) {
-      s.mainWindow.minWidth = w;
-      s.mainWindow.minHeight = h;
-    }
-  });
+  Method<L, void, int, int>(
+      m, "setMinSize", +[](Shell& s, L&, int w, int h) {
+        if (w != 0 && h != 0) {
+          s.mainWindow.minWidth = w;
+          s.mainWindow.minHeight = h;
+        }
+      });
 }
 
 void RegisterFrameMethods(IScriptManager& m) {
   Method<L, void, uint, Text, int, int, int, int, uint>(
       m, "newFrameWin", +[](Shell& s, L&, uint id, Text title, int x, int y, int w, int h, uint style) {
-        if (id >= _dword(kFrameCount) || s.launcher.frames[id])
-          return;
+        if (id >= _dword(kFrameCount) || s.launcher.frames[id]) return;
         CreateFrame(s, int(id), title, x, y, w, h, int(style));
       });
-  Method<L, void, int, int, int, int, uint>(m, "resize",
-                                            +[](Shell& s, L&, int x, int y, int w, int h, uint frame) {
-                                              if (FrameWindow* f = s.launcher.Frame(frame))
-                                                f->Move(RectOf(x, y, w, h));
-                                            });
-  Method<L, void, Text, uint>(m, "setBackground", +[](Shell& s, L&, Text image, uint frame) {
-    FrameWindow* f = s.launcher.Frame(frame);
-    if (f == nullptr || !SkinResourceExists(image))
-      return;
-    f->background = LoadSkinImage(image);
-    s.ui.Invalidate(f->window, {});
-    s.ui.Update(f->window);
-  });
-  Method<L, void, Text>(m, "setBackgroundLogo", +[](Shell& s, L&, Text image) {
-    if (SkinResourceExists(image)) {
-      s.mainWindow.logo = LoadSkinImage(image);
-      RepaintMain(s);
-    }
-  });
-  Method<L, void, Text, Text, Text>(m, "setCustomTitleBarBackground",
-                                    +[](Shell& s, L&, Text left, Text middle, Text right) {
-                                      if (!SkinResourceExists(left) || !SkinResourceExists(middle) ||
-                                          !SkinResourceExists(right))
-                                        return;
-                                      s.mainWindow.titleLeft = LoadSkinImage(left);
-                                      s.mainWindow.titleMiddle = LoadSkinImage(middle);
-                                      s.mainWindow.titleRight = LoadSkinImage(right);
-                                      RepaintMain(s);
-                                    });
-  Method<L, void, Text>(m, "setCustomTitleBarIcon", +[](Shell& s, L&, Text image) {
-    if (SkinResourceExists(image)) {
-      s.mainWindow.titleIcon = LoadSkinImage(image);
-      RepaintMain(s);
-    }
-  });
-  Method<L, void, int, int, int, int>(m, "setCustomMenuBarMargins",
-                                      +[](Shell& s, L&, int top, int left, int right, int spacing) {
-                                        s.mainWindow.menuBarTop = top;
-                                        s.mainWindow.menuBarLeft = left;
-                                        s.mainWindow.menuBarRight = right;
-                                        s.mainWindow.menuSpacing = spacing;
-                                        RepaintMain(s);
-                                      });
-  Method<L, void, uint, uint>(m, "setCustomMenuTextColor", +[](Shell& s, L&, uint normal, uint hover) {
-    s.mainWindow.menuTextColour = normal;
-    s.mainWindow.menuHoverColour = hover;
-    RepaintMain(s);
-  });
-  Method<L, void, Text, uint>(m, "setupRegion", +[](Shell& s, L&, Text resource, uint frame) {
-    FrameWindow* f = s.launcher.Frame(frame);
-    MemoryBlock bytes;
-    if (f == nullptr || !LoadResourceBlock(nullptr, resource, bytes))
-      return;
-    // Region data is a resource file's bytes: a damaged one leaves the frame as it was.
-    if (!f->SetupRegion(bytes.Data(), bytes.Size())) {
-      OutputError(u"[KL] Region data %ls of frame %u is not a rectangle list", resource, frame);
-      return;
-    }
-    f->regionResource = resource;
-  });
+  Method<L, void, int, int, int, int, uint>(
+      m, "resize", +[](Shell& s, L&, int x, int y, int w, int h, uint frame) {
+        if (FrameWindow* f = s.launcher.Frame(frame)) f->Move(RectOf(x, y, w, h));
+      });
+  Method<L, void, Text, uint>(
+      m, "setBackground", +[](Shell& s, L&, Text image, uint frame) {
+        FrameWindow* f = s.launcher.Frame(frame);
+        if (f == nullptr || !SkinResourceExists(image)) return;
+        f->background = LoadSkinImage(image);
+        s.ui.Invalidate(f->window, {});
+        s.ui.Update(f->window);
+      });
+  Method<L, void, Text>(
+      m, "setBackgroundLogo", +[](Shell& s, L&, Text image) {
+        if (SkinResourceExists(image)) {
+          s.mainWindow.logo = LoadSkinImage(image);
+          RepaintMain(s);
+        }
+      });
+  Method<L, void, Text, Text, Text>(
+      m, "setCustomTitleBarBackground", +[](Shell& s, L&, Text left, Text middle, Text right) {
+        if (!SkinResourceExists(left) || !SkinResourceExists(middle) || !SkinResourceExists(right)) return;
+        s.mainWindow.titleLeft = LoadSkinImage(left);
+        s.mainWindow.titleMiddle = LoadSkinImage(middle);
+        s.mainWindow.titleRight = LoadSkinImage(right);
+        RepaintMain(s);
+      });
+  Method<L, void, Text>(
+      m, "setCustomTitleBarIcon", +[](Shell& s, L&, Text image) {
+        if (SkinResourceExists(image)) {
+          s.mainWindow.titleIcon = LoadSkinImage(image);
+          RepaintMain(s);
+        }
+      });
+  Method<L, void, int, int, int, int>(
+      m, "setCustomMenuBarMargins", +[](Shell& s, L&, int top, int left, int right, int spacing) {
+        s.mainWindow.menuBarTop = top;
+        s.mainWindow.menuBarLeft = left;
+        s.mainWindow.menuBarRight = right;
+        s.mainWindow.menuSpacing = spacing;
+        RepaintMain(s);
+      });
+  Method<L, void, uint, uint>(
+      m, "setCustomMenuTextColor", +[](Shell& s, L&, uint normal, uint hover) {
+        s.mainWindow.menuTextColour = normal;
+        s.mainWindow.menuHoverColour = hover;
+        RepaintMain(s);
+      });
+  Method<L, void, Text, uint>(
+      m, "setupRegion", +[](Shell& s, L&, Text resource, uint frame) {
+        FrameWindow* f = s.launcher.Frame(frame);
+        MemoryBlock bytes;
+        if (f == nullptr || !LoadResourceBlock(nullptr, resource, bytes)) return;
+        // Region data is a resource file's bytes: a damaged one leaves the frame as it was.
+        if (!f->SetupRegion(bytes.Data(), bytes.Size())) {
+          OutputError(u"[KL] Region data %ls of frame %u is not a rectangle list", resource, frame);
+          return;
+        }
+        f->regionResource = resource;
+      });
 }
 
 void RegisterMiscMethods(IScriptManager& m) {
-  Method<L, void, Text>(m, "createShortcut", +[](Shell& s, L&, Text name) {
-    s.launcher.shortcutEnabled = true;
-    CreateDesktopShortcut(s, name, u"");
-  });
-  Method<L, void, Text>(m, "browse", +[](Shell& s, L&, Text url) { Browse(s, url); });
-  Method<L, void>(m, "cleanCache", +[](Shell& s, L&) { s.services.askCleanCache(); });
-  Method<L, void, uint, int, uint>(m, "sendMsg", +[](Shell& s, L&, uint msg, int wparam, uint lparam) {
-    SendShellMessage(s, msg, std::uintptr_t(_dword(wparam) & 0xFFFF), std::intptr_t(lparam));
-  });
-  Method<L, void, Text, Text>(m, "setCleanCachePrompt", +[](Shell& s, L&, Text caption, Text text) {
-    s.launcher.cleanCacheCaption = caption;
-    s.launcher.cleanCacheText = text;
-  });
+  Method<L, void, Text>(
+      m, "createShortcut", +[](Shell& s, L&, Text name) {
+        s.launcher.shortcutEnabled = true;
+        CreateDesktopShortcut(s, name, u"");
+      });
+  Method<L, void, Text>(
+      m, "browse", +[](Shell& s, L&, Text url) { Browse(s, url); });
+  Method<L, void>(
+      m, "cleanCache", +[](Shell& s, L&) { s.services.askCleanCache(); });
+  Method<L, void, uint, int, uint>(
+      m, "sendMsg", +[](Shell& s, L&, uint msg, int wparam, uint lparam) {
+        SendShellMessage(s, msg, std::uintptr_t(_dword(wparam) & 0xFFFF), std::intptr_t(lparam));
+      });
+  Method<L, void, Text, Text>(
+      m, "setCleanCachePrompt", +[](Shell& s, L&, Text caption, Text text) {
+        s.launcher.cleanCacheCaption = caption;
+        s.launcher.cleanCacheText = text;
+      });
   Method<L, void, Text, Text, Text, Text>(
       m, "setPrompts", +[](Shell& s, L&, Text exitText, Text imText, Text bossKey, Text sameServer) {
         if (exitText[0] != 0) s.launcher.exitText = exitText;
@@ -423,18 +455,19 @@ void RegisterMiscMethods(IScriptManager& m) {
         if (bossKey[0] != 0) s.launcher.bossKeyText = bossKey;
         if (sameServer[0] != 0) s.launcher.sameServerText = sameServer;
       });
-  Method<L, WString, Text, Text, Text>(m, "getIniValue",
-                                       +[](Shell&, L&, Text file, Text section, Text key) {
-                                         return ReadIniValue(file, section, key);
-                                       });
-  Method<L, bool, Text>(m, "createTencentClient",
-                        +[](Shell& s, L&, Text name) { return s.services.createTencentClient(name); });
-  Method<L, bool, Text>(m, "installPreloadPack",
-                        +[](Shell& s, L&, Text folder) { return s.services.installPreloadPack(folder); });
-  Method<L, void, bool>(m, "enableMaxButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMaxButton, on); });
-  Method<L, void, bool>(m, "enableMinButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMinButton, on); });
-  Method<L, void, bool>(m, "enableSystemButton",
-                        +[](Shell& s, L&, bool on) { SetFlag(s, kFlagSystemButton, on); });
+  Method<L, WString, Text, Text, Text>(
+      m, "getIniValue",
+      +[](Shell&, L&, Text file, Text section, Text key) { return ReadIniValue(file, section, key); });
+  Method<L, bool, Text>(
+      m, "createTencentClient", +[](Shell& s, L&, Text name) { return s.services.createTencentClient(name); });
+  Method<L, bool, Text>(
+      m, "installPreloadPack", +[](Shell& s, L&, Text folder) { return s.services.installPreloadPack(folder); });
+  Method<L, void, bool>(
+      m, "enableMaxButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMaxButton, on); });
+  Method<L, void, bool>(
+      m, "enableMinButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagMinButton, on); });
+  Method<L, void, bool>(
+      m, "enableSystemButton", +[](Shell& s, L&, bool on) { SetFlag(s, kFlagSystemButton, on); });
 }
 
 void RegisterControlMethods(IScriptManager& m) {
@@ -452,11 +485,10 @@ void RegisterControlMethods(IScriptManager& m) {
       });
   Method<L, void, uint, int, int, int, int, Text, uint, uint, uint, uint>(
       m, "addComboBox",
-      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size,
-          uint backColour, uint frame) {
+      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size, uint backColour,
+          uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return;
+        if (f == nullptr) return;
         FrameControl record;
         record.id = int(id);
         record.rect = RectOf(x, y, w, h);
@@ -468,11 +500,10 @@ void RegisterControlMethods(IScriptManager& m) {
       });
   Method<L, void, uint, int, int, int, int, Text, Text, uint, uint, uint, uint>(
       m, "addLabel",
-      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, Text text, uint colour,
-          uint size, uint align, uint frame) {
+      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, Text text, uint colour, uint size, uint align,
+          uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return;
+        if (f == nullptr) return;
         FrameLabel label;
         label.id = int(id);
         label.rect = RectOf(x, y, w, h);
@@ -486,8 +517,7 @@ void RegisterControlMethods(IScriptManager& m) {
   Method<L, void, uint, int, int, int, int, uint>(
       m, "addCheckBox", +[](Shell& s, L&, uint id, int x, int y, int w, int h, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return;
+        if (f == nullptr) return;
         FrameCheck check;
         check.id = int(id);
         check.rect = RectOf(x, y, w, h);
@@ -496,11 +526,10 @@ void RegisterControlMethods(IScriptManager& m) {
       });
   Method<L, void, uint, int, int, int, int, Text, uint, uint, uint, uint>(
       m, "addHotkeyBox",
-      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size,
-          uint backColour, uint frame) {
+      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint textColour, uint size, uint backColour,
+          uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return;
+        if (f == nullptr) return;
         FrameControl record;
         record.id = int(id);
         record.rect = RectOf(x, y, w, h);
@@ -513,11 +542,10 @@ void RegisterControlMethods(IScriptManager& m) {
       });
   Method<L, void, uint, int, int, int, int, Text, uint, uint, uint, Text, Text, uint>(
       m, "addProgressBar",
-      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint colour, uint size,
-          uint align, Text fill, Text track, uint frame) {
+      +[](Shell& s, L&, uint id, int x, int y, int w, int h, Text font, uint colour, uint size, uint align, Text fill,
+          Text track, uint frame) {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return;
+        if (f == nullptr) return;
         FrameProgressBar bar;
         bar.id = int(id);
         bar.rect = RectOf(x, y, w, h);
@@ -534,103 +562,99 @@ void RegisterControlMethods(IScriptManager& m) {
       +[](Shell& s, L&, int x, int y, int w, int h, Text normal, Text hover, Text pressed, uint cursor,
           uint frame) -> ScriptObject* {
         FrameWindow* f = s.launcher.Frame(frame);
-        if (f == nullptr)
-          return nullptr;
+        if (f == nullptr) return nullptr;
         auto* button = new ZolvaLauncherButton;
         // The frame keeps this button (and reaches its click handler through the button's
         // table) for the life of the scripts: a reference to the table keeps the collector from
         // destroying the button when the script drops what this call returns.
-        if (IScriptManager* scripts = GetScriptManager())
-          scripts->RetainObject(button);
+        if (IScriptManager* scripts = GetScriptManager()) scripts->RetainObject(button);
         f->AddButton(RectOf(x, y, w, h), kButtonUser, button, normal, hover, pressed, int(cursor));
         return button;
       });
   Method<L, void, int, int, int, int, Text, uint, bool, uint>(
-      m, "addWebWindow",
-      +[](Shell& s, L&, int x, int y, int w, int h, Text url, uint kind, bool flag, uint frame) {
+      m, "addWebWindow", +[](Shell& s, L&, int x, int y, int w, int h, Text url, uint kind, bool flag, uint frame) {
         AddWebWindow(s, RectOf(x, y, w, h), url, int(kind), flag, frame);
       });
 }
 
 void RegisterMenuMethods(IScriptManager& m) {
-  Method<L, void, Text, uint, bool>(m, "addGameMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, kCmdGame, text, u"", int(bitmap), right, false);
-  });
+  Method<L, void, Text, uint, bool>(
+      m, "addGameMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
+        AddCommand(s, kCmdGame, text, u"", int(bitmap), right, false);
+      });
   Method<L, void, uint, Text, Text, uint, bool>(
       m, "addURLMenu", +[](Shell& s, L&, uint id, Text text, Text url, uint bitmap, bool right) {
-        if (id <= 1000)
-          AddCommand(s, int(id), text, url, int(bitmap), right, false);
+        if (id <= 1000) AddCommand(s, int(id), text, url, int(bitmap), right, false);
       });
-  Method<L, void, Text, uint, bool>(m, "addRefreshMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, kCmdRefresh, text, u"", int(bitmap), right, false);
-  });
-  Method<L, void, Text, uint, bool>(m, "addClearMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
-    AddCommand(s, kCmdCleanCache, text, u"", int(bitmap), right, false);
-  });
+  Method<L, void, Text, uint, bool>(
+      m, "addRefreshMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
+        AddCommand(s, kCmdRefresh, text, u"", int(bitmap), right, false);
+      });
+  Method<L, void, Text, uint, bool>(
+      m, "addClearMenu", +[](Shell& s, L&, Text text, uint bitmap, bool right) {
+        AddCommand(s, kCmdCleanCache, text, u"", int(bitmap), right, false);
+      });
   Method<L, void, Text, Text, uint, bool>(
       m, "addShortcutMenu", +[](Shell& s, L&, Text text, Text name, uint bitmap, bool right) {
         AddCommand(s, kCmdShortcut, text, name, int(bitmap), right, false);
       });
   Method<L, void, bool, int, uint, Text, Text, Text, Text, Text, uint, Text>(
       m, "addCustomURLMenu",
-      +[](Shell& s, L&, bool right, int order, uint id, Text url, Text normal, Text hover, Text third,
-          Text text, uint offset, Text highlight) {
-        AddMenuItem(s, right, order, int(id), url, normal, hover, third, text, int(offset), highlight,
-                    u"", kMaskAlways);
+      +[](Shell& s, L&, bool right, int order, uint id, Text url, Text normal, Text hover, Text third, Text text,
+          uint offset, Text highlight) {
+        AddMenuItem(s, right, order, int(id), url, normal, hover, third, text, int(offset), highlight, u"",
+                    kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint>(
       m, "addCustomGameMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset) {
-        AddMenuItem(s, right, order, kCmdGame, u"", normal, hover, third, text, int(offset), u"", u"",
-                    kMaskAlways);
+        AddMenuItem(s, right, order, kCmdGame, u"", normal, hover, third, text, int(offset), u"", u"", kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text, uint, Text>(
       m, "addCustomUserMenu",
-      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text,
-          Text userNameKey, Text logoffKey, uint offset, Text highlight) {
+      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, Text userNameKey,
+          Text logoffKey, uint offset, Text highlight) {
         s.launcher.infoServer.userNameKey = userNameKey;
         s.launcher.infoServer.logoffKey = logoffKey;
-        AddMenuItem(s, right, order, kCmdUser, u"", normal, hover, third, text, int(offset), highlight,
-                    u"", kMaskNever);
+        AddMenuItem(s, right, order, kCmdUser, u"", normal, hover, third, text, int(offset), highlight, u"",
+                    kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text>(
       m, "addCustomDropDownMenu",
-      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text currentKey,
-          Text listNameKey, Text listUrlKey) {
+      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text currentKey, Text listNameKey,
+          Text listUrlKey) {
         s.launcher.infoServer.currentServerKey = currentKey;
         s.launcher.infoServer.listNameKey = listNameKey;
         s.launcher.infoServer.listUrlKey = listUrlKey;
-        AddMenuItem(s, right, order, kCmdDropDown, u"", normal, hover, third, u"", 0, u"", u"",
-                    kMaskNever);
+        AddMenuItem(s, right, order, kCmdDropDown, u"", normal, hover, third, u"", 0, u"", u"", kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, Text, Text, uint, Text, Text>(
       m, "addCustomIMMenu",
-      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text,
-          Text imUrlKey, Text loginFlagKey, uint offset, Text highlight, Text hoverHighlight) {
+      +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, Text imUrlKey,
+          Text loginFlagKey, uint offset, Text highlight, Text hoverHighlight) {
         s.launcher.infoServer.imUrlKey = imUrlKey;
         s.launcher.infoServer.loginFlagKey = loginFlagKey;
-        AddMenuItem(s, right, order, kCmdIM, u"", normal, hover, third, text, int(offset), highlight,
-                    hoverHighlight, kMaskNever);
+        AddMenuItem(s, right, order, kCmdIM, u"", normal, hover, third, text, int(offset), highlight, hoverHighlight,
+                    kMaskNever);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint, Text>(
       m, "addCustomBossMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset,
           Text highlight) {
-        AddMenuItem(s, right, order, kCmdBossKey, u"", normal, hover, third, text, int(offset),
-                    highlight, u"", kMaskAlways);
+        AddMenuItem(s, right, order, kCmdBossKey, u"", normal, hover, third, text, int(offset), highlight, u"",
+                    kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text, uint, Text>(
       m, "addCustomRefreshMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text, uint offset,
           Text highlight) {
-        AddMenuItem(s, right, order, kCmdRefresh, u"", normal, hover, third, text, int(offset),
-                    highlight, u"", kMaskAlways);
+        AddMenuItem(s, right, order, kCmdRefresh, u"", normal, hover, third, text, int(offset), highlight, u"",
+                    kMaskAlways);
       });
   Method<L, void, bool, int, Text, Text, Text, Text>(
       m, "addCustomCleanMenu",
       +[](Shell& s, L&, bool right, int order, Text normal, Text hover, Text third, Text text) {
-        AddMenuItem(s, right, order, kCmdCleanCache, u"", normal, hover, third, text, 0, u"", u"",
-                    kMaskAlways);
+        AddMenuItem(s, right, order, kCmdCleanCache, u"", normal, hover, third, text, 0, u"", u"", kMaskAlways);
       });
   Method<L, void, int, Text, Text, Text, Text>(
       m, "addCustomCloseButton", +[](Shell& s, L&, int order, Text n, Text h, Text t, Text text) {
@@ -655,29 +679,29 @@ void RegisterMenuMethods(IScriptManager& m) {
 }
 
 void RegisterPageMethods(IScriptManager& m) {
-  Method<L, void, Text, Text>(m, "setEnvironment",
-                              +[](Shell&, L&, Text name, Text value) { SetEnvText(name, value); });
-  Method<L, void, Text, Text, Text, Text>(m, "setFrameURLs",
-                                          +[](Shell& s, L&, Text a, Text b, Text c, Text d) {
-                                            AddUrls(s.launcher.frameUrls, {a, b, c, d});
-                                          });
-  Method<L, void, Text>(m, "setExitURL", +[](Shell& s, L&, Text url) {
-    if (url[0] != 0)
-      s.launcher.exitUrl = url;
-  });
-  Method<L, void, Text>(m, "setKickFunc", +[](Shell& s, L&, Text name) {
-    if (name[0] != 0)
-      s.launcher.kickFunction = name;
-  });
-  Method<L, void, Text, Text, Text, Text>(m, "setQuietURLs",
-                                          +[](Shell& s, L&, Text a, Text b, Text c, Text d) {
-                                            AddUrls(s.launcher.quietUrls, {a, b, c, d});
-                                          });
-  Method<L, void, Text>(m, "setupPlugin", +[](Shell& s, L&, Text url) { s.launcher.pluginSetupUrl = url; });
+  Method<L, void, Text, Text>(
+      m, "setEnvironment", +[](Shell&, L&, Text name, Text value) { SetEnvText(name, value); });
+  Method<L, void, Text, Text, Text, Text>(
+      m, "setFrameURLs", +[](Shell& s, L&, Text a, Text b, Text c, Text d) {
+        AddUrls(s.launcher.frameUrls, {a, b, c, d});
+      });
+  Method<L, void, Text>(
+      m, "setExitURL", +[](Shell& s, L&, Text url) {
+        if (url[0] != 0) s.launcher.exitUrl = url;
+      });
+  Method<L, void, Text>(
+      m, "setKickFunc", +[](Shell& s, L&, Text name) {
+        if (name[0] != 0) s.launcher.kickFunction = name;
+      });
+  Method<L, void, Text, Text, Text, Text>(
+      m, "setQuietURLs", +[](Shell& s, L&, Text a, Text b, Text c, Text d) {
+        AddUrls(s.launcher.quietUrls, {a, b, c, d});
+      });
+  Method<L, void, Text>(
+      m, "setupPlugin", +[](Shell& s, L&, Text url) { s.launcher.pluginSetupUrl = url; });
   Method<L, void, uint, uint, uint, uint, uint, uint, Text, Text>(
       m, "setIMParams",
-      +[](Shell& s, L&, uint x, uint y, uint w, uint h, uint frameColour, uint captionColour, Text font,
-          Text suffix) {
+      +[](Shell& s, L&, uint x, uint y, uint w, uint h, uint frameColour, uint captionColour, Text font, Text suffix) {
         IMSettings& im = s.launcher.im;
         im.x = x;
         im.y = y;
@@ -688,17 +712,17 @@ void RegisterPageMethods(IScriptManager& m) {
         im.font = font;
         im.captionSuffix = suffix;
       });
-  Method<L, void, Text>(m, "setIMTitleBg", +[](Shell& s, L&, Text image) { s.launcher.im.titleImage = image; });
-  Method<L, void, Text, Text, uint, uint>(m, "setIMCloseButton",
-                                          +[](Shell& s, L&, Text normal, Text hover, uint x, uint y) {
-                                            s.launcher.im.closeNormal = normal;
-                                            s.launcher.im.closeHover = hover;
-                                            s.launcher.im.closeX = x;
-                                            s.launcher.im.closeY = y;
-                                          });
+  Method<L, void, Text>(
+      m, "setIMTitleBg", +[](Shell& s, L&, Text image) { s.launcher.im.titleImage = image; });
+  Method<L, void, Text, Text, uint, uint>(
+      m, "setIMCloseButton", +[](Shell& s, L&, Text normal, Text hover, uint x, uint y) {
+        s.launcher.im.closeNormal = normal;
+        s.launcher.im.closeHover = hover;
+        s.launcher.im.closeX = x;
+        s.launcher.im.closeY = y;
+      });
   Method<L, void, Text, Text, Text, Text, Text, Text>(
-      m, "setInfoServer",
-      +[](Shell& s, L&, Text url, Text p1, Text p2, Text statusKey, Text expected, Text sign) {
+      m, "setInfoServer", +[](Shell& s, L&, Text url, Text p1, Text p2, Text statusKey, Text expected, Text sign) {
         InfoServerSettings& info = s.launcher.infoServer;
         info.url = url;
         info.serverParam1 = p1;
@@ -707,26 +731,32 @@ void RegisterPageMethods(IScriptManager& m) {
         info.expectedStatus = expected;
         info.signTemplate = sign;
       });
-  Method<L, void, Text, Text>(m, "checkMC", +[](Shell& s, L&, Text url, Text md5Url) {
-    s.launcher.mcUrl = url;
-    s.launcher.mcMd5Url = md5Url;
-  });
-  Method<L, void, Text>(m, "copyTo", +[](Shell& s, L&, Text path) {
-    s.launcher.handOverMode = 1;
-    s.launcher.handOverPath = Trimmed(path);
-  });
-  Method<L, void, Text>(m, "deleteFile", +[](Shell& s, L&, Text path) {
-    s.launcher.handOverMode = 2;
-    s.launcher.handOverPath = Trimmed(path);
-  });
-  Method<L, WString>(m, "getMACAddress", +[](Shell&, L&) { return GetMacAddress(); });
-  Method<L, void, Text>(m, "reportChannel", +[](Shell& s, L&, Text url) { s.launcher.channelReportUrl = url; });
-  Method<L, void, Text, Text, Text>(m, "download", +[](Shell& s, L&, Text url, Text args, Text key) {
-    if (!s.services.registryKeyExists(key)) {
-      s.launcher.hallUrl = url;
-      s.launcher.hallArgs = args;
-    }
-  });
+  Method<L, void, Text, Text>(
+      m, "checkMC", +[](Shell& s, L&, Text url, Text md5Url) {
+        s.launcher.mcUrl = url;
+        s.launcher.mcMd5Url = md5Url;
+      });
+  Method<L, void, Text>(
+      m, "copyTo", +[](Shell& s, L&, Text path) {
+        s.launcher.handOverMode = 1;
+        s.launcher.handOverPath = Trimmed(path);
+      });
+  Method<L, void, Text>(
+      m, "deleteFile", +[](Shell& s, L&, Text path) {
+        s.launcher.handOverMode = 2;
+        s.launcher.handOverPath = Trimmed(path);
+      });
+  Method<L, WString>(
+      m, "getMACAddress", +[](Shell&, L&) { return GetMacAddress(); });
+  Method<L, void, Text>(
+      m, "reportChannel", +[](Shell& s, L&, Text url) { s.launcher.channelReportUrl = url; });
+  Method<L, void, Text, Text, Text>(
+      m, "download", +[](Shell& s, L&, Text url, Text args, Text key) {
+        if (!s.services.registryKeyExists(key)) {
+          s.launcher.hallUrl = url;
+          s.launcher.hallArgs = args;
+        }
+      });
 }
 
 int PrintThunk(lua_State*) {
@@ -735,12 +765,10 @@ int PrintThunk(lua_State*) {
   WString line;
   const int count = m.GetArgCount();
   for (int i = 0; i < count; i++) {
-    if (i > 0)
-      line.Append(u", ");
+    if (i > 0) line.Append(u", ");
     // A value without a text form (nil, a table) contributes the empty string.
     const char16_t* text = m.GetArgString(i);
-    if (text != nullptr)
-      line.Append(text);
+    if (text != nullptr) line.Append(text);
   }
   OutputTrace(u"%ls", line.CStr());
   return m.ReturnValue(Variable());
@@ -766,16 +794,14 @@ void registerLauncherClass(IScriptManager& m) {
 void registerLauncherButtonClass(IScriptManager& m) {
   m.BeginClass("_LauncherButton", &Constructor<ZolvaLauncherButton>);
   SetClassConstants(m, kLauncherButtonTypeId, u"_LauncherButton");
-  m.RegisterProperty(
-      "onClick", AsMember<ZolvaLauncherButton, int>(+[](Shell&, ZolvaLauncherButton&) { return 0; }),
-      &MethodThunk<ZolvaLauncherButton, int>,
-      AsMember<ZolvaLauncherButton, void>(+[](Shell&, ZolvaLauncherButton& button) {
-        IScriptManager& manager = *GetScriptManager();
-        if (button.clickHandlerKey != 0)
-          manager.ReleaseFunctionRef(&button, button.clickHandlerKey);
-        button.clickHandlerKey = manager.StoreFunctionRef(&button, kClickHandlerKey, 0);
-      }),
-      &MethodThunk<ZolvaLauncherButton, void>);
+  m.RegisterProperty("onClick", AsMember<ZolvaLauncherButton, int>(+[](Shell&, ZolvaLauncherButton&) { return 0; }),
+                     &MethodThunk<ZolvaLauncherButton, int>,
+                     AsMember<ZolvaLauncherButton, void>(+[](Shell&, ZolvaLauncherButton& button) {
+                       IScriptManager& manager = *GetScriptManager();
+                       if (button.clickHandlerKey != 0) manager.ReleaseFunctionRef(&button, button.clickHandlerKey);
+                       button.clickHandlerKey = manager.StoreFunctionRef(&button, kClickHandlerKey, 0);
+                     }),
+                     &MethodThunk<ZolvaLauncherButton, void>);
   m.EndClass();
 }
 
@@ -786,8 +812,7 @@ void registerPrintFunctions(IScriptManager& m) {
 
 void CallButtonHandler(ZolvaLauncherButton* button) {
   IScriptManager* manager = GetScriptManager();
-  if (button == nullptr || button->clickHandlerKey == 0 || manager == nullptr)
-    return;
+  if (button == nullptr || button->clickHandlerKey == 0 || manager == nullptr) return;
   manager->CallObjectFunction(button, button->clickHandlerKey);
 }
 

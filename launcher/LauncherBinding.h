@@ -13,7 +13,7 @@ public:
 class ZolvaLauncherButton : public ScriptObject {
 public:
   ZolvaLauncherButton() : ScriptObject("_LauncherButton") {}
-  int clickHandlerKey = 0;   // 0 = no handler; otherwise the key in the object's own table
+  int clickHandlerKey = 0; // 0 = no handler; otherwise the key in the object's own table
 };
 
 inline constexpr int kLauncherTypeId = 29;

@@ -44,7 +44,7 @@ struct CommandRecord {
   int id = 0;
   WString text;
   WString url;
-  int bitmap = -1;   // bitmap resource id; -1 for custom items
+  int bitmap = -1; // bitmap resource id; -1 for custom items
   bool right = false;
   bool custom = false;
 };
@@ -65,9 +65,9 @@ struct IMSettings {
 
 struct InfoServerSettings {
   WString url, serverParam1, serverParam2, statusKey, expectedStatus, signTemplate;
-  WString userNameKey, logoffKey;                          // addCustomUserMenu
-  WString currentServerKey, listNameKey, listUrlKey;       // addCustomDropDownMenu
-  WString imUrlKey, loginFlagKey;                          // addCustomIMMenu
+  WString userNameKey, logoffKey; // addCustomUserMenu
+  WString currentServerKey, listNameKey, listUrlKey; // addCustomDropDownMenu
+  WString imUrlKey, loginFlagKey; // addCustomIMMenu
 };
 
 struct LauncherState {
@@ -107,7 +107,7 @@ struct LauncherState {
   WString passArgs;
   WString exitUrl;
   WString kickFunction;
-  void* qqLibrary = nullptr;        // the game-platform bridge's module and client object
+  void* qqLibrary = nullptr; // the game-platform bridge's module and client object
   void* qqClient = nullptr;
   MainWindow* mainWindow = nullptr;
   std::unique_ptr<FrameWindow> frames[kFrameCount];
@@ -124,9 +124,7 @@ struct LauncherState {
   Array<WString> quietUrls;
 
   // The frame with that id, or null when the id is above 6 or the frame does not exist.
-  FrameWindow* Frame(_dword frameId) const {
-    return frameId < _dword(kFrameCount) ? frames[frameId].get() : nullptr;
-  }
+  FrameWindow* Frame(_dword frameId) const { return frameId < _dword(kFrameCount) ? frames[frameId].get() : nullptr; }
   WebWindow* Page(int pageId) const;
   // Takes the page out of the table without destroying it; null when absent.
   std::unique_ptr<WebWindow> TakePage(int pageId);
@@ -137,7 +135,7 @@ struct ShellState {
   WebWindow* gamePage = nullptr;
   WebWindow* imWindow = nullptr;
   WebWindow* videoWindow = nullptr;
-  std::vector<std::unique_ptr<WebWindow>> popUps;   // owns the IM and video windows
+  std::vector<std::unique_ptr<WebWindow>> popUps; // owns the IM and video windows
   bool loginDone = false;
   bool inResize = false;
   bool gameFound = false;

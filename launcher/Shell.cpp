@@ -23,8 +23,7 @@ bool ProgramFileReadable(const WString& path) {
 
 WebWindow* LauncherState::Page(int pageId) const {
   for (const PageEntry& entry : pageTable)
-    if (entry.id == pageId)
-      return entry.page.get();
+    if (entry.id == pageId) return entry.page.get();
   return nullptr;
 }
 
@@ -79,14 +78,13 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
 }
 
 Shell::~Shell() {
-  hosting.reset();   // the plug-in and its transfers go before the windows they use
+  hosting.reset(); // the plug-in and its transfers go before the windows they use
   ReleaseScripts();
 }
 
 void Shell::ReleaseScripts() {
   if (ownedScripts) {
-    if (GetScriptManager() == ownedScripts.get())
-      SetScriptManager(nullptr);
+    if (GetScriptManager() == ownedScripts.get()) SetScriptManager(nullptr);
     ownedScripts.reset();
   }
   scripts = nullptr;
@@ -97,13 +95,11 @@ WString Shell::ProfileDirectory() const {
 }
 
 WString Shell::DesktopDirectory() const {
-  return options.desktopDirectory.IsEmpty() ? GetSpecialFolder(SpecialFolder::Desktop)
-                                            : options.desktopDirectory;
+  return options.desktopDirectory.IsEmpty() ? GetSpecialFolder(SpecialFolder::Desktop) : options.desktopDirectory;
 }
 
 Shell* CreateShell(Ui::IUiPort& port) {
-  if (!ZOLVA_ASSERT(gShell == _null))
-    return nullptr;
+  if (!ZOLVA_ASSERT(gShell == _null)) return nullptr;
   gShell = new Shell(port);
   return gShell;
 }

@@ -17,38 +17,38 @@ struct GameHosting;
 // What start-up needs from the outside: the process's command line and program path, and the
 // folders the install layout derives from the user's profile.
 struct ShellOptions {
-  WString commandLine;         // arguments without the program name
-  WString modulePath;          // the running program's file (exeName comes from it)
+  WString commandLine; // arguments without the program name
+  WString modulePath; // the running program's file (exeName comes from it)
   bool useEmbeddedScripts = true;
-  bool applyLogSink = true;    // false: decide the log sink but keep the current hooks
-  bool stopAfterScripts = false;   // run start-up steps 1 to 10 only
-  WString profileDirectory;    // empty: the user's profile
-  WString desktopDirectory;    // empty: the user's desktop
+  bool applyLogSink = true; // false: decide the log sink but keep the current hooks
+  bool stopAfterScripts = false; // run start-up steps 1 to 10 only
+  WString profileDirectory; // empty: the user's profile
+  WString desktopDirectory; // empty: the user's desktop
 };
 
 // Entry points that later parts fill. Until then each one does the honest nothing: it reports
 // failure or "not ready", never success it did not achieve.
 struct ShellServices {
-  std::function<void()> ensureBrowserPlugins;                 // start-up step 3
-  std::function<bool()> browserPluginMissing;                 // shutdown: offer the plug-in again
-  std::function<bool()> checkIntegrity;                       // start-up step 11
-  std::function<void(int mode, const WString& path)> handOver;   // start-up step 16
-  std::function<void()> startHallDownload;                    // start-up step 17.4
-  std::function<void()> stopBackgroundDownload;               // stage loop reset
-  std::function<void()> unloadLoader;                         // stage loop reset
-  std::function<void()> prepareLoaderStage;                   // loader stage
-  std::function<bool(Ui::WindowId gameWindow)> prepareGameWindow;   // true: loader loaded
-  std::function<bool(_dword elapsed)> gameIdle;               // game idle callback
-  std::function<bool(_dword elapsed)> paramPoll;              // game-parameter poll
+  std::function<void()> ensureBrowserPlugins; // start-up step 3
+  std::function<bool()> browserPluginMissing; // shutdown: offer the plug-in again
+  std::function<bool()> checkIntegrity; // start-up step 11
+  std::function<void(int mode, const WString& path)> handOver; // start-up step 16
+  std::function<void()> startHallDownload; // start-up step 17.4
+  std::function<void()> stopBackgroundDownload; // stage loop reset
+  std::function<void()> unloadLoader; // stage loop reset
+  std::function<void()> prepareLoaderStage; // loader stage
+  std::function<bool(Ui::WindowId gameWindow)> prepareGameWindow; // true: loader loaded
+  std::function<bool(_dword elapsed)> gameIdle; // game idle callback
+  std::function<bool(_dword elapsed)> paramPoll; // game-parameter poll
   std::function<bool(const char16_t* folder)> installPreloadPack;
   std::function<bool(const char16_t* name)> createTencentClient;
-  std::function<bool(const char16_t* key)> registryKeyExists;   // HKCU key opens for reading
-  std::function<void()> askCleanCache;                        // the clean-cache question
-  std::function<void(WebWindow& page)> pageCreated;           // page callbacks of the main page
+  std::function<bool(const char16_t* key)> registryKeyExists; // HKCU key opens for reading
+  std::function<void()> askCleanCache; // the clean-cache question
+  std::function<void(WebWindow& page)> pageCreated; // page callbacks of the main page
   // The game-page hand-over (loader host, server data, plug-in setup, platform bridge).
   std::function<void(const WString& pageUrl)> requestServerData;
   std::function<void()> downloadPluginSetup;
-  std::function<void()> resetLoaderResources;                 // resource module = the program
+  std::function<void()> resetLoaderResources; // resource module = the program
   std::function<void(const WString& url, const WString& md5)> setLoaderSource;
   std::function<void(const WString& appName, int size, bool useCurrentPath)> prepareLoaderData;
   std::function<void(const WString& name, const WString& value)> addLoaderParam;
@@ -84,9 +84,9 @@ public:
   LogSinkChoice logSink = LogSinkChoice::Debugger;
   bool dataDirectoryEntered = false;
   int stagePasses = 0;
-  std::unique_ptr<Ui::IWindowHandler> mainWindowHandler;   // procedure of the main window class
-  std::unique_ptr<Ui::IWindowHandler> gameSurfaceHandler;  // the game surface's share of it
-  std::unique_ptr<GameHosting> hosting;   // loader host and platform bridge (GameHosting.h)
+  std::unique_ptr<Ui::IWindowHandler> mainWindowHandler; // procedure of the main window class
+  std::unique_ptr<Ui::IWindowHandler> gameSurfaceHandler; // the game surface's share of it
+  std::unique_ptr<GameHosting> hosting; // loader host and platform bridge (GameHosting.h)
 
   // The script manager: the engine context's, or one made by start-up (then owned here).
   IScriptManager* scripts = nullptr;

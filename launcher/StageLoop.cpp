@@ -44,8 +44,7 @@ void ShowPageIfReady(Shell& shell, WebWindow* page) {
 void ResetCustomMenus(Shell& shell) {
   MainWindow& main = shell.mainWindow;
   main.SetItemVisible(kCmdIM, false);
-  if (CustomItem* im = main.FindItem(kCmdIM))
-    im->text = shell.launcher.imMenuText;
+  if (CustomItem* im = main.FindItem(kCmdIM)) im->text = shell.launcher.imMenuText;
   main.SetItemVisible(kCmdUser, false);
   main.SetItemVisible(kCmdDropDown, false);
   main.SetItemVisible(kCmdServerName, false);
@@ -61,8 +60,7 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
   for (;;) {
     Ui::Message message;
     if (ui.TakeMessage(message)) {
-      if (message.message == kWmQuit)
-        return;
+      if (message.message == kWmQuit) return;
       ui.Dispatch(message);
       continue;
     }
@@ -70,8 +68,7 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
       const _dword now = ui.Tick();
       const _dword elapsed = now - last;
       last = now;
-      if (!idle(elapsed))
-        return;
+      if (!idle(elapsed)) return;
     }
     if (ui.IsMinimized(window))
       ui.WaitForEvents(200);
@@ -84,8 +81,7 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
 
 bool EnsureMainWindow(Shell& shell) {
   MainWindow& main = shell.mainWindow;
-  if (main.window != Ui::kNoWindow)
-    return true;
+  if (main.window != Ui::kNoWindow) return true;
   const LauncherState& launcher = shell.launcher;
   const Ui::Size screen = shell.ui.ScreenSize();
   Ui::WindowSpec spec;
@@ -98,22 +94,20 @@ bool EnsureMainWindow(Shell& shell) {
   spec.flags = _dword(launcher.mainWindowFlags);
   spec.handler = HandlerFor(shell);
   main.window = shell.ui.CreateWindow(spec);
-  if (main.window == Ui::kNoWindow)
-    return false;
+  if (main.window == Ui::kNoWindow) return false;
   main.resizable = (launcher.mainWindowFlags & kFlagNotResizable) == 0;
   shell.ui.SetIcon(main.window, Ui::IconName::Program);
   for (const CommandRecord& record : launcher.menus)
-    if (!record.custom)
-      main.standardMenu.push_back({record.id, record.text, record.url});
+    if (!record.custom) main.standardMenu.push_back({record.id, record.text, record.url});
   // A desktop without a tray or global hot keys: the program runs on without them and says so.
   const Ui::Capabilities can = shell.ui.GetCapabilities();
   if (can.trayIcon)
-    AddTrayIcon(shell.ui, main.window, launcher.title);   // the tip is cut to the tray's length
+    AddTrayIcon(shell.ui, main.window, launcher.title); // the tip is cut to the tray's length
   else
     OutputTrace(u"[MC] No tray on this desktop: no tray icon");
   if (launcher.bossKeyEnabled) {
     if (can.globalHotKey)
-      RegisterBossKey(shell.ui, main.window, launcher.bossKey);   // code 0 is never registered
+      RegisterBossKey(shell.ui, main.window, launcher.bossKey); // code 0 is never registered
     else
       OutputTrace(u"[MC] No global hot keys on this desktop: the boss key is off");
   }
@@ -129,26 +123,23 @@ void RunLauncherFrameStage(Shell& shell) {
     state.frameShown = true;
     ui.Show(frame->window, Ui::ShowMode::Show);
     ui.Update(frame->window);
-    if (shell.mainWindow.window != Ui::kNoWindow)
-      ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
+    if (shell.mainWindow.window != Ui::kNoWindow) ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
     WebWindow* game = state.gamePage;
     if (game != nullptr && !game->companionPopup) {
       const Ui::Rect area = ui.GetWindowRect(frame->window);
-      ui.Move(game->Window(), {area.left + frame->companionX, area.top + frame->companionY,
-                               area.left + frame->companionX + frame->companionW,
-                               area.top + frame->companionY + frame->companionH});
+      ui.Move(game->Window(),
+              {area.left + frame->companionX, area.top + frame->companionY,
+               area.left + frame->companionX + frame->companionW, area.top + frame->companionY + frame->companionH});
       ShowPageIfReady(shell, game);
     }
     ui.Focus(frame->window);
-    if (state.refreshCount == 0)
-      RunMessageLoop(shell, frame->window, nullptr, true);
+    if (state.refreshCount == 0) RunMessageLoop(shell, frame->window, nullptr, true);
     if (!state.gameFound && state.refreshCount == 0) {
       OutputTrace(u"[MC] Show frame window return, %d, %d", 0, 0);
       return;
     }
   }
-  if (!EnsureMainWindow(shell))
-    return;
+  if (!EnsureMainWindow(shell)) return;
   const bool gameVisible = state.gamePage != nullptr && ui.IsVisible(state.gamePage->Window());
   if (!gameVisible && (state.gameFound || state.refreshCount != 0)) {
     OutputTrace(u"[MC] No game window, continue loop main window.");
@@ -161,12 +152,11 @@ void RunGamePageStage(Shell& shell) {
   MainWindow& main = shell.mainWindow;
   OutputTrace(u"[MC] Show web window");
   if (main.window == Ui::kNoWindow) {
-    if (!EnsureMainWindow(shell))
-      return;
+    if (!EnsureMainWindow(shell)) return;
     auto page = std::make_unique<WebWindow>(ui, -1);
     if (page->Create(main.window, ui.GetClientRect(main.window))) {
       for (Ui::PageOption option : {Ui::PageOption::Accelerators, Ui::PageOption::ContextMenu,
-                                     Ui::PageOption::ScrollBars, Ui::PageOption::ScriptErrors})
+                                    Ui::PageOption::ScrollBars, Ui::PageOption::ScriptErrors})
         page->view->SetOption(option, false);
       WebWindow* created = page.get();
       shell.launcher.TakePage(-1).reset();
@@ -178,8 +168,7 @@ void RunGamePageStage(Shell& shell) {
   }
   ui.Show(main.window, Ui::ShowMode::Show);
   ui.Update(main.window);
-  if (ui.IsMinimized(main.window))
-    ui.Show(main.window, Ui::ShowMode::Restore);
+  if (ui.IsMinimized(main.window)) ui.Show(main.window, Ui::ShowMode::Restore);
   if (WebWindow* page = MainPage(shell)) {
     ui.Move(page->Window(), ui.GetClientRect(main.window));
     ShowPageIfReady(shell, page);
@@ -188,8 +177,7 @@ void RunGamePageStage(Shell& shell) {
 }
 
 void RunLoaderStage(Shell& shell) {
-  if (!EnsureMainWindow(shell))
-    return;
+  if (!EnsureMainWindow(shell)) return;
   shell.ui.Show(shell.mainWindow.window, Ui::ShowMode::Show);
   // Loader source "local:\\" + loaderPath, data preparation and parameters: the loader host's.
   shell.services.prepareLoaderStage();
@@ -199,22 +187,18 @@ void RunGameWindowStage(Shell& shell) {
   ShellState& state = shell.state;
   Ui::IUiPort& ui = shell.ui;
   MainWindow& main = shell.mainWindow;
-  OutputTrace(u"[MC] Show game window, game stage %d, mc type %d", state.gameStage,
-              shell.launcher.mcType);
-  if (state.gameStage != 2 && shell.launcher.mcType != 2)
-    return;
+  OutputTrace(u"[MC] Show game window, game stage %d, mc type %d", state.gameStage, shell.launcher.mcType);
+  if (state.gameStage != 2 && shell.launcher.mcType != 2) return;
   if (!EnsureMainWindow(shell)) {
     OutputTrace(u"[MC] Create main window fail");
     return;
   }
   state.gameFound = false;
   state.frameShown = false;
-  if (state.launcherFrame != nullptr)
-    ui.Show(state.launcherFrame->window, Ui::ShowMode::Hide);
+  if (state.launcherFrame != nullptr) ui.Show(state.launcherFrame->window, Ui::ShowMode::Hide);
   ui.Show(main.window, Ui::ShowMode::Show);
   ui.Update(main.window);
-  if (shell.launcher.mainWindowFlags & kFlagMaximAtStart)
-    ui.Show(main.window, Ui::ShowMode::ShowMaximized);
+  if (shell.launcher.mainWindowFlags & kFlagMaximAtStart) ui.Show(main.window, Ui::ShowMode::ShowMaximized);
   Ui::WindowId parent = main.window;
   if (WebWindow* game = state.gamePage) {
     ui.Show(game->Window(), Ui::ShowMode::Hide);
@@ -227,14 +211,12 @@ void RunGameWindowStage(Shell& shell) {
     state.gameWindow = ui.CreateGameSurface(parent, ui.GetClientRect(parent), GameSurfaceHandlerFor(shell));
     if (state.gameWindow != Ui::kNoWindow) {
       ui.Show(state.gameWindow, Ui::ShowMode::Show);
-      if (state.gameWindowCreated)
-        state.gameWindowCreated(state.gameWindow);
+      if (state.gameWindowCreated) state.gameWindowCreated(state.gameWindow);
     }
   } else {
     shell.services.prepareGameWindow(state.gameWindow);
   }
-  if (state.gamePage != nullptr)
-    ui.Show(state.gamePage->Window(), Ui::ShowMode::Show);
+  if (state.gamePage != nullptr) ui.Show(state.gamePage->Window(), Ui::ShowMode::Show);
   ui.Show(state.gameWindow, Ui::ShowMode::Show);
   ui.Update(state.gameWindow);
   ui.Focus(state.gameWindow);
@@ -249,10 +231,17 @@ void RunStageLoop(Shell& shell) {
   for (;;) {
     shell.stagePasses++;
     switch (launcher.mcType) {
-    case 1: RunLauncherFrameStage(shell); break;
-    case 0: RunGamePageStage(shell); break;
-    case 2: RunLoaderStage(shell); break;
-    default: break;
+      case 1:
+        RunLauncherFrameStage(shell);
+        break;
+      case 0:
+        RunGamePageStage(shell);
+        break;
+      case 2:
+        RunLoaderStage(shell);
+        break;
+      default:
+        break;
     }
     RunGameWindowStage(shell);
 
@@ -266,8 +255,7 @@ void RunStageLoop(Shell& shell) {
     state.popUps.clear();
     shell.services.unloadLoader();
     if (state.gameWindow != Ui::kNoWindow) {
-      if (state.gameWindowDestroyed)
-        state.gameWindowDestroyed(state.gameWindow);
+      if (state.gameWindowDestroyed) state.gameWindowDestroyed(state.gameWindow);
       state.paramWaitStart = 0;
       ui.DestroyWindow(state.gameWindow);
       state.gameWindow = Ui::kNoWindow;
@@ -286,13 +274,11 @@ void RunStageLoop(Shell& shell) {
       }
     }
     for (auto& f : launcher.frames)
-      if (f)
-        ui.Show(f->window, Ui::ShowMode::Hide);
+      if (f) ui.Show(f->window, Ui::ShowMode::Hide);
     if (launcher.mcType == 1 && shell.mainWindow.window != Ui::kNoWindow)
       ui.Show(shell.mainWindow.window, Ui::ShowMode::Hide);
     ResetCustomMenus(shell);
-    if (state.quitState != 0)
-      break;
+    if (state.quitState != 0) break;
   }
 }
 

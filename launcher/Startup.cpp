@@ -30,8 +30,7 @@ WString Limited(const WString& text) {
 
 // An embedded file of that name, else the file in the current directory. False when neither.
 bool FindScript(const Shell& shell, const char16_t* name, MemoryBlock& block) {
-  if (shell.options.useEmbeddedScripts && LoadResourceBlock(nullptr, name, block))
-    return true;
+  if (shell.options.useEmbeddedScripts && LoadResourceBlock(nullptr, name, block)) return true;
   return ReadFileToBlock(block, name);
 }
 
@@ -50,20 +49,16 @@ void RunScriptBlock(Shell& shell, MemoryBlock& block, const char16_t* name) {
 }
 
 void InstallHooks(Shell& shell) {
-  shell.state.frameCommandHook = [&shell](FrameWindow& frame, int kind) {
-    DefaultFrameCommand(shell, frame, kind);
-  };
+  shell.state.frameCommandHook = [&shell](FrameWindow& frame, int kind) { DefaultFrameCommand(shell, frame, kind); };
   shell.mainWindow.idleHook = [&shell](_dword elapsed) { return shell.services.gameIdle(elapsed); };
   InstallPageHooks(shell);
 }
 
 // The log sink decision without changing anything (the choice ChooseLogSink makes).
 LogSinkChoice DecideLogSink() {
-  if (!ConfigFirstLineContains(u"mc.cfg", u"mclog") || LogSinks::IsDebuggerAttached())
-    return LogSinkChoice::Debugger;
+  if (!ConfigFirstLineContains(u"mc.cfg", u"mclog") || LogSinks::IsDebuggerAttached()) return LogSinkChoice::Debugger;
   WString value;
-  if (GetEnvText(u"[ZOLVA-DEBUG]", value) && value.Equals(u"YES"))
-    return LogSinkChoice::Console;
+  if (GetEnvText(u"[ZOLVA-DEBUG]", value) && value.Equals(u"YES")) return LogSinkChoice::Console;
   return LogSinkChoice::Files;
 }
 
@@ -73,7 +68,8 @@ void RunMigration(Shell& shell, FrameWindow& copyFrame) {
     MigrateVirtualizedFiles(shell);
     done = true;
   });
-  RunMessageLoop(shell, copyFrame.window, [&done](_dword) { return !done.load(); }, true);
+  RunMessageLoop(
+      shell, copyFrame.window, [&done](_dword) { return !done.load(); }, true);
   worker.join();
 }
 
@@ -108,12 +104,10 @@ bool RunStartupScripts(Shell& shell) {
   shell.state.launcherFrame = CreateFrame(shell, kLauncherFrame, launcher.title.CStr(), 0, 0, 800, 600, 0);
   // 8-9: the configuration script, then the launcher script.
   MemoryBlock block;
-  if (FindScript(shell, u"config.lua", block))
-    RunScriptBlock(shell, block, u"config.lua");
+  if (FindScript(shell, u"config.lua", block)) RunScriptBlock(shell, block, u"config.lua");
   MemoryBlock script;
   if (FindScript(shell, u"launcher.lua", script)) {
-    if (IsCompressed(script.Data(), script.Size()))
-      ExpandBlock(script);
+    if (IsCompressed(script.Data(), script.Size())) ExpandBlock(script);
     RunScriptBlock(shell, script, u"launcher.lua");
   }
   // 10: an aborted run ends here, before any window is shown.
@@ -126,10 +120,8 @@ bool RunStartupScripts(Shell& shell) {
 }
 
 int RunShell(Shell& shell) {
-  if (!RunStartupScripts(shell))
-    return shell.exitCode;
-  if (shell.options.stopAfterScripts)
-    return shell.exitCode;
+  if (!RunStartupScripts(shell)) return shell.exitCode;
+  if (shell.options.stopAfterScripts) return shell.exitCode;
   LauncherState& launcher = shell.launcher;
   // 11: integrity of the program's own file.
   if (!shell.services.checkIntegrity()) {
@@ -157,25 +149,21 @@ int RunShell(Shell& shell) {
   shell.services.handOver(launcher.handOverMode, launcher.handOverPath);
   // 17
   if (shell.state.quitState == 0) {
-    if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame))
-      RunMigration(shell, *copy);
+    if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame)) RunMigration(shell, *copy);
     KeepLocalCopy(shell);
     LoadBossKeySettings(shell);
     if (launcher.mcType == 1 && shell.state.launcherFrame != nullptr) {
       shell.ui.SetIcon(shell.state.launcherFrame->window, Ui::IconName::Program);
       shell.ui.SetTitle(shell.state.launcherFrame->window, launcher.title.CStr());
-      if (WebWindow* page = MainPage(shell))
-        page->Navigate(launcher.firstPageUrl.CStr());
-      if (!launcher.hallUrl.IsEmpty())
-        shell.services.startHallDownload();
+      if (WebWindow* page = MainPage(shell)) page->Navigate(launcher.firstPageUrl.CStr());
+      if (!launcher.hallUrl.IsEmpty()) shell.services.startHallDownload();
     }
     if (FrameWindow* copy = launcher.Frame(kCopyProgressFrame)) {
       copy->SetProgress(1.0);
       shell.ui.WaitForEvents(50);
       launcher.frames[kCopyProgressFrame].reset();
     }
-    if (shell.state.quitState == 0)
-      RunStageLoop(shell);
+    if (shell.state.quitState == 0) RunStageLoop(shell);
   }
   ShutdownShell(shell);
   return shell.exitCode;
@@ -187,8 +175,7 @@ void ShutdownShell(Shell& shell) {
   if (main.window != Ui::kNoWindow) {
     shell.ui.RemoveTrayIcon(main.window, 0);
     shell.ui.UnregisterHotKey(main.window, 0);
-    if (main.closeHook)
-      main.closeHook();
+    if (main.closeHook) main.closeHook();
     shell.ui.DestroyWindow(main.window);
     main.window = Ui::kNoWindow;
     shell.state.gameWindow = Ui::kNoWindow;
@@ -202,11 +189,9 @@ void ShutdownShell(Shell& shell) {
   FrameWindow* offer = launcher.Frame(kPluginPromptFrame);
   if (shell.state.quitState == 1 && offer != nullptr && shell.services.browserPluginMissing()) {
     shell.ui.Show(offer->window, Ui::ShowMode::Show);
-    if (shell.state.launcherFrame != nullptr)
-      RunMessageLoop(shell, shell.state.launcherFrame->window, nullptr, false);
+    if (shell.state.launcherFrame != nullptr) RunMessageLoop(shell, shell.state.launcherFrame->window, nullptr, false);
   }
-  for (auto& frame : launcher.frames)
-    frame.reset();
+  for (auto& frame : launcher.frames) frame.reset();
   shell.state.launcherFrame = nullptr;
   shell.state.imWindow = nullptr;
   shell.state.videoWindow = nullptr;

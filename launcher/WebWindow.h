@@ -24,8 +24,8 @@ public:
 
   int id;
   Ui::IBrowserView* view = nullptr;
-  Ui::IBrowserEvents* callbacks = nullptr;   // receives new-window, param and external calls
-  bool companionPopup = false;             // a pop-up that follows a frame window
+  Ui::IBrowserEvents* callbacks = nullptr; // receives new-window, param and external calls
+  bool companionPopup = false; // a pop-up that follows a frame window
 
   int kind = kPageChild;
   Ui::WindowId owner = Ui::kNoWindow;
@@ -33,10 +33,10 @@ public:
   bool wasVisible = false;
   bool topmost = false;
   int x = 0, y = 0, width = 0, height = 0;
-  bool ready = false;       // a document-complete arrived after the last navigation start
-  bool pageDone = false;    // a script began after the last navigation start (showOnScript)
+  bool ready = false; // a document-complete arrived after the last navigation start
+  bool pageDone = false; // a script began after the last navigation start (showOnScript)
   bool spare = false;
-  bool shown = true;        // the shell wants the page on screen
+  bool shown = true; // the shell wants the page on screen
   bool showOnScript = false;
   PageCallback onBeforeNavigate, onNavigateComplete, onDocumentComplete, onDestroyed;
 
@@ -47,11 +47,11 @@ public:
   WString fontName = u"幼圆";
   WString titleSuffix;
   WString caption;
-  SkinImage titleImage, closeImage, closeHoverImage;   // embedded skin images; unset = none
+  SkinImage titleImage, closeImage, closeHoverImage; // embedded skin images; unset = none
   int closeTop = 0, closeRight = 0;
   Ui::Rect closeRect;
   bool closeHover = false;
-  int flashes = 0;   // task-bar flashes asked for (the port has no flash call yet)
+  int flashes = 0; // task-bar flashes asked for (the port has no flash call yet)
 
   // A child page over owner's client area (kind 0), as the stages make the main page.
   bool Create(Ui::WindowId host, const Ui::Rect& rect) { return Create(kPageChild, host, rect); }
@@ -66,8 +66,7 @@ public:
   WString CurrentUrl() const { return Location(); }
   bool IsReady() const { return view != nullptr && view->State() == Ui::LoadState::Complete; }
   void Refresh() {
-    if (view != nullptr)
-      view->Refresh();
+    if (view != nullptr) view->Refresh();
   }
 
   void ShowPage(bool force);
@@ -111,7 +110,7 @@ private:
   unsigned HostId() const { return unsigned(view != nullptr ? view->Window() : 0); }
 
   Ui::IUiPort& mUi;
-  Ui::WindowId mFrame = Ui::kNoWindow;   // own top-level window of kinds 2 to 4
+  Ui::WindowId mFrame = Ui::kNoWindow; // own top-level window of kinds 2 to 4
   bool mMoving = false;
 };
 

@@ -15,11 +15,10 @@ namespace {
 
 constexpr _dword kWindowSize = 64 * 1024;
 constexpr _dword kLzmaDictionarySize = 0x1000000;
-constexpr _dword kLzmaDictionaryLimit = 0x4000000;   // 64 MiB
+constexpr _dword kLzmaDictionaryLimit = 0x4000000; // 64 MiB
 
 _dword ReadSize(const _byte* header) {
-  return _dword(header[16]) | (_dword(header[17]) << 8) | (_dword(header[18]) << 16) |
-         (_dword(header[19]) << 24);
+  return _dword(header[16]) | (_dword(header[17]) << 8) | (_dword(header[18]) << 16) | (_dword(header[19]) << 24);
 }
 
 void WriteHeader(_byte* header, bool lzma, _dword size) {
@@ -59,20 +58,17 @@ public:
   // stream that really reaches further back than the limit fails with a data error.
   lzma_ret Start(const _byte* properties, _dword size) {
     _dword bits = properties[0];
-    if (bits >= 9 * 5 * 5)
-      return LZMA_OPTIONS_ERROR;
+    if (bits >= 9 * 5 * 5) return LZMA_OPTIONS_ERROR;
     lzma_options_lzma options = {};
     options.lc = bits % 9;
     bits /= 9;
     options.lp = bits % 5;
     options.pb = bits / 5;
-    _dword dictionary = _dword(properties[1]) | (_dword(properties[2]) << 8) |
-                        (_dword(properties[3]) << 16) | (_dword(properties[4]) << 24);
+    _dword dictionary = _dword(properties[1]) | (_dword(properties[2]) << 8) | (_dword(properties[3]) << 16) |
+                        (_dword(properties[4]) << 24);
     const _dword needed = size < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : size;
-    if (dictionary > needed)
-      dictionary = needed;
-    if (dictionary > kLzmaDictionaryLimit)
-      dictionary = kLzmaDictionaryLimit;
+    if (dictionary > needed) dictionary = needed;
+    if (dictionary > kLzmaDictionaryLimit) dictionary = kLzmaDictionaryLimit;
     options.dict_size = dictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : dictionary;
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(options, size);
@@ -96,10 +92,9 @@ public:
     mMissing -= produced;
     if (code == LZMA_STREAM_END) {
       mEnded = true;
-      return mMissing == 0 ? LZMA_OK : LZMA_DATA_ERROR;   // an end mark before the stored size
+      return mMissing == 0 ? LZMA_OK : LZMA_DATA_ERROR; // an end mark before the stored size
     }
-    if (code == LZMA_OK && finish && produced < limit)
-      return LZMA_BUF_ERROR;   // the input ended inside the stream
+    if (code == LZMA_OK && finish && produced < limit) return LZMA_BUF_ERROR; // the input ended inside the stream
     return code;
   }
 
@@ -121,13 +116,9 @@ bool SizeIsPossible(bool lzma, _dword packedSize, _dword size) {
   return _qword(size) <= (_qword(packedSize) + 64) * perByte;
 }
 
-void ReportLzmaDecodeFailure(int code) {
-  OutputFailure(u"[QX] Decompress(7z) Error Code : %d", code);
-}
+void ReportLzmaDecodeFailure(int code) { OutputFailure(u"[QX] Decompress(7z) Error Code : %d", code); }
 
-void ReportZlibDecodeFailure(int code) {
-  OutputFailure(u"[QX] Decompress(Zip) Error Code : %d", code);
-}
+void ReportZlibDecodeFailure(int code) { OutputFailure(u"[QX] Decompress(Zip) Error Code : %d", code); }
 
 // Two 64 KiB windows from the allocator, released on every path out of the expansion.
 struct Windows {
@@ -149,8 +140,7 @@ bool ReadSome(StreamFunc readfunc, void* readdata, _byte* buffer, _dword room, _
 bool ReadExactly(StreamFunc readfunc, void* readdata, _byte* buffer, _dword count) {
   while (count > 0) {
     _dword got;
-    if (!ReadSome(readfunc, readdata, buffer, count, got) || got == 0)
-      return false;
+    if (!ReadSome(readfunc, readdata, buffer, count, got) || got == 0) return false;
     buffer += got;
     count -= got;
   }
@@ -158,8 +148,7 @@ bool ReadExactly(StreamFunc readfunc, void* readdata, _byte* buffer, _dword coun
 }
 
 bool WriteAll(StreamFunc writefunc, void* writedata, _byte* buffer, _dword count) {
-  if (count == 0)
-    return true;
+  if (count == 0) return true;
   _dword length = count;
   return writefunc(writedata, buffer, length) && length == count;
 }
@@ -169,8 +158,8 @@ bool WriteAll(StreamFunc writefunc, void* writedata, _byte* buffer, _dword count
 // fails on an end mark split across two inputs.
 constexpr _dword kLzmaHeldBack = 32;
 
-bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, void* readdata,
-                      StreamFunc writefunc, void* writedata) {
+bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, void* readdata, StreamFunc writefunc,
+                      void* writedata) {
   LzmaExpander expander;
   lzma_ret code = expander.Start(header + 8, size);
   if (code != LZMA_OK) {
@@ -178,8 +167,7 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
     return false;
   }
   Windows windows;
-  if (!windows.Ready())
-    return false;
+  if (!windows.Ready()) return false;
   _byte held[kLzmaHeldBack];
   _dword heldCount = 0;
   std::vector<_byte> input(kLzmaHeldBack + kWindowSize);
@@ -187,15 +175,13 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
   while (!expander.Done() && !ended) {
     CopyBytes(input.data(), held, heldCount);
     _dword got;
-    if (!ReadSome(readfunc, readdata, input.data() + heldCount, kWindowSize, got))
-      return false;
+    if (!ReadSome(readfunc, readdata, input.data() + heldCount, kWindowSize, got)) return false;
     ended = got == 0;
     const _dword available = heldCount + got;
     const _dword fed = ended ? available : (available > kLzmaHeldBack ? available - kLzmaHeldBack : 0);
     heldCount = available - fed;
     CopyBytes(held, input.data() + fed, heldCount);
-    if (fed == 0 && !ended)
-      continue;
+    if (fed == 0 && !ended) continue;
     // Decode this input completely, one output window at a time; at the end of the input the
     // decoder is told so and must find the stream's end.
     _dword inputLeft = fed;
@@ -206,8 +192,7 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
         ReportLzmaDecodeFailure(code);
         return false;
       }
-      if (!WriteAll(writefunc, writedata, windows.output, produced))
-        return false;
+      if (!WriteAll(writefunc, writedata, windows.output, produced)) return false;
     } while (!expander.Done() && (inputLeft > 0 || produced == kWindowSize));
     // Data after the stream's end means the stored size is too small.
     if (expander.Done() && (inputLeft > 0 || heldCount > 0)) {
@@ -216,12 +201,11 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
     }
   }
   if (!expander.Done()) {
-    ReportLzmaDecodeFailure(LZMA_BUF_ERROR);   // the input ended inside the stream
+    ReportLzmaDecodeFailure(LZMA_BUF_ERROR); // the input ended inside the stream
     return false;
   }
   _dword got;
-  if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
-    return false;
+  if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got)) return false;
   if (got > 0) {
     ReportLzmaDecodeFailure(LZMA_DATA_ERROR);
     return false;
@@ -229,11 +213,9 @@ bool ExpandLzmaStream(const _byte* header, _dword size, StreamFunc readfunc, voi
   return true;
 }
 
-bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFunc writefunc,
-                      void* writedata) {
+bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFunc writefunc, void* writedata) {
   Windows windows;
-  if (!windows.Ready())
-    return false;
+  if (!windows.Ready()) return false;
   z_stream stream = {};
   int code = inflateInit(&stream);
   if (code != Z_OK) {
@@ -250,7 +232,7 @@ bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFu
       break;
     }
     if (got == 0) {
-      ReportZlibDecodeFailure(Z_BUF_ERROR);  // the input ended inside the stream
+      ReportZlibDecodeFailure(Z_BUF_ERROR); // the input ended inside the stream
       failed = true;
       break;
     }
@@ -260,15 +242,14 @@ bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFu
       stream.next_out = windows.output;
       stream.avail_out = kWindowSize;
       code = inflate(&stream, Z_NO_FLUSH);
-      if (code == Z_NEED_DICT)
-        code = Z_DATA_ERROR;
+      if (code == Z_NEED_DICT) code = Z_DATA_ERROR;
       const _dword piece = kWindowSize - stream.avail_out;
       produced += piece;
       if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) {
         ReportZlibDecodeFailure(code);
         failed = true;
       } else if (produced > size || (code == Z_STREAM_END && produced != size)) {
-        ReportZlibDecodeFailure(Z_DATA_ERROR);  // the header announced another size
+        ReportZlibDecodeFailure(Z_DATA_ERROR); // the header announced another size
         failed = true;
       } else if (!WriteAll(writefunc, writedata, windows.output, piece)) {
         failed = true;
@@ -278,8 +259,7 @@ bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFu
     } while (!finished && !failed && stream.avail_out == 0);
   }
   // Nothing may follow the stream's end: left-over data means the header and data disagree.
-  if (finished && !failed && stream.avail_in > 0)
-    failed = true;
+  if (finished && !failed && stream.avail_in > 0) failed = true;
   while (finished && !failed) {
     _dword got;
     if (!ReadSome(readfunc, readdata, windows.input, kWindowSize, got))
@@ -289,8 +269,7 @@ bool ExpandZlibStream(_dword size, StreamFunc readfunc, void* readdata, StreamFu
     else
       failed = true;
   }
-  if (finished && failed)
-    ReportZlibDecodeFailure(Z_DATA_ERROR);
+  if (finished && failed) ReportZlibDecodeFailure(Z_DATA_ERROR);
   inflateEnd(&stream);
   return finished && !failed;
 }
@@ -303,8 +282,7 @@ struct FirstByteThen {
   void* readdata;
   static bool Read(void* context, void* buffer, _dword& length) {
     FirstByteThen& self = *static_cast<FirstByteThen*>(context);
-    if (self.given || length == 0)
-      return self.readfunc(self.readdata, buffer, length);
+    if (self.given || length == 0) return self.readfunc(self.readdata, buffer, length);
     *static_cast<_byte*>(buffer) = self.first;
     self.given = true;
     length = 1;
@@ -321,24 +299,21 @@ bool IsCompressed(const void* data, _dword size) {
 bool CompressBlock(MemoryBlock& block, bool useLzma) {
   const _byte* input = block.Data();
   const _dword size = block.Size();
-  if (IsCompressed(input, size))
-    return true;
+  if (IsCompressed(input, size)) return true;
   // Room for the header and for the coder's worst case on incompressible data.
   const _qword room = _qword(size) + size / 3 + 128;
   const _qword total = room + kCompressedHeaderSize;
-  if (total > 0x7FFFFFFE)
-    return false;
+  if (total > 0x7FFFFFFE) return false;
   _byte* output = static_cast<_byte*>(Allocate(_dword(total)));
-  if (output == nullptr)
-    return false;
+  if (output == nullptr) return false;
   _qword packed = 0;
   if (useLzma) {
     lzma_options_lzma options;
     SetEncoderOptions(options);
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     size_t written = 0;
-    const lzma_ret code = lzma_raw_buffer_encode(filters, nullptr, input, size,
-                                                 output + kCompressedHeaderSize, &written, size_t(room));
+    const lzma_ret code =
+        lzma_raw_buffer_encode(filters, nullptr, input, size, output + kCompressedHeaderSize, &written, size_t(room));
     if (code != LZMA_OK) {
       OutputFailure(u"[QX] Compress(7z) Error Code : %d", int(code));
       Free(output);
@@ -363,8 +338,7 @@ bool CompressBlock(MemoryBlock& block, bool useLzma) {
 bool ExpandBlock(MemoryBlock& block) {
   const _byte* data = block.Data();
   const _dword size = block.Size();
-  if (!IsCompressed(data, size))
-    return true;
+  if (!IsCompressed(data, size)) return true;
   const _dword expanded = ReadSize(data);
   const bool lzma = data[15] == 0;
   const _byte* packed = data + kCompressedHeaderSize;
@@ -383,8 +357,7 @@ bool ExpandBlock(MemoryBlock& block) {
     return false;
   }
   _byte* output = static_cast<_byte*>(Allocate(expanded > 0 ? expanded : 1));
-  if (output == nullptr)
-    return false;
+  if (output == nullptr) return false;
   if (lzma) {
     LzmaExpander expander;
     lzma_ret code = expander.Start(data + 8, expanded);
@@ -393,7 +366,7 @@ bool ExpandBlock(MemoryBlock& block) {
       _dword produced = 0;
       code = expander.Step(packed, inputLeft, output, expanded, produced, true);
       if (code == LZMA_OK && (!expander.Done() || inputLeft > 0))
-        code = LZMA_DATA_ERROR;   // the data ends short of the stored size, or goes on after it
+        code = LZMA_DATA_ERROR; // the data ends short of the stored size, or goes on after it
     }
     if (code != LZMA_OK) {
       ReportLzmaDecodeFailure(code);
@@ -408,8 +381,7 @@ bool ExpandBlock(MemoryBlock& block) {
     int code = uncompress2(output, &written, packed, &consumed);
     // A complete stream that ends short of the announced size, or data after the stream's end,
     // is as damaged as a broken stream.
-    if (code == Z_OK && (written != expanded || consumed != packedSize))
-      code = Z_DATA_ERROR;
+    if (code == Z_OK && (written != expanded || consumed != packedSize)) code = Z_DATA_ERROR;
     if (code != Z_OK) {
       ReportZlibDecodeFailure(code);
       Free(output);
@@ -430,29 +402,22 @@ bool ExpandStream(StreamFunc readfunc, void* readdata, StreamFunc writefunc, voi
   usable = ZOLVA_ASSERT(readdata != _null) && usable;
   usable = ZOLVA_ASSERT(writefunc != _null) && usable;
   usable = ZOLVA_ASSERT(writedata != _null) && usable;
-  if (!usable)
-    return false;
+  if (!usable) return false;
   _byte header[kCompressedHeaderSize];
-  if (!ReadExactly(readfunc, readdata, header, kCompressedHeaderSize))
-    return false;
-  if (!IsCompressed(header, kCompressedHeaderSize))
-    return false;
+  if (!ReadExactly(readfunc, readdata, header, kCompressedHeaderSize)) return false;
+  if (!IsCompressed(header, kCompressedHeaderSize)) return false;
   const _dword size = ReadSize(header);
   if (size == 0) {
     // Empty, when nothing follows the header; otherwise what follows must be a stream of nothing.
     _byte first = 0;
     _dword got;
-    if (!ReadSome(readfunc, readdata, &first, 1, got))
-      return false;
-    if (got == 0)
-      return true;
+    if (!ReadSome(readfunc, readdata, &first, 1, got)) return false;
+    if (got == 0) return true;
     FirstByteThen reader{first, false, readfunc, readdata};
-    if (header[15] == 0)
-      return ExpandLzmaStream(header, size, FirstByteThen::Read, &reader, writefunc, writedata);
+    if (header[15] == 0) return ExpandLzmaStream(header, size, FirstByteThen::Read, &reader, writefunc, writedata);
     return ExpandZlibStream(size, FirstByteThen::Read, &reader, writefunc, writedata);
   }
-  if (header[15] == 0)
-    return ExpandLzmaStream(header, size, readfunc, readdata, writefunc, writedata);
+  if (header[15] == 0) return ExpandLzmaStream(header, size, readfunc, readdata, writefunc, writedata);
   return ExpandZlibStream(size, readfunc, readdata, writefunc, writedata);
 }
 

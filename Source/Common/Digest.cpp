@@ -61,8 +61,7 @@ void Compress(_dword state[4], const _byte* data, size_t count) {
   _dword a = state[0], b = state[1], c = state[2], d = state[3];
   for (; count > 0; --count, data += 64) {
     _dword x[16];
-    for (int i = 0; i < 16; ++i)
-      x[i] = LoadWord(data + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = LoadWord(data + 4 * i);
     const _dword a0 = a, b0 = b, c0 = c, d0 = d;
 
     ZOLVA_MD5_F(a, b, c, d, x[0], 0xd76aa478u, 7)
@@ -160,8 +159,7 @@ inline void StoreBitLength(_byte* p, _qword byteCount) {
 // precedes the length; the chunked rule lets the length overwrite it when c is 56.
 void PadFinal(_dword state[4], const _byte* tail, _dword c, _qword total, bool standard) {
   _byte block[128] = {};
-  if (c > 0)
-    std::memcpy(block, tail, c);
+  if (c > 0) std::memcpy(block, tail, c);
   block[c] = 0x80;
   const _dword blocks = (c < 56 || (c == 56 && !standard)) ? 1 : 2;
   StoreBitLength(block + 64 * blocks - 8, total);
@@ -171,8 +169,7 @@ void PadFinal(_dword state[4], const _byte* tail, _dword c, _qword total, bool s
 inline char HexDigit(_dword v) { return "0123456789abcdef"[v & 15]; }
 
 void AppendWordHex(char16_t* out, _dword w) {
-  for (int i = 0; i < 8; ++i)
-    out[i] = char16_t(HexDigit(w >> (28 - 4 * i)));
+  for (int i = 0; i < 8; ++i) out[i] = char16_t(HexDigit(w >> (28 - 4 * i)));
 }
 
 // Hexadecimal value of text[0..count), stopping at the first character that is not a digit.
@@ -200,15 +197,13 @@ Digest Md5(const void* data, _dword length) {
   Digest digest = kInitialState;
   const _byte* bytes = static_cast<const _byte*>(data);
   const _dword full = length / 64;
-  if (full > 0)
-    Compress(digest.words, bytes, full);
+  if (full > 0) Compress(digest.words, bytes, full);
   PadFinal(digest.words, bytes + 64 * size_t(full), length % 64, length, true);
   return digest;
 }
 
 void Md5Builder::Append(const void* data, _dword length) {
-  if (length == 0)
-    return;
+  if (length == 0) return;
   const _byte* bytes = static_cast<const _byte*>(data);
   mTotal += length;
   if (mPendingLength > 0) {
@@ -217,8 +212,7 @@ void Md5Builder::Append(const void* data, _dword length) {
     mPendingLength += take;
     bytes += take;
     length -= take;
-    if (mPendingLength < 64)
-      return;
+    if (mPendingLength < 64) return;
     Compress(mState.words, mPending, 1);
     mPendingLength = 0;
   }
@@ -227,8 +221,7 @@ void Md5Builder::Append(const void* data, _dword length) {
     bytes += length & ~63u;
     length %= 64;
   }
-  if (length > 0)
-    std::memcpy(mPending, bytes, length);
+  if (length > 0) std::memcpy(mPending, bytes, length);
   mPendingLength = length;
 }
 
@@ -246,8 +239,7 @@ Digest DigestChunk(const Digest* state, const void* data, _dword length, _int64 
   // A last block that is complete gets no padding; an empty call pads an empty block.
   const _dword last = (length > 0 && length % 64 == 0) ? 64 : length % 64;
   const _dword full = (length - last) / 64;
-  if (full > 0)
-    Compress(digest.words, bytes, full);
+  if (full > 0) Compress(digest.words, bytes, full);
   if (last == 64)
     Compress(digest.words, bytes + 64 * size_t(full), 1);
   else
@@ -257,8 +249,7 @@ Digest DigestChunk(const Digest* state, const void* data, _dword length, _int64 
 
 WString DigestToText(const Digest& digest) {
   char16_t text[33];
-  for (int i = 0; i < 4; ++i)
-    AppendWordHex(text + 8 * i, digest.words[3 - i]);
+  for (int i = 0; i < 4; ++i) AppendWordHex(text + 8 * i, digest.words[3 - i]);
   text[32] = 0;
   return WString(text, 32);
 }
@@ -276,8 +267,7 @@ WString DigestToByteText(const Digest& digest) {
 
 Digest DigestFromText(const char16_t* text, int length) {
   Digest digest;
-  if (text == nullptr)
-    return digest;
+  if (text == nullptr) return digest;
   int end = length < 0 ? int(WideLength(text)) : length;
   // Groups of 8 from the end, W0 first; a short first group fills the highest word it reaches.
   for (int word = 0; word < 4 && end > 0; ++word) {
@@ -291,8 +281,7 @@ Digest DigestFromText(const char16_t* text, int length) {
 void XorBytes(void* data, _dword length, _dword value) {
   _byte* bytes = static_cast<_byte*>(data);
   const _byte key = _byte(value);
-  for (_dword i = 0; i < length; ++i)
-    bytes[i] ^= key;
+  for (_dword i = 0; i < length; ++i) bytes[i] ^= key;
 }
 
 } // namespace Zolva

@@ -21,7 +21,7 @@ Digest Md5(const void* data, _dword length);
 class Md5Builder {
 public:
   void Append(const void* data, _dword length);
-  Digest Finish();   // the builder starts over afterwards
+  Digest Finish(); // the builder starts over afterwards
 
 private:
   Digest mState = {{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}};
@@ -44,9 +44,7 @@ private:
 Digest DigestChunk(const Digest* state, const void* data, _dword length, _int64 total = -1);
 
 // One DigestChunk call over a whole buffer (total = length).
-inline Digest DigestBuffer(const void* data, _dword length) {
-  return DigestChunk(nullptr, data, length, length);
-}
+inline Digest DigestBuffer(const void* data, _dword length) { return DigestChunk(nullptr, data, length, length); }
 
 // "%.8x%.8x%.8x%.8x" of W3, W2, W1, W0: the 16 bytes in reverse order, lower case.
 WString DigestToText(const Digest& digest);

@@ -5,13 +5,13 @@
 
 namespace Zolva {
 
-void* Allocate(_dword size);     // null for 0 or sizes above 0x7FFFFFFE, without a heap call
-void Free(void* pointer);        // null allowed
+void* Allocate(_dword size); // null for 0 or sizes above 0x7FFFFFFE, without a heap call
+void Free(void* pointer); // null allowed
 
 // Shared buffer: an 8-byte header (tag, reference count) in front of the caller's bytes.
-void* CreateShared(const void* data, _dword size);   // data may be null; count starts at 1
-void* AddRefShared(void* pointer);                   // null when the header is not valid
-bool ReleaseShared(void* pointer);   // true when freed (and for null)
+void* CreateShared(const void* data, _dword size); // data may be null; count starts at 1
+void* AddRefShared(void* pointer); // null when the header is not valid
+bool ReleaseShared(void* pointer); // true when freed (and for null)
 
 void CopyBytes(void* dest, const void* src, _dword count);
 void FillBytes(void* dest, _byte value, _dword count);

@@ -10,7 +10,10 @@ constexpr _dword kMaxBlockSize = 0x7FFFFFFE;
 }
 
 MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
-    : mOwns(other.mOwns), mSize(other.mSize), mData(other.mData), mCursor(other.mCursor),
+    : mOwns(other.mOwns),
+      mSize(other.mSize),
+      mData(other.mData),
+      mCursor(other.mCursor),
       mName(std::move(other.mName)) {
   other.mOwns = true;
   other.mSize = 0;
@@ -34,13 +37,10 @@ MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
   return *this;
 }
 
-MemoryBlock::~MemoryBlock() {
-  Reset();
-}
+MemoryBlock::~MemoryBlock() { Reset(); }
 
 void MemoryBlock::Reset() {
-  if (mOwns)
-    Free(mData);
+  if (mOwns) Free(mData);
   mOwns = true;
   mSize = 0;
   mData = nullptr;
@@ -49,11 +49,9 @@ void MemoryBlock::Reset() {
 
 bool MemoryBlock::Resize(_dword size) {
   Reset();
-  if (size == 0)
-    return true;
+  if (size == 0) return true;
   _byte* data = static_cast<_byte*>(Allocate(size));
-  if (data == nullptr)
-    return false;
+  if (data == nullptr) return false;
   mData = data;
   mSize = size;
   mCursor = data;
@@ -66,15 +64,12 @@ bool MemoryBlock::ResizeKeep(_dword size) {
     return true;
   }
   _byte* data = static_cast<_byte*>(Allocate(size));
-  if (data == nullptr)
-    return false; // the block stays as it was
+  if (data == nullptr) return false; // the block stays as it was
   _dword keep = mSize < size ? mSize : size;
   CopyBytes(data, mData, keep);
   _dword offset = CursorOffset();
-  if (offset > size)
-    offset = size;
-  if (mOwns)
-    Free(mData);
+  if (offset > size) offset = size;
+  if (mOwns) Free(mData);
   mOwns = true;
   mData = data;
   mSize = size;
@@ -83,19 +78,15 @@ bool MemoryBlock::ResizeKeep(_dword size) {
 }
 
 bool MemoryBlock::Append(const void* data, _dword size) {
-  if (size == 0)
-    return true;
-  if (data == nullptr || size > kMaxBlockSize - mSize)
-    return false;
+  if (size == 0) return true;
+  if (data == nullptr || size > kMaxBlockSize - mSize) return false;
   // Built in a fresh buffer first, so appending a part of this block is safe.
   _byte* grown = static_cast<_byte*>(Allocate(mSize + size));
-  if (grown == nullptr)
-    return false;
+  if (grown == nullptr) return false;
   CopyBytes(grown, mData, mSize);
   CopyBytes(grown + mSize, data, size);
   _dword offset = CursorOffset();
-  if (mOwns)
-    Free(mData);
+  if (mOwns) Free(mData);
   mOwns = true;
   mData = grown;
   mCursor = grown + offset;
@@ -106,8 +97,7 @@ bool MemoryBlock::Append(const void* data, _dword size) {
 bool MemoryBlock::Assign(const void* data, _dword size, bool copy) {
   if (!copy) {
     Reset();
-    if (data == nullptr || size == 0)
-      return size == 0;
+    if (data == nullptr || size == 0) return size == 0;
     mOwns = false;
     mData = static_cast<_byte*>(const_cast<void*>(data));
     mSize = size;
@@ -134,8 +124,7 @@ bool MemoryBlock::Assign(const void* data, _dword size, bool copy) {
 
 void MemoryBlock::Adopt(_byte* data, _dword size) {
   Reset();
-  if (data == nullptr)
-    return;
+  if (data == nullptr) return;
   mData = data;
   mSize = size;
   mCursor = data;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr _dword kMessageLength = 8192;
 
-OutputSettings gSettings;   // constant-initialised: empty before any constructor runs
+OutputSettings gSettings; // constant-initialised: empty before any constructor runs
 
 // The log files live as long as the process; they are never destroyed, so a late message from
 // another static destructor still finds a valid (if closed) object.
@@ -41,8 +41,8 @@ int Emit(OutputFunc hook, void* user, const char16_t* message) {
   char16_t stamp[32];
   if (gOutputTimestamp) {
     LogSinks::LocalTime now = LogSinks::Now();
-    FormatTo(stamp, 32, u"%.4d/%.2d/%.2d-%.2d:%.2d:%.2d ", now.year, now.month, now.day,
-             now.hour, now.minute, now.second);
+    FormatTo(stamp, 32, u"%.4d/%.2d/%.2d-%.2d:%.2d:%.2d ", now.year, now.month, now.day, now.hour, now.minute,
+             now.second);
   }
   if (hook != nullptr) {
     if (gOutputTimestamp) hook(stamp, user, false);
@@ -145,10 +145,8 @@ void CreateLogFiles(const char16_t* prefix) {
   WString base = StringFormatter::GetFileName(GetModulePath(), false, false);
   const char16_t* separator = *prefix != 0 ? u"-" : u"";
   const char16_t* slash = LogSinks::kPathSeparator;
-  WString tracePath = Format(u"%ls%ls%ls-%ls%ls[Trace].log", directory.CStr(), slash, base.CStr(),
-                             prefix, separator);
-  WString errorPath = Format(u"%ls%ls%ls-%ls%ls[Error].log", directory.CStr(), slash, base.CStr(),
-                             prefix, separator);
+  WString tracePath = Format(u"%ls%ls%ls-%ls%ls[Trace].log", directory.CStr(), slash, base.CStr(), prefix, separator);
+  WString errorPath = Format(u"%ls%ls%ls-%ls%ls[Error].log", directory.CStr(), slash, base.CStr(), prefix, separator);
   OpenChannelFile(TraceFile(), tracePath, gSettings.traceHook, gSettings.traceUser);
   OpenChannelFile(ErrorFile(), errorPath, gSettings.errorHook, gSettings.errorUser);
   gSettings.closeHook = CloseLogFiles;
@@ -175,9 +173,8 @@ void CloseLogFiles() {
 
 void ReportAssertFailure(const char16_t* expression, const char16_t* file, int line) {
   char16_t report[kMessageLength];
-  FormatTo(report, kMessageLength, u"Build Date : %ls\r\nAssertion Failed : %ls\r\n%ls:%d",
-           ZOLVA_WIDEN(__DATE__), expression != nullptr ? expression : u"",
-           file != nullptr ? file : u"", line);
+  FormatTo(report, kMessageLength, u"Build Date : %ls\r\nAssertion Failed : %ls\r\n%ls:%d", ZOLVA_WIDEN(__DATE__),
+           expression != nullptr ? expression : u"", file != nullptr ? file : u"", line);
   OutputError(u"%ls", report);
 }
 

@@ -16,7 +16,7 @@ struct OutputSettings {
 };
 
 OutputSettings& GetOutputSettings();
-extern bool gOutputEnabled;    // the resource manager turns it off around one load attempt
+extern bool gOutputEnabled; // the resource manager turns it off around one load attempt
 extern bool gOutputTimestamp;
 extern bool gOutputLineEnd;
 

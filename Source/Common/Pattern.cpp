@@ -56,7 +56,7 @@ bool Pattern::Compile(const char16_t* pattern) {
     compiled->expression.assign(WideToUtf8String(pattern), Flags());
     mCompiled = std::move(compiled);
   } catch (const std::exception&) {
-    return false;  // not a valid expression (or out of memory)
+    return false; // not a valid expression (or out of memory)
   }
   return true;
 }
@@ -84,8 +84,6 @@ _dword Pattern::Search(const char16_t* text, Match* matches, _dword maxMatches) 
   return found;
 }
 
-bool Pattern::SearchFirst(const char16_t* text, Match& match) const {
-  return Search(text, &match, 1) == 1;
-}
+bool Pattern::SearchFirst(const char16_t* text, Match& match) const { return Search(text, &match, 1) == 1; }
 
 } // namespace Zolva

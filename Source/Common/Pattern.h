@@ -11,8 +11,8 @@ namespace Zolva {
 class Pattern {
 public:
   struct Match {
-    _dword start;  // first unit of the match
-    _dword end;    // one past its last unit
+    _dword start; // first unit of the match
+    _dword end; // one past its last unit
   };
 
   Pattern();

@@ -47,7 +47,9 @@ bool EncodeUtf8(const char16_t* in, _dword n, char* out, _dword limit, _dword& w
     if (out != nullptr) {
       unsigned char* o = reinterpret_cast<unsigned char*>(out + w);
       switch (bytes) {
-        case 1: o[0] = static_cast<unsigned char>(u); break;
+        case 1:
+          o[0] = static_cast<unsigned char>(u);
+          break;
         case 2:
           o[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
           o[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
@@ -88,21 +90,20 @@ bool DecodeUtf8(const char* text, _dword n, char16_t* out, _dword limit, _dword&
     } else if ((b0 & 0xE0) == 0xC0 && i + 1 < n && IsContinuation(in[i + 1])) {
       cp = (char32_t(b0 & 0x1F) << 6) | (in[i + 1] & 0x3F);
       bytes = 2;
-    } else if ((b0 & 0xF0) == 0xE0 && i + 2 < n && IsContinuation(in[i + 1]) &&
-               IsContinuation(in[i + 2])) {
+    } else if ((b0 & 0xF0) == 0xE0 && i + 2 < n && IsContinuation(in[i + 1]) && IsContinuation(in[i + 2])) {
       cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
       bytes = 3;
-    } else if ((b0 & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(in[i + 1]) &&
-               IsContinuation(in[i + 2]) && IsContinuation(in[i + 3])) {
-      cp = (char32_t(b0 & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12) |
-           (char32_t(in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F);
+    } else if ((b0 & 0xF8) == 0xF0 && i + 3 < n && IsContinuation(in[i + 1]) && IsContinuation(in[i + 2]) &&
+               IsContinuation(in[i + 3])) {
+      cp = (char32_t(b0 & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12) | (char32_t(in[i + 2] & 0x3F) << 6) |
+           (in[i + 3] & 0x3F);
       bytes = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) {  // over-long or beyond UTF-16: not a character
+      if (cp < 0x10000 || cp > 0x10FFFF) { // over-long or beyond UTF-16: not a character
         ++i;
         continue;
       }
     } else {
-      ++i;  // stray continuation, bad lead, or a sequence cut by the end of the input
+      ++i; // stray continuation, bad lead, or a sequence cut by the end of the input
       continue;
     }
     _dword units = cp >= 0x10000 ? 2 : 1;
@@ -135,8 +136,7 @@ void Report(_dword* length, bool* cut, _dword produced, bool wasCut) {
 // Shared frame of the four converters: measure and allocate for a null output, otherwise
 // convert into the caller's buffer, keeping one unit for the terminator.
 template <typename In, typename Out, typename Convert>
-Out* Run(const In* str, int count, Out* output, _dword outputSize, _dword* length, bool* cut,
-         Convert convert) {
+Out* Run(const In* str, int count, Out* output, _dword outputSize, _dword* length, bool* cut, Convert convert) {
   Report(length, cut, 0, false);
   if (!ZOLVA_ASSERT(str != _null)) return nullptr;
   _dword n = InputLength(str, count);
@@ -151,7 +151,7 @@ Out* Run(const In* str, int count, Out* output, _dword outputSize, _dword* lengt
     Report(length, cut, produced, false);
     return output;
   }
-  if (outputSize == 0) {  // no room even for the terminator: cut if anything would come out
+  if (outputSize == 0) { // no room even for the terminator: cut if anything would come out
     Report(length, cut, 0, convert(str, n, nullptr, 0, produced));
     return output;
   }
@@ -207,7 +207,7 @@ bool DecodeAnsi(const char* in, _dword n, char16_t* out, _dword limit, _dword& w
   if (whole == nullptr) return true;
   AnsiCodePage::ToWide(in, n, whole, needed);
   _dword w = limit;
-  if (w > 0 && IsHigh(whole[w - 1]) && IsLow(whole[w])) --w;  // keep pairs whole
+  if (w > 0 && IsHigh(whole[w - 1]) && IsLow(whole[w])) --w; // keep pairs whole
   std::memcpy(out, whole, w * sizeof(char16_t));
   Free(whole);
   written = w;
@@ -216,23 +216,19 @@ bool DecodeAnsi(const char* in, _dword n, char16_t* out, _dword limit, _dword& w
 
 } // namespace
 
-char* WideToUtf8(const char16_t* str, int count, char* output, _dword outputSize, _dword* length,
-                 bool* cut) {
+char* WideToUtf8(const char16_t* str, int count, char* output, _dword outputSize, _dword* length, bool* cut) {
   return Run(str, count, output, outputSize, length, cut, EncodeUtf8);
 }
 
-char16_t* Utf8ToWide(const char* str, int count, char16_t* output, _dword outputSize,
-                     _dword* length, bool* cut) {
+char16_t* Utf8ToWide(const char* str, int count, char16_t* output, _dword outputSize, _dword* length, bool* cut) {
   return Run(str, count, output, outputSize, length, cut, DecodeUtf8);
 }
 
-char* WideToAnsi(const char16_t* str, int count, char* output, _dword outputSize, _dword* length,
-                 bool* cut) {
+char* WideToAnsi(const char16_t* str, int count, char* output, _dword outputSize, _dword* length, bool* cut) {
   return Run(str, count, output, outputSize, length, cut, EncodeAnsi);
 }
 
-char16_t* AnsiToWide(const char* str, int count, char16_t* output, _dword outputSize,
-                     _dword* length, bool* cut) {
+char16_t* AnsiToWide(const char* str, int count, char16_t* output, _dword outputSize, _dword* length, bool* cut) {
   return Run(str, count, output, outputSize, length, cut, DecodeAnsi);
 }
 

@@ -16,17 +16,17 @@
 
 namespace Zolva::StringEncoding {
 
-char* WideToUtf8(const char16_t* str, int count, char* output, _dword outputSize,
-                 _dword* length = nullptr, bool* cut = nullptr);
-char16_t* Utf8ToWide(const char* str, int count, char16_t* output, _dword outputSize,
-                     _dword* length = nullptr, bool* cut = nullptr);
+char* WideToUtf8(const char16_t* str, int count, char* output, _dword outputSize, _dword* length = nullptr,
+                 bool* cut = nullptr);
+char16_t* Utf8ToWide(const char* str, int count, char16_t* output, _dword outputSize, _dword* length = nullptr,
+                     bool* cut = nullptr);
 
 // The ANSI code page is the system's legacy narrow encoding on Windows; on other systems the
 // narrow encoding of file names and processes is UTF-8, so the same rules as above apply.
-char* WideToAnsi(const char16_t* str, int count, char* output, _dword outputSize,
-                 _dword* length = nullptr, bool* cut = nullptr);
-char16_t* AnsiToWide(const char* str, int count, char16_t* output, _dword outputSize,
-                     _dword* length = nullptr, bool* cut = nullptr);
+char* WideToAnsi(const char16_t* str, int count, char* output, _dword outputSize, _dword* length = nullptr,
+                 bool* cut = nullptr);
+char16_t* AnsiToWide(const char* str, int count, char16_t* output, _dword outputSize, _dword* length = nullptr,
+                     bool* cut = nullptr);
 
 } // namespace Zolva::StringEncoding
 

@@ -34,7 +34,7 @@ struct Sink {
   void Write(const char16_t* text, _dword count) {
     for (_dword i = 0; i < count && position < capacity; ++i) buffer[position++] = text[i];
   }
-  void WriteNarrow(const char* text, std::size_t count) {  // ASCII only
+  void WriteNarrow(const char* text, std::size_t count) { // ASCII only
     for (std::size_t i = 0; i < count && position < capacity; ++i)
       buffer[position++] = static_cast<unsigned char>(text[i]);
   }
@@ -57,40 +57,50 @@ struct Directive {
 
 std::int64_t ReadSigned(Arguments& args, Size size) {
   switch (size) {
-    case Size::Char: return static_cast<signed char>(va_arg(args.list, int));
-    case Size::Short: return static_cast<short>(va_arg(args.list, int));
-    case Size::LongLong: return va_arg(args.list, long long);
+    case Size::Char:
+      return static_cast<signed char>(va_arg(args.list, int));
+    case Size::Short:
+      return static_cast<short>(va_arg(args.list, int));
+    case Size::LongLong:
+      return va_arg(args.list, long long);
     case Size::SizeT:
-    case Size::PtrDiff: return va_arg(args.list, std::ptrdiff_t);
-    case Size::IntMax: return va_arg(args.list, std::intmax_t);
-    default: return va_arg(args.list, int);
+    case Size::PtrDiff:
+      return va_arg(args.list, std::ptrdiff_t);
+    case Size::IntMax:
+      return va_arg(args.list, std::intmax_t);
+    default:
+      return va_arg(args.list, int);
   }
 }
 
 std::uint64_t ReadUnsigned(Arguments& args, Size size) {
   switch (size) {
-    case Size::Char: return static_cast<unsigned char>(va_arg(args.list, unsigned int));
-    case Size::Short: return static_cast<unsigned short>(va_arg(args.list, unsigned int));
-    case Size::LongLong: return va_arg(args.list, unsigned long long);
+    case Size::Char:
+      return static_cast<unsigned char>(va_arg(args.list, unsigned int));
+    case Size::Short:
+      return static_cast<unsigned short>(va_arg(args.list, unsigned int));
+    case Size::LongLong:
+      return va_arg(args.list, unsigned long long);
     case Size::SizeT:
-    case Size::PtrDiff: return va_arg(args.list, std::size_t);
-    case Size::IntMax: return va_arg(args.list, std::uintmax_t);
-    default: return va_arg(args.list, unsigned int);
+    case Size::PtrDiff:
+      return va_arg(args.list, std::size_t);
+    case Size::IntMax:
+      return va_arg(args.list, std::uintmax_t);
+    default:
+      return va_arg(args.list, unsigned int);
   }
 }
 
 // Lays out [spaces][sign][prefix][zeros][body][spaces] the way C does for numbers and text.
-void Emit(Sink& out, const Directive& d, const char16_t* sign, const char16_t* prefix,
-          std::int64_t zeros, const char16_t* body, _dword bodyLength) {
+void Emit(Sink& out, const Directive& d, const char16_t* sign, const char16_t* prefix, std::int64_t zeros,
+          const char16_t* body, _dword bodyLength) {
   _dword signLength = WideLength(sign), prefixLength = WideLength(prefix);
   std::int64_t used = std::int64_t(signLength) + prefixLength + zeros + bodyLength;
   std::int64_t pad = d.width > used ? d.width - used : 0;
-  if (!d.left && !(d.zero && d.precision < 0 && d.conversion != u's' && d.conversion != u'c'))
-    out.Repeat(u' ', pad);
+  if (!d.left && !(d.zero && d.precision < 0 && d.conversion != u's' && d.conversion != u'c')) out.Repeat(u' ', pad);
   out.Write(sign, signLength);
   out.Write(prefix, prefixLength);
-  if (!d.left && d.zero && d.precision < 0 && d.conversion != u's' && d.conversion != u'c')
-    out.Repeat(u'0', pad);
+  if (!d.left && d.zero && d.precision < 0 && d.conversion != u's' && d.conversion != u'c') out.Repeat(u'0', pad);
   out.Repeat(u'0', zeros);
   out.Write(body, bodyLength);
   if (d.left) out.Repeat(u' ', pad);
@@ -128,9 +138,12 @@ void FormatInteger(Sink& out, Directive d, Arguments& args) {
   const char16_t* prefix = u"";
   if (d.alternate && base == 16 && value != 0) prefix = d.conversion == u'X' ? u"0X" : u"0x";
   const char16_t* sign = u"";
-  if (negative) sign = u"-";
-  else if (isSigned && d.plus) sign = u"+";
-  else if (isSigned && d.space) sign = u" ";
+  if (negative)
+    sign = u"-";
+  else if (isSigned && d.plus)
+    sign = u"+";
+  else if (isSigned && d.space)
+    sign = u" ";
   Emit(out, d, sign, prefix, zeros, digits, count);
 }
 
@@ -182,8 +195,10 @@ void FormatFloat(Sink& out, Directive d, Arguments& args) {
   long double longValue = 0;
   double value = 0;
   bool isLong = d.size == Size::LongDouble;
-  if (isLong) longValue = va_arg(args.list, long double);
-  else value = va_arg(args.list, double);
+  if (isLong)
+    longValue = va_arg(args.list, long double);
+  else
+    value = va_arg(args.list, double);
 
   bool ownPadding = d.width > kMaxFloatWidth;
   int precision = d.precision > kMaxFloatPrecision ? kMaxFloatPrecision : d.precision;
@@ -212,8 +227,10 @@ void FormatFloat(Sink& out, Directive d, Arguments& args) {
   if (length >= int(sizeof local)) {
     text = static_cast<char*>(Allocate(_dword(length) + 1));
     if (text == nullptr) return;
-    if (isLong) std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, longValue);
-    else std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, value);
+    if (isLong)
+      std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, longValue);
+    else
+      std::snprintf(text, _dword(length) + 1, narrowFormat, width, precision, value);
   }
   if (!ownPadding) {
     out.WriteNarrow(text, _dword(length));
@@ -257,12 +274,18 @@ void FormatAll(Sink& out, const char16_t* format, Arguments& args) {
     const char16_t* start = p++;
     Directive d;
     for (;; ++p) {
-      if (*p == u'-') d.left = true;
-      else if (*p == u'+') d.plus = true;
-      else if (*p == u' ') d.space = true;
-      else if (*p == u'#') d.alternate = true;
-      else if (*p == u'0') d.zero = true;
-      else break;
+      if (*p == u'-')
+        d.left = true;
+      else if (*p == u'+')
+        d.plus = true;
+      else if (*p == u' ')
+        d.space = true;
+      else if (*p == u'#')
+        d.alternate = true;
+      else if (*p == u'0')
+        d.zero = true;
+      else
+        break;
     }
     if (*p == u'*') {
       ++p;
@@ -296,36 +319,70 @@ void FormatAll(Sink& out, const char16_t* format, Arguments& args) {
         d.size = Size::Long;
         if (*p == u'l') ++p, d.size = Size::LongLong;
         break;
-      case u'L': ++p, d.size = Size::LongDouble; break;
-      case u'q': ++p, d.size = Size::LongLong; break;
-      case u'z': ++p, d.size = Size::SizeT; break;
-      case u'j': ++p, d.size = Size::IntMax; break;
-      case u't': ++p, d.size = Size::PtrDiff; break;
-      case u'I':
-        if (p[1] == u'6' && p[2] == u'4') p += 3, d.size = Size::LongLong;
-        else if (p[1] == u'3' && p[2] == u'2') p += 3, d.size = Size::Long;
-        else ++p, d.size = Size::SizeT;
+      case u'L':
+        ++p, d.size = Size::LongDouble;
         break;
-      default: break;
+      case u'q':
+        ++p, d.size = Size::LongLong;
+        break;
+      case u'z':
+        ++p, d.size = Size::SizeT;
+        break;
+      case u'j':
+        ++p, d.size = Size::IntMax;
+        break;
+      case u't':
+        ++p, d.size = Size::PtrDiff;
+        break;
+      case u'I':
+        if (p[1] == u'6' && p[2] == u'4')
+          p += 3, d.size = Size::LongLong;
+        else if (p[1] == u'3' && p[2] == u'2')
+          p += 3, d.size = Size::Long;
+        else
+          ++p, d.size = Size::SizeT;
+        break;
+      default:
+        break;
     }
     d.conversion = *p;
     switch (*p) {
-      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o':
         FormatInteger(out, d, args);
         break;
-      case u'p': FormatPointer(out, d, args); break;
-      case u'c': FormatCharacter(out, d, args); break;
+      case u'p':
+        FormatPointer(out, d, args);
+        break;
+      case u'c':
+        FormatCharacter(out, d, args);
+        break;
       case u's':
         if (d.size == Size::Long || d.size == Size::LongLong)
           FormatWideText(out, d, va_arg(args.list, const char16_t*));
         else
           FormatNarrowText(out, d, va_arg(args.list, const char*));
         break;
-      case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
+      case u'f':
+      case u'F':
+      case u'e':
+      case u'E':
+      case u'g':
+      case u'G':
+      case u'a':
+      case u'A':
         FormatFloat(out, d, args);
         break;
-      case u'%': out.Put(u'%'); break;
-      case u'n': (void)va_arg(args.list, void*); break;  // never writes through a pointer
+      case u'%':
+        out.Put(u'%');
+        break;
+      case u'n':
+        (void)va_arg(args.list, void*);
+        break; // never writes through a pointer
       case 0:
         out.Write(start, _dword(p - start));
         return;
@@ -549,8 +606,7 @@ void SplitCommandLine(const char16_t* text, Array<WString>& out) {
   if (!token.IsEmpty()) out.Add(static_cast<WString&&>(token));
 }
 
-void Split(const char16_t* text, Array<WString>& out, const char16_t* division,
-           const char16_t* trim) {
+void Split(const char16_t* text, Array<WString>& out, const char16_t* division, const char16_t* trim) {
   if (division == nullptr || division[0] == 0) {
     ReportAssertFailure(u"division != L\"\"", ZOLVA_WFILE, __LINE__);
     return;

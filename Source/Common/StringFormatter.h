@@ -46,7 +46,6 @@ char16_t* CanonicalizePath(char16_t* buffer);
 void SplitCommandLine(const char16_t* text, Array<WString>& out);
 // Tokens separated by any unit of division, each trimmed by the trim set. An empty field
 // between two separators is kept, as is one after a final separator; "a,b," gives a, b, "".
-void Split(const char16_t* text, Array<WString>& out, const char16_t* division,
-           const char16_t* trim);
+void Split(const char16_t* text, Array<WString>& out, const char16_t* division, const char16_t* trim);
 
 } // namespace Zolva::StringFormatter

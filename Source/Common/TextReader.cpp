@@ -27,8 +27,7 @@ int TextReader::DetectEncoding() {
   } else {
     mEncoding = kEncodingAnsi;
   }
-  if (mData != nullptr && (mCursor == nullptr || mCursor < mData + mBomLength))
-    mCursor = mData + mBomLength;
+  if (mData != nullptr && (mCursor == nullptr || mCursor < mData + mBomLength)) mCursor = mData + mBomLength;
   return mEncoding;
 }
 
@@ -89,7 +88,7 @@ WString TextReader::Decode(_dword from, _dword to) const {
   _dword filled = 0;
   for (_dword offset = from; offset + 2 <= to; offset += 2) {
     chunk[filled++] = UnitAt(offset);
-    if (chunk[filled - 1] == 0) break;  // text ends at a 0 unit, like every assignment
+    if (chunk[filled - 1] == 0) break; // text ends at a 0 unit, like every assignment
     if (filled == 256) {
       text.Insert(text.Length(), chunk, 256);
       filled = 0;

@@ -14,10 +14,10 @@ namespace Zolva {
 
 // Type codes: the low byte is the base type; bit 8 marks an array.
 enum VariableType : _dword {
-  kVarAuto = 0,       // a conversion picks the type
+  kVarAuto = 0, // a conversion picks the type
   kVarNone = 1,
   kVarBool = 2,
-  kVarChar = 3,       // UTF-16 code unit
+  kVarChar = 3, // UTF-16 code unit
   kVarInt8 = 4,
   kVarInt16 = 5,
   kVarInt32 = 6,
@@ -31,18 +31,18 @@ enum VariableType : _dword {
   kVarBytes = 14,
   kVarString = 15,
   kVarObject = 16,
-  kVarFunction = 17,  // registry reference of a script function
+  kVarFunction = 17, // registry reference of a script function
   kVarMap = 128,
-  kVarArray = 0x100,  // flag: combine with a base type, e.g. kVarArray | kVarMap
+  kVarArray = 0x100, // flag: combine with a base type, e.g. kVarArray | kVarMap
 };
 
 class Variable {
 public:
   Variable() noexcept = default;
   explicit Variable(const WString& name, _dword type = kVarAuto);
-  Variable(const Variable& other);             // deep copy
+  Variable(const Variable& other); // deep copy
   Variable(Variable&& other) noexcept;
-  Variable& operator=(const Variable& other);  // deep copy
+  Variable& operator=(const Variable& other); // deep copy
   Variable& operator=(Variable&& other) noexcept;
   ~Variable();
 
@@ -83,8 +83,8 @@ public:
   void SetUInt64(_qword value);
   void SetFloat(float value);
   void SetDouble(double value);
-  void SetObject(void* object);         // not owned
-  void SetFunction(int reference);      // not owned: released through the script manager
+  void SetObject(void* object); // not owned
+  void SetFunction(int reference); // not owned: released through the script manager
   // Become a string or bytes variable holding a copy.
   bool AssignString(const char16_t* text);
   bool AssignBytes(const void* data, _dword length);
@@ -104,19 +104,19 @@ public:
   _int64 AsInt64() const noexcept;
   _qword AsUInt64() const noexcept;
   bool AsBool() const noexcept;
-  const char16_t* GetString() const noexcept;   // "" unless a string with text
-  const _byte* GetBytes() const noexcept;       // null unless bytes with data
+  const char16_t* GetString() const noexcept; // "" unless a string with text
+  const _byte* GetBytes() const noexcept; // null unless bytes with data
   _dword GetBytesLength() const noexcept;
-  void* AsObject() const noexcept;              // null unless an object
+  void* AsObject() const noexcept; // null unless an object
   // Inline on purpose: <windows.h> may rename it to GetObjectW, consistently per file.
   void* GetObject() const noexcept { return AsObject(); }
-  int GetFunction() const noexcept;             // 0 unless a function reference
+  int GetFunction() const noexcept; // 0 unless a function reference
 
   // Children: map entries or array elements.
   _dword GetChildCount() const noexcept { return mChildren.Number(); }
   // The child at index; out of range is reported and gives the null Variable.
   const Variable& GetChild(_dword index) const;
-  Variable* ChildAt(_dword index) noexcept;     // null when out of range, no report
+  Variable* ChildAt(_dword index) noexcept; // null when out of range, no report
   Variable* AddChild(const WString& name, _dword type = kVarAuto);
   bool RemoveChild(_dword index);
   Variable* GetTemplate() const noexcept { return mTemplate; }
@@ -129,7 +129,7 @@ public:
   // Path lookup: "a.b", "list[2].name", "list.#" / "list#" (the count child).
   // Gives the null Variable when nothing matches.
   const Variable& Find(const char16_t* path) const;
-  Variable* Lookup(const char16_t* path);       // the same, mutable; null when nothing matches
+  Variable* Lookup(const char16_t* path); // the same, mutable; null when nothing matches
   // Finds the leaf of path or creates it (missing parents become maps; a leaf under an
   // array goes into its template and into every element). Null when it cannot be created.
   // An empty path always appends a new unnamed child.
@@ -137,7 +137,7 @@ public:
 
 private:
   union Value {
-    _qword raw;          // the full 8 bytes; numbers are kept widened to 64 bits
+    _qword raw; // the full 8 bytes; numbers are kept widened to 64 bits
     bool boolean;
     char16_t character;
     float f32;
@@ -151,7 +151,7 @@ private:
     int function;
   };
 
-  void InitShape();          // count child and template for array types
+  void InitShape(); // count child and template for array types
   void FreeValue() noexcept; // owned text or bytes
   void Become(_dword type);
   void CopyContents(const Variable& other);

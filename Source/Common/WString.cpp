@@ -43,17 +43,17 @@ char16_t FoldForOrder(char16_t c) {
   if (c < 0x80) return FoldAscii(c);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
   if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130) return u'i';                       // capital I with dot above
-    if (c == 0x178) return 0xFF;                       // capital Y with diaeresis
+    if (c == 0x130) return u'i'; // capital I with dot above
+    if (c == 0x178) return 0xFF; // capital Y with diaeresis
     bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;  // no capital pair
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c; // no capital pair
     if (oddLower) return (c & 1) ? char16_t(c + 1) : c;
     return (c & 1) ? c : char16_t(c + 1);
   }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return char16_t(c + 0x20);  // Greek
-  if (c >= 0x410 && c <= 0x42F) return char16_t(c + 0x20);                // Cyrillic А–Я
-  if (c >= 0x400 && c <= 0x40F) return char16_t(c + 0x50);                // Cyrillic Ѐ–Џ
-  if (c >= 0xFF21 && c <= 0xFF3A) return char16_t(c + 0x20);              // full-width A–Z
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return char16_t(c + 0x20); // Greek
+  if (c >= 0x410 && c <= 0x42F) return char16_t(c + 0x20); // Cyrillic А–Я
+  if (c >= 0x400 && c <= 0x40F) return char16_t(c + 0x50); // Cyrillic Ѐ–Џ
+  if (c >= 0xFF21 && c <= 0xFF3A) return char16_t(c + 0x20); // full-width A–Z
   return c;
 }
 
@@ -107,7 +107,7 @@ WString& WString::Assign(const char16_t* text, int count) {
     mCapacity = 0;
     return *this;
   }
-  if (n >= 0x3FFFFFFF) return *this;  // would not fit any allocation
+  if (n >= 0x3FFFFFFF) return *this; // would not fit any allocation
   // The shared empty text has capacity 0, so it always takes this branch and is never written.
   if (n >= mCapacity) {
     // Exact growth; the source may live in the old buffer, so copy before releasing it.
@@ -131,7 +131,7 @@ WString& WString::Insert(_dword position, const char16_t* text, int count) {
   _dword n = BoundedLength(text, count);
   if (n == 0) return *this;
   _dword total = mLength + n;
-  if (total < mLength || total >= 0x3FFFFFFF) return *this;  // would not fit any allocation
+  if (total < mLength || total >= 0x3FFFFFFF) return *this; // would not fit any allocation
   if (total + 1 > mCapacity) {
     auto* fresh = static_cast<char16_t*>(Allocate((total + 1) * sizeof(char16_t)));
     if (fresh == nullptr) return *this;
@@ -222,7 +222,7 @@ WString& WString::TrimRightChar(char16_t c, bool caseSensitive) {
 }
 
 WString& WString::ReplaceChar(char16_t from, char16_t to, bool caseSensitive) {
-  if (from == 0 || to == 0) return *this;  // a 0 would silently shorten the text
+  if (from == 0 || to == 0) return *this; // a 0 would silently shorten the text
   for (_dword i = 0; i < mLength; ++i)
     if (SameUnit(mBuffer[i], from, caseSensitive)) mBuffer[i] = to;
   return *this;
@@ -266,13 +266,9 @@ int WString::Compare(const char16_t* other, bool caseSensitive) const {
   return WideCompare(mBuffer, other, caseSensitive);
 }
 
-bool WString::Equals(const char16_t* other, bool caseSensitive) const {
-  return Compare(other, caseSensitive) == 0;
-}
+bool WString::Equals(const char16_t* other, bool caseSensitive) const { return Compare(other, caseSensitive) == 0; }
 
-bool WString::Differs(const char16_t* other, bool caseSensitive) const {
-  return Compare(other, caseSensitive) != 0;
-}
+bool WString::Differs(const char16_t* other, bool caseSensitive) const { return Compare(other, caseSensitive) != 0; }
 
 int WString::Find(const char16_t* text, bool caseSensitive) const {
   _dword n = WideLength(text);
@@ -307,9 +303,7 @@ bool WString::StartsWith(const char16_t* prefix, bool caseSensitive) const {
   return true;
 }
 
-bool WString::FirstCharIs(char16_t c, bool caseSensitive) const {
-  return SameUnit(mBuffer[0], c, caseSensitive);
-}
+bool WString::FirstCharIs(char16_t c, bool caseSensitive) const { return SameUnit(mBuffer[0], c, caseSensitive); }
 
 WString WString::Substring(_dword start, int count) const {
   if (start >= mLength) return WString();

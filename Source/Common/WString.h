@@ -57,8 +57,16 @@ public:
   WString& operator+=(const char16_t* text) { return Append(text); }
   WString& operator+=(const WString& other) { return Append(other); }
   WString& operator+=(char16_t c) { return AppendChar(c); }
-  friend WString operator+(const WString& a, const char16_t* b) { WString r(a); r.Append(b); return r; }
-  friend WString operator+(const WString& a, const WString& b) { WString r(a); r.Append(b); return r; }
+  friend WString operator+(const WString& a, const char16_t* b) {
+    WString r(a);
+    r.Append(b);
+    return r;
+  }
+  friend WString operator+(const WString& a, const WString& b) {
+    WString r(a);
+    r.Append(b);
+    return r;
+  }
   friend bool operator==(const WString& a, const char16_t* b) { return a.Equals(b); }
   friend bool operator==(const WString& a, const WString& b) { return a.Equals(b.mBuffer); }
 
@@ -73,12 +81,12 @@ private:
 };
 
 // Free functions on raw wide and narrow buffers.
-_dword WideLength(const char16_t* text);                          // null has length 0
+_dword WideLength(const char16_t* text); // null has length 0
 char16_t* WideCopy(char16_t* dest, const char16_t* src, int count = -1);
 char16_t* WideAppend(char16_t* dest, const char16_t* src);
-char16_t* WideToLower(char16_t* text);                            // ASCII only; null → shared ""
+char16_t* WideToLower(char16_t* text); // ASCII only; null → shared ""
 int WideCompare(const char16_t* a, const char16_t* b, bool caseSensitive = true);
-int WideCompareNoCase(const char16_t* a, const char16_t* b);      // wcsicmp semantics
+int WideCompareNoCase(const char16_t* a, const char16_t* b); // wcsicmp semantics
 char* NarrowCopy(char* dest, const char* src, int count = -1);
 int NarrowCompare(const char* a, const char* b, bool caseSensitive = true);
 

@@ -22,10 +22,14 @@ bool ParseHexInt(const char16_t* text, _dword& out) {
   for (;; ++text, ++digits) {
     char16_t c = *text;
     int digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else break;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      break;
     value = value * 16 + _qword(digit);
     if (value > 0xFFFFFFFFull) return false;
   }

@@ -21,16 +21,16 @@ public:
   ~File();
 
   // Every open first closes the handle the object already holds.
-  bool OpenRead(const char16_t* path);    // existing file; others may read and write
-  bool OpenUpdate(const char16_t* path);  // existing file, read-write; read-only cleared first
-  bool Create(const char16_t* path);      // parents made, read-only cleared, created or truncated
+  bool OpenRead(const char16_t* path); // existing file; others may read and write
+  bool OpenUpdate(const char16_t* path); // existing file, read-write; read-only cleared first
+  bool Create(const char16_t* path); // parents made, read-only cleared, created or truncated
   void Close();
   bool IsOpen() const noexcept { return mHandle != kClosed; }
 
-  _qword GetSize() const;                 // 0 when closed
-  bool Seek(_int64 offset);               // absolute, from the start
+  _qword GetSize() const; // 0 when closed
+  bool Seek(_int64 offset); // absolute, from the start
   _int64 Tell() const;
-  bool SetLength(_int64 length);          // the position is kept
+  bool SetLength(_int64 length); // the position is kept
 
   // A count of 0 succeeds at once. With a bytes-read output the call succeeds when the system
   // call does (short reads included); without it only when all count bytes were transferred.

@@ -14,7 +14,7 @@ using FileBackend::IsSeparator;
 namespace {
 
 constexpr _dword kPieceSize = 64 * 1024;
-constexpr _qword kLargestFile = 0x80000000ull;   // 2 GiB: the 32-bit sizes stop below it
+constexpr _qword kLargestFile = 0x80000000ull; // 2 GiB: the 32-bit sizes stop below it
 
 bool IsEmptyPath(const char16_t* path) { return path == nullptr || *path == 0; }
 
@@ -44,15 +44,14 @@ bool MakeTree(const char16_t* path, std::vector<WString>* made) {
   // A separator at index 0, right after a drive's ":" or after another separator (the "\\"
   // of a network path) belongs to the next component.
   for (_dword i = 1; i < length; ++i) {
-    if (IsSeparator(path[i]) && path[i - 1] != u':' && !IsSeparator(path[i - 1]))
-      makeOne(WString(path, int(i)));
+    if (IsSeparator(path[i]) && path[i - 1] != u':' && !IsSeparator(path[i - 1])) makeOne(WString(path, int(i)));
   }
   makeOne(WString(path));
   return DirectoryExists(path);
 }
 
-void WalkFiles(const WString& root, const WString& relative, EnumerateCallback callback,
-               void* context, void* value, bool recursive, int& count) {
+void WalkFiles(const WString& root, const WString& relative, EnumerateCallback callback, void* context, void* value,
+               bool recursive, int& count) {
   WString directory = relative.IsEmpty() ? root : Join(root, relative);
   std::vector<DirectoryEntry> entries;
   if (!FileBackend::ListDirectory(directory, entries)) return;
@@ -151,7 +150,7 @@ bool CreateDirectoryTree(const char16_t* path) { return MakeTree(path, nullptr);
 bool RemoveDirectoryTree(const char16_t* path) {
   if (IsEmptyPath(path) || !DirectoryExists(path)) return false;
   WString directory = WithoutTrailingSeparators(path);
-  if (directory.IsEmpty()) return false;   // never the root folder
+  if (directory.IsEmpty()) return false; // never the root folder
   // Cleared first: a folder without write permission could not lose its entries.
   FileBackend::SetNormalAttributes(directory);
   std::vector<DirectoryEntry> entries;
@@ -195,17 +194,14 @@ WString MakeWorkDirectory(const char16_t* path) {
   return directory;
 }
 
-int EnumerateFiles(const char16_t* directory, EnumerateCallback callback, void* context,
-                   bool recursive, void* value) {
+int EnumerateFiles(const char16_t* directory, EnumerateCallback callback, void* context, bool recursive, void* value) {
   if (IsEmptyPath(directory)) return 0;
   int count = 0;
-  WalkFiles(WithoutTrailingSeparators(directory), WString(), callback, context, value, recursive,
-            count);
+  WalkFiles(WithoutTrailingSeparators(directory), WString(), callback, context, value, recursive, count);
   return count;
 }
 
-int EnumerateSubdirectories(const char16_t* directory, EnumerateCallback callback, void* context,
-                            void* value) {
+int EnumerateSubdirectories(const char16_t* directory, EnumerateCallback callback, void* context, void* value) {
   if (IsEmptyPath(directory)) return 0;
   std::vector<DirectoryEntry> entries;
   if (!FileBackend::ListDirectory(WithoutTrailingSeparators(directory), entries)) return 0;
@@ -232,8 +228,8 @@ bool DecompressFileInPlace(const char16_t* path) {
   if (source.GetSize() >= kLargestFile) return false;
   _byte header[20];
   if (!source.Read(header, sizeof header) || !source.Seek(0)) return false;
-  _dword expectedSize = _dword(header[16]) | (_dword(header[17]) << 8) |
-                        (_dword(header[18]) << 16) | (_dword(header[19]) << 24);
+  _dword expectedSize =
+      _dword(header[16]) | (_dword(header[17]) << 8) | (_dword(header[18]) << 16) | (_dword(header[19]) << 24);
 
   WString temporary(path);
   temporary.Append(u".tmp");

@@ -20,18 +20,18 @@ namespace Zolva {
 
 class MemoryBlock;
 
-bool FileExists(const char16_t* path);        // exists and is not a directory
+bool FileExists(const char16_t* path); // exists and is not a directory
 bool DirectoryExists(const char16_t* path);
 
-bool ReadFileToBlock(MemoryBlock& block, const char16_t* path);   // the block is named by path
+bool ReadFileToBlock(MemoryBlock& block, const char16_t* path); // the block is named by path
 // Opens the existing file (or creates it), sets its length to size, then writes the bytes;
 // null data only creates or resizes the file.
 bool WriteBlockToFile(const void* data, _dword size, const char16_t* path);
 bool FilesEqual(const char16_t* path1, const char16_t* path2);
 
 bool DeleteFile(const char16_t* path);
-bool CopyFile(const char16_t* from, const char16_t* to);    // overwrites; makes to's folders
-bool MoveFile(const char16_t* from, const char16_t* to);    // replaces; makes to's folders
+bool CopyFile(const char16_t* from, const char16_t* to); // overwrites; makes to's folders
+bool MoveFile(const char16_t* from, const char16_t* to); // replaces; makes to's folders
 
 bool CreateDirectoryTree(const char16_t* path);
 bool RemoveDirectoryTree(const char16_t* path);
@@ -39,8 +39,8 @@ bool RemoveDirectoryTree(const char16_t* path);
 // query and everything made for it is removed again.
 _qword GetFreeDiskSpace(const char16_t* path);
 
-WString GetCurrentDir();                             // empty on failure
-WString EnterDirectory(const char16_t* path);        // returns the previous current directory
+WString GetCurrentDir(); // empty on failure
+WString EnterDirectory(const char16_t* path); // returns the previous current directory
 // Enters path when it is not empty; returns the current directory without trailing separators
 // (ASCII lower-cased where file names ignore case, i.e. on Windows).
 WString MakeWorkDirectory(const char16_t* path);
@@ -49,8 +49,8 @@ WString GetModulePath();
 // name: relative to the start directory, subfolders joined with "\". context and value are
 // passed through untouched. A null callback only counts.
 using EnumerateCallback = void (*)(const char16_t* name, void* context, void* value);
-int EnumerateFiles(const char16_t* directory, EnumerateCallback callback, void* context,
-                   bool recursive, void* value = nullptr);
+int EnumerateFiles(const char16_t* directory, EnumerateCallback callback, void* context, bool recursive,
+                   void* value = nullptr);
 int EnumerateSubdirectories(const char16_t* directory, EnumerateCallback callback, void* context,
                             void* value = nullptr);
 
@@ -58,6 +58,6 @@ bool IsCompressedFile(const char16_t* path);
 // Expands a compressed file through "<path>.tmp"; the original stays untouched unless the
 // complete expansion replaced it. Files without the header give true and are left alone.
 bool DecompressFileInPlace(const char16_t* path);
-Digest GetFileDigest(const char16_t* path);          // all zero when unreadable
+Digest GetFileDigest(const char16_t* path); // all zero when unreadable
 
 } // namespace Zolva

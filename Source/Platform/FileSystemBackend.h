@@ -9,7 +9,7 @@ namespace Zolva::FileBackend {
 #ifdef ZOLVA_WINDOWS
 inline constexpr char16_t kSeparator = u'\\';
 inline constexpr bool kNamesIgnoreCase = true;
-inline constexpr bool kHasDrives = true;      // "C:" names a volume
+inline constexpr bool kHasDrives = true; // "C:" names a volume
 #else
 inline constexpr char16_t kSeparator = u'/';
 inline constexpr bool kNamesIgnoreCase = false;
@@ -19,16 +19,16 @@ inline constexpr bool kHasDrives = false;
 struct DirectoryEntry {
   WString name;
   bool isDirectory = false;
-  bool isLink = false;   // a symbolic link or junction: never walked into, removed as itself
+  bool isLink = false; // a symbolic link or junction: never walked into, removed as itself
 };
 
 // Entries of one directory without "." and ".."; false when it cannot be listed.
 bool ListDirectory(const char16_t* directory, std::vector<DirectoryEntry>& entries);
 
-bool MakeDirectory(const char16_t* path);          // one level
+bool MakeDirectory(const char16_t* path); // one level
 bool RemoveEmptyDirectory(const char16_t* path);
-bool RemoveLink(const char16_t* path, bool toDirectory);   // the link itself, not its target
-bool SetNormalAttributes(const char16_t* path);    // clears read-only (and hidden/system on Windows)
+bool RemoveLink(const char16_t* path, bool toDirectory); // the link itself, not its target
+bool SetNormalAttributes(const char16_t* path); // clears read-only (and hidden/system on Windows)
 bool CopyOverwriting(const char16_t* from, const char16_t* to);
 bool MoveReplacing(const char16_t* from, const char16_t* to);
 bool QueryFreeSpace(const char16_t* directory, _qword& bytes);

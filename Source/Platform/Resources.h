@@ -23,7 +23,7 @@ struct EmbeddedResource {
 struct EmbeddedResourceTable {
   const EmbeddedResource* entries;
   _dword count;
-  EmbeddedResourceTable* next;   // set by the registration
+  EmbeddedResourceTable* next; // set by the registration
 };
 
 void RegisterEmbeddedResources(EmbeddedResourceTable* table);

@@ -24,11 +24,14 @@ WString QuoteDesktopExecArgument(const char16_t* argument) {
   WString quoted(u"\"");
   for (const char16_t* p = argument ? argument : u""; *p != 0; ++p) {
     switch (*p) {
-      case u'"': case u'`': case u'$': case u'\\':
+      case u'"':
+      case u'`':
+      case u'$':
+      case u'\\':
         quoted += u'\\';
         quoted += *p;
         break;
-      case u'%':   // a lone % would start a field code the launcher replaces
+      case u'%': // a lone % would start a field code the launcher replaces
         quoted += u"%%";
         break;
       default:
@@ -43,16 +46,25 @@ WString EscapeDesktopValue(const char16_t* value) {
   WString escaped;
   for (const char16_t* p = value ? value : u""; *p != 0; ++p) {
     switch (*p) {
-      case u'\\': escaped += u"\\\\"; break;
+      case u'\\':
+        escaped += u"\\\\";
+        break;
       // A raw line break would end the value and let the rest read as a key of its own.
-      case u'\n': escaped += u"\\n"; break;
-      case u'\r': escaped += u"\\r"; break;
-      case u'\t': escaped += u"\\t"; break;
+      case u'\n':
+        escaped += u"\\n";
+        break;
+      case u'\r':
+        escaped += u"\\r";
+        break;
+      case u'\t':
+        escaped += u"\\t";
+        break;
       case u' ':
         // Readers drop blanks after "=", so a leading one must be spelled out.
         escaped += (p == value) ? u"\\s" : u" ";
         break;
-      default: escaped += *p;
+      default:
+        escaped += *p;
     }
   }
   return escaped;
@@ -66,8 +78,7 @@ WString BuildDesktopEntry(const DesktopEntry& entry) {
     exec += u' ';
     exec += QuoteDesktopExecArgument(argument);
   }
-  WString name = entry.name.IsEmpty() ? StringFormatter::GetFileName(entry.program, false, false)
-                                      : entry.name;
+  WString name = entry.name.IsEmpty() ? StringFormatter::GetFileName(entry.program, false, false) : entry.name;
 
   WString text(u"[Desktop Entry]\nType=Application\nName=");
   text += EscapeDesktopValue(name);

@@ -18,9 +18,8 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters);
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName);
 // Writes a shortcut file at shortcutPath that starts target with arguments in
 // workingDirectory; iconPath may be empty.
-bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory,
-                    const char16_t* shortcutPath, const char16_t* description,
-                    const char16_t* arguments, const char16_t* iconPath);
+bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,
+                    const char16_t* description, const char16_t* arguments, const char16_t* iconPath);
 
 // ---- the pure text work behind the functions above, shared by every platform ----------
 
@@ -30,11 +29,11 @@ bool BuildShellOpenArguments(const char16_t* commandLine, WString& file, WString
 
 // A desktop entry file (the freedesktop.org format) that starts a program.
 struct DesktopEntry {
-  WString name;               // shown to the user; the program's file name when empty
+  WString name; // shown to the user; the program's file name when empty
   WString program;
-  WString arguments;          // a command line, split like ShellOpenCommandLine splits
-  WString workingDirectory;   // optional
-  WString icon;               // optional
+  WString arguments; // a command line, split like ShellOpenCommandLine splits
+  WString workingDirectory; // optional
+  WString icon; // optional
 };
 WString BuildDesktopEntry(const DesktopEntry& entry);
 // One argument of an Exec line: quoted, with the characters the format reserves escaped.

@@ -15,10 +15,10 @@ int OSVersionCode(_dword major, _dword minor);
 WString GetMacAddress();
 
 enum class SpecialFolder {
-  Profile,        // the user's home / profile folder
-  Desktop,        // the user's desktop folder
-  LocalAppData,   // per-user, per-machine application data
-  AppData,        // per-user application data that may roam (settings)
+  Profile, // the user's home / profile folder
+  Desktop, // the user's desktop folder
+  LocalAppData, // per-user, per-machine application data
+  AppData, // per-user application data that may roam (settings)
 };
 // The folder's path without a trailing separator; empty when it cannot be found.
 WString GetSpecialFolder(SpecialFolder folder);

@@ -15,7 +15,7 @@ using TickSource = _dword (*)();
 void SetTickSource(TickSource source);
 
 _int64 GetPerfCounter();
-_int64 GetPerfFrequency();   // counts per second; 0 when there is no counter
+_int64 GetPerfFrequency(); // counts per second; 0 when there is no counter
 // (end - start) / frequency * 1000; 0 when the frequency is 0.
 double PerfElapsedMs(_int64 start, _int64 end);
 

@@ -20,17 +20,13 @@ _dword ReadU32(const _byte* p) {
 }
 
 void PutU32(std::vector<_byte>& out, _dword value) {
-  for (int i = 0; i < 4; i++)
-    out.push_back(_byte(value >> (8 * i)));
+  for (int i = 0; i < 4; i++) out.push_back(_byte(value >> (8 * i)));
 }
 
-_qword ReadU64(const _byte* p) {
-  return _qword(ReadU32(p)) | (_qword(ReadU32(p + 4)) << 32);
-}
+_qword ReadU64(const _byte* p) { return _qword(ReadU32(p)) | (_qword(ReadU32(p + 4)) << 32); }
 
 void StoreU64(_byte* p, _qword value) {
-  for (int i = 0; i < 8; i++)
-    p[i] = _byte(value >> (8 * i));
+  for (int i = 0; i < 8; i++) p[i] = _byte(value >> (8 * i));
 }
 
 struct Reader {
@@ -41,42 +37,35 @@ struct Reader {
 };
 
 std::unique_ptr<ConfigNode> ReadNode(Reader& in, int depth) {
-  if (depth > kMaxConfigDepth || in.Left() < 24)
-    return nullptr;
+  if (depth > kMaxConfigDepth || in.Left() < 24) return nullptr;
   auto node = std::make_unique<ConfigNode>();
   std::memcpy(node->header, in.data + in.pos, 24);
   in.pos += 24;
   const _dword slots = ReadU32(node->header);
   const _dword entries = ReadU32(node->header + 4);
   // Every slot takes at least one byte and every entry 24: counts beyond the data are false.
-  if (slots > in.Left() || entries > in.Left() / 24)
-    return nullptr;
+  if (slots > in.Left() || entries > in.Left() / 24) return nullptr;
   node->slots.resize(slots);
   for (auto& slot : node->slots) {
-    if (in.Left() < 1)
-      return nullptr;
+    if (in.Left() < 1) return nullptr;
     slot.tag = in.data[in.pos++];
     if (slot.tag == kConfigTable) {
       slot.child = ReadNode(in, depth + 1);
-      if (!slot.child)
-        return nullptr;
+      if (!slot.child) return nullptr;
     } else {
-      if (in.Left() < 8)
-        return nullptr;
+      if (in.Left() < 8) return nullptr;
       std::memcpy(slot.value, in.data + in.pos, 8);
       in.pos += 8;
     }
   }
   node->entries.resize(entries);
   for (auto& entry : node->entries) {
-    if (in.Left() < 24)
-      return nullptr;
+    if (in.Left() < 24) return nullptr;
     std::memcpy(entry.raw, in.data + in.pos, 24);
     in.pos += 24;
     if (entry.raw[21] == kConfigTable) {
       entry.child = ReadNode(in, depth + 1);
-      if (!entry.child)
-        return nullptr;
+      if (!entry.child) return nullptr;
     }
   }
   return node;
@@ -98,16 +87,14 @@ void EncodeNode(const ConfigNode& node, std::vector<_byte>& out) {
   for (const auto& slot : node.slots) {
     out.push_back(slot.tag);
     if (slot.tag == kConfigTable) {
-      if (slot.child)
-        EncodeNode(*slot.child, out);
+      if (slot.child) EncodeNode(*slot.child, out);
     } else {
       out.insert(out.end(), slot.value, slot.value + 8);
     }
   }
   for (const auto& entry : node.entries) {
     out.insert(out.end(), entry.raw, entry.raw + 24);
-    if (entry.raw[21] == kConfigTable && entry.child)
-      EncodeNode(*entry.child, out);
+    if (entry.raw[21] == kConfigTable && entry.child) EncodeNode(*entry.child, out);
   }
 }
 
@@ -142,7 +129,7 @@ _qword InternString(Snapshot& s, int index) {
   const int number = ++s.root->stringCount;
   lua_pushvalue(strings, -1);
   lua_pushnumber(strings, number);
-  lua_rawset(strings, 1);   // the string itself stays on the stack at index number + 1
+  lua_rawset(strings, 1); // the string itself stays on the stack at index number + 1
   return _qword(number);
 }
 
@@ -150,26 +137,29 @@ _qword InternString(Snapshot& s, int index) {
 bool EncodeScalar(Snapshot& s, int index, _byte& tag, _byte* value) {
   std::memset(value, 0, 8);
   switch (lua_type(s.vm, index)) {
-  case LUA_TNIL: tag = kConfigNil; return true;
-  case LUA_TBOOLEAN:
-    tag = kConfigBool;
-    StoreU64(value, lua_toboolean(s.vm, index) ? 1 : 0);
-    return true;
-  case LUA_TNUMBER: {
-    tag = kConfigNumber;
-    const double number = lua_tonumber(s.vm, index);
-    _qword bits;
-    std::memcpy(&bits, &number, 8);
-    StoreU64(value, bits);
-    return true;
-  }
-  case LUA_TSTRING: {
-    tag = kConfigString;
-    const _qword number = InternString(s, index);
-    StoreU64(value, number);
-    return number != 0;
-  }
-  default: return false;
+    case LUA_TNIL:
+      tag = kConfigNil;
+      return true;
+    case LUA_TBOOLEAN:
+      tag = kConfigBool;
+      StoreU64(value, lua_toboolean(s.vm, index) ? 1 : 0);
+      return true;
+    case LUA_TNUMBER: {
+      tag = kConfigNumber;
+      const double number = lua_tonumber(s.vm, index);
+      _qword bits;
+      std::memcpy(&bits, &number, 8);
+      StoreU64(value, bits);
+      return true;
+    }
+    case LUA_TSTRING: {
+      tag = kConfigString;
+      const _qword number = InternString(s, index);
+      StoreU64(value, number);
+      return number != 0;
+    }
+    default:
+      return false;
   }
 }
 
@@ -179,8 +169,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index);
 bool EncodeValue(Snapshot& s, int index, _byte& tag, _byte* value, std::unique_ptr<ConfigNode>& child) {
   if (lua_type(s.vm, index) == LUA_TTABLE) {
     const void* identity = lua_topointer(s.vm, index);
-    if (std::find(s.path.begin(), s.path.end(), identity) != s.path.end())
-      return false;   // a cycle cannot be written
+    if (std::find(s.path.begin(), s.path.end(), identity) != s.path.end()) return false; // a cycle cannot be written
     std::memset(value, 0, 8);
     tag = kConfigTable;
     child = SnapshotNode(s, index);
@@ -194,8 +183,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
     s.failed = true;
     return nullptr;
   }
-  if (index < 0)
-    index = lua_gettop(s.vm) + index + 1;
+  if (index < 0) index = lua_gettop(s.vm) + index + 1;
   s.path.push_back(lua_topointer(s.vm, index));
   auto node = std::make_unique<ConfigNode>();
   // The array part: t[1], t[2], ... up to the first nil.
@@ -214,8 +202,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
       count++;
     }
     lua_pop(s.vm, 1);
-    if (!present || s.failed)
-      break;
+    if (!present || s.failed) break;
   }
   lua_pushnil(s.vm);
   while (!s.failed && lua_next(s.vm, index) != 0) {
@@ -223,15 +210,13 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
     bool skip = keyType != LUA_TSTRING && keyType != LUA_TNUMBER && keyType != LUA_TBOOLEAN;
     if (keyType == LUA_TNUMBER) {
       const double key = lua_tonumber(s.vm, -2);
-      if (key >= 1 && key <= double(count) && std::floor(key) == key)
-        skip = true;   // already in the array part
+      if (key >= 1 && key <= double(count) && std::floor(key) == key) skip = true; // already in the array part
     }
     if (!skip) {
       ConfigNode::Entry entry;
       _byte valueTag = 0, keyTag = 0;
       std::unique_ptr<ConfigNode> child;
-      if (EncodeScalar(s, -2, keyTag, entry.raw + 8) &&
-          EncodeValue(s, -1, valueTag, entry.raw, child)) {
+      if (EncodeScalar(s, -2, keyTag, entry.raw + 8) && EncodeValue(s, -1, valueTag, entry.raw, child)) {
         entry.raw[20] = keyTag;
         entry.raw[21] = valueTag;
         entry.child = std::move(child);
@@ -241,8 +226,7 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
     lua_pop(s.vm, 1);
   }
   s.path.pop_back();
-  if (s.failed)
-    return nullptr;
+  if (s.failed) return nullptr;
   const _dword slots = _dword(node->slots.size());
   const _dword entries = _dword(node->entries.size());
   for (int i = 0; i < 4; i++) {
@@ -257,26 +241,27 @@ std::unique_ptr<ConfigNode> SnapshotNode(Snapshot& s, int index) {
 // Pushes the value of a tag and its 8 bytes; false (nothing pushed) for nil and unknown tags.
 bool PushScalar(lua_State* vm, const ConfigRoot& root, _byte tag, const _byte* value) {
   switch (tag) {
-  case kConfigBool: lua_pushboolean(vm, ReadU64(value) != 0); return true;
-  case kConfigNumber: {
-    const _qword bits = ReadU64(value);
-    double number;
-    std::memcpy(&number, &bits, 8);
-    lua_pushnumber(vm, number);
-    return true;
-  }
-  case kConfigString: {
-    const _qword number = ReadU64(value);
-    if (number < 1 || number > _qword(root.stringCount))
+    case kConfigBool:
+      lua_pushboolean(vm, ReadU64(value) != 0);
+      return true;
+    case kConfigNumber: {
+      const _qword bits = ReadU64(value);
+      double number;
+      std::memcpy(&number, &bits, 8);
+      lua_pushnumber(vm, number);
+      return true;
+    }
+    case kConfigString: {
+      const _qword number = ReadU64(value);
+      if (number < 1 || number > _qword(root.stringCount)) return false;
+      size_t length = 0;
+      const char* text = lua_tolstring(root.strings, int(number) + 1, &length);
+      if (text == nullptr) return false;
+      lua_pushlstring(vm, text, length);
+      return true;
+    }
+    default:
       return false;
-    size_t length = 0;
-    const char* text = lua_tolstring(root.strings, int(number) + 1, &length);
-    if (text == nullptr)
-      return false;
-    lua_pushlstring(vm, text, length);
-    return true;
-  }
-  default: return false;
   }
 }
 
@@ -297,10 +282,9 @@ void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int
     lua_rawseti(vm, -2, index);
   }
   for (const auto& entry : node.entries) {
-    if (!PushScalar(vm, root, entry.raw[20], entry.raw + 8))
-      continue;
+    if (!PushScalar(vm, root, entry.raw[20], entry.raw + 8)) continue;
     if (lua_type(vm, -1) == LUA_TNUMBER && lua_tonumber(vm, -1) != lua_tonumber(vm, -1)) {
-      lua_pop(vm, 1);   // NaN cannot be a key
+      lua_pop(vm, 1); // NaN cannot be a key
       continue;
     }
     if (entry.raw[21] == kConfigTable && entry.child)
@@ -316,8 +300,7 @@ void PushNode(lua_State* vm, const ConfigRoot& root, const ConfigNode& node, int
 } // namespace
 
 ConfigRoot::~ConfigRoot() {
-  if (strings != nullptr)
-    lua_close(strings);
+  if (strings != nullptr) lua_close(strings);
 }
 
 bool IsConfigName(const std::string& name) {
@@ -326,8 +309,7 @@ bool IsConfigName(const std::string& name) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     const bool digit = c >= '0' && c <= '9';
     if (c == '.') {
-      if (segmentStart)
-        return false;
+      if (segmentStart) return false;
       segmentStart = true;
     } else if (letter || (digit && !segmentStart)) {
       segmentStart = false;
@@ -344,7 +326,7 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
     OutputTrace(u"[LS] Load config nodes failed");
     return nullptr;
   }
-  Reader in{ data, size, 4 };
+  Reader in{data, size, 4};
   const _dword nameLength = ReadU32(data + in.pos);
   in.pos += 4;
   if (nameLength >= kConfigNameLimit || nameLength > in.Left()) {
@@ -361,13 +343,12 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
     return nullptr;
   }
   lua_State* strings = root->strings;
-  lua_newtable(strings);   // index 1: string -> number while reading
+  lua_newtable(strings); // index 1: string -> number while reading
   bool ok = true;
-  while (in.Left() >= 4) {   // a table without its end mark at the end of the data is accepted
+  while (in.Left() >= 4) { // a table without its end mark at the end of the data is accepted
     const _dword length = ReadU32(data + in.pos);
     in.pos += 4;
-    if (length == 0xFFFFFFFF)
-      break;
+    if (length == 0xFFFFFFFF) break;
     if (length > in.Left()) {
       ok = false;
       break;
@@ -377,7 +358,7 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
     lua_pushvalue(strings, -1);
     lua_rawget(strings, 1);
     if (!lua_isnil(strings, -1)) {
-      lua_pop(strings, 2);   // a repeated string keeps its first number
+      lua_pop(strings, 2); // a repeated string keeps its first number
       continue;
     }
     lua_pop(strings, 1);
@@ -390,8 +371,7 @@ std::unique_ptr<ConfigRoot> ReadConfigBuffer(const _byte* data, _dword size, std
     lua_pushnumber(strings, root->stringCount);
     lua_rawset(strings, 1);
   }
-  if (ok)
-    root->root = ReadNode(in, 0);
+  if (ok) root->root = ReadNode(in, 0);
   if (!ok || !root->root) {
     OutputTrace(u"[LS] Load config nodes failed");
     return nullptr;
@@ -410,27 +390,22 @@ void EncodeConfig(const ConfigRoot& root, const std::string& name, std::vector<_
       size_t length = 0;
       const char* text = lua_tolstring(root.strings, i, &length);
       PutU32(out, _dword(length));
-      if (text != nullptr)
-        out.insert(out.end(), text, text + length);
+      if (text != nullptr) out.insert(out.end(), text, text + length);
     }
   }
   PutU32(out, 0xFFFFFFFF);
-  if (root.root)
-    EncodeNode(*root.root, out);
+  if (root.root) EncodeNode(*root.root, out);
 }
 
 std::unique_ptr<ConfigRoot> SnapshotTable(lua_State* vm, int index) {
-  if (!lua_istable(vm, index))
-    return nullptr;
+  if (!lua_istable(vm, index)) return nullptr;
   auto root = std::make_unique<ConfigRoot>();
   root->strings = luaL_newstate();
-  if (root->strings == nullptr)
-    return nullptr;
+  if (root->strings == nullptr) return nullptr;
   lua_newtable(root->strings);
-  Snapshot s{ vm, root.get(), {} };
+  Snapshot s{vm, root.get(), {}};
   root->root = SnapshotNode(s, index);
-  if (!root->root || s.failed)
-    return nullptr;
+  if (!root->root || s.failed) return nullptr;
   SealStrings(*root);
   return root;
 }

@@ -30,7 +30,7 @@ struct lua_State;
 namespace Zolva {
 
 inline constexpr _dword kConfigMagic = 0x3143554C;
-inline constexpr _dword kConfigNameLimit = 1024;   // names of this many bytes or more are refused
+inline constexpr _dword kConfigNameLimit = 1024; // names of this many bytes or more are refused
 inline constexpr int kMaxConfigStrings = 7900;
 inline constexpr int kMaxConfigDepth = 200;
 

@@ -10,8 +10,7 @@ namespace {
 // Pushes the mirror (in the weak table at reference) of the class record at index, made on
 // first use.
 void PushMirror(lua_State* vm, int reference, int record) {
-  if (record < 0)
-    record = lua_gettop(vm) + record + 1;
+  if (record < 0) record = lua_gettop(vm) + record + 1;
   lua_rawgeti(vm, LUA_REGISTRYINDEX, reference);
   lua_pushvalue(vm, record);
   lua_rawget(vm, -2);
@@ -43,7 +42,7 @@ void InstallIndexMakers(LuaStateData* state) {
   state->gettersRef = NewWeakTable(vm, "k");
   if (luaL_loadbuffer(vm, kObjectIndexSource, kObjectIndexSourceSize, "=(object index)") != 0) {
     lua_pop(vm, 1);
-    return;   // class records then use PropertyRead directly: same answers, only slower
+    return; // class records then use PropertyRead directly: same answers, only slower
   }
   lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
   lua_rawgeti(vm, LUA_REGISTRYINDEX, state->gettersRef);
@@ -54,8 +53,7 @@ void InstallIndexMakers(LuaStateData* state) {
 
 // Pushes the "__index" for the class record at index: the direct walk, or the general one.
 void PushIndexFunction(lua_State* vm, LuaStateData* state, int record, bool general) {
-  if (record < 0)
-    record = lua_gettop(vm) + record + 1;
+  if (record < 0) record = lua_gettop(vm) + record + 1;
   const int maker = general ? state->generalIndexRef : state->directIndexRef;
   if (maker == LUA_NOREF) {
     lua_rawgeti(vm, LUA_REGISTRYINDEX, state->linkRef);
@@ -83,15 +81,13 @@ void PushIndexFunction(lua_State* vm, LuaStateData* state, int record, bool gene
 // An object with private storage is about to link to the class record at index: its class
 // takes the general walk from now on.
 void UseGeneralIndex(lua_State* vm, LuaStateData* state, int record) {
-  if (record < 0)
-    record = lua_gettop(vm) + record + 1;
+  if (record < 0) record = lua_gettop(vm) + record + 1;
   state->sharedRecords.insert(lua_topointer(vm, record));
   lua_getfield(vm, record, "__index");
   const void* current = lua_topointer(vm, -1);
   lua_pop(vm, 1);
   auto found = state->indexFunctions.find(current);
-  if (found == state->indexFunctions.end() || found->second)
-    return;   // not ours, or already general
+  if (found == state->indexFunctions.end() || found->second) return; // not ours, or already general
   state->indexFunctions.erase(found);
   PushIndexFunction(vm, state, record, true);
   lua_setfield(vm, record, "__index");

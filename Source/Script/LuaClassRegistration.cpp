@@ -9,7 +9,7 @@ namespace Zolva {
 
 namespace {
 
-inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value on top
+inline void RawSetLight(lua_State* vm, int table, const void* key) { // value on top
   lua_pushlightuserdata(vm, const_cast<void*>(key));
   lua_insert(vm, -2);
   lua_rawset(vm, table < 0 ? table - 1 : table);
@@ -18,15 +18,13 @@ inline void RawSetLight(lua_State* vm, int table, const void* key) {   // value 
 } // namespace
 
 void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor) {
-  if (!ZOLVA_ASSERT(mClassName == _null))
-    EndClass();
-  if (className == nullptr || className[0] == 0)
-    return;
+  if (!ZOLVA_ASSERT(mClassName == _null)) EndClass();
+  if (className == nullptr || className[0] == 0) return;
   lua_State* vm = mLuaState;
   mClassNameText = className;
   mClassName = mClassNameText.c_str();
 
-  lua_newtable(vm);   // the class table
+  lua_newtable(vm); // the class table
   const int classTable = lua_gettop(vm);
   if (constructor != nullptr) {
     PushTrampoline(vm, nullptr, constructor);
@@ -36,14 +34,13 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
   lua_pushvalue(vm, classTable);
   lua_rawset(vm, LUA_GLOBALSINDEX);
 
-  luaL_newmetatable(vm, className);   // the class record
+  luaL_newmetatable(vm, className); // the class record
   const int record = lua_gettop(vm);
   lua_getfield(vm, record, "__index");
   const bool hasIndex = mCurrent->indexFunctions.count(lua_topointer(vm, -1)) != 0;
   lua_pop(vm, 1);
-  if (!hasIndex) {   // a class defined again keeps its lookup
-    PushIndexFunction(vm, mCurrent, record,
-                      mCurrent->sharedRecords.count(lua_topointer(vm, record)) != 0);
+  if (!hasIndex) { // a class defined again keeps its lookup
+    PushIndexFunction(vm, mCurrent, record, mCurrent->sharedRecords.count(lua_topointer(vm, record)) != 0);
     lua_setfield(vm, record, "__index");
   }
   lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->linkRef);
@@ -58,7 +55,7 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
   lua_setmetatable(vm, classTable);
   lua_rawgeti(vm, LUA_REGISTRYINDEX, mCurrent->linkRef);
   lua_pushvalue(vm, classTable);
-  lua_newtable(vm);   // D: the class table's link, D[1] = class record
+  lua_newtable(vm); // D: the class table's link, D[1] = class record
   lua_pushlightuserdata(vm, reinterpret_cast<void*>(1));
   lua_pushvalue(vm, record);
   lua_rawset(vm, -3);
@@ -67,7 +64,7 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
 
   lua_pushvalue(vm, classTable);
   lua_setfield(vm, record, "__metatable");
-  lua_remove(vm, classTable);   // the class record stays on top until EndClass
+  lua_remove(vm, classTable); // the class record stays on top until EndClass
 
   if (constructor != nullptr)
     RememberNative(reinterpret_cast<void*>(constructor),
@@ -75,8 +72,7 @@ void LuaScriptManager::BeginClass(const char* className, ScriptThunk constructor
 }
 
 void LuaScriptManager::EndClass() {
-  if (!ZOLVA_ASSERT(mClassName != _null))
-    return;
+  if (!ZOLVA_ASSERT(mClassName != _null)) return;
   lua_pop(mLuaState, 1);
   mClassName = nullptr;
   mClassNameText.clear();
@@ -90,17 +86,16 @@ bool LuaScriptManager::PushRegistrationTarget(const char* name, bool onClassTabl
     lua_getfield(vm, LUA_GLOBALSINDEX, mClassName);
   else
     lua_pushvalue(vm, -1);
-  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE) || name == nullptr) {
+  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TTABLE) || name == nullptr) {
     lua_pop(vm, 1);
     return false;
   }
   return true;
 }
 
-void LuaScriptManager::RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk,
-                                       bool onClassTable, const WString& profileName) {
-  if (!PushRegistrationTarget(name, onClassTable))
-    return;
+void LuaScriptManager::RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk, bool onClassTable,
+                                       const WString& profileName) {
+  if (!PushRegistrationTarget(name, onClassTable)) return;
   lua_State* vm = mLuaState;
   lua_pushstring(vm, name);
   if (thunk != nullptr)
@@ -112,31 +107,25 @@ void LuaScriptManager::RegisterClosure(const char* name, ScriptMember member, Sc
   RememberNative(member, profileName);
 }
 
-void LuaScriptManager::RegisterMethod(const char* name, ScriptMember member, ScriptThunk thunk,
-                                      bool onClassTable) {
+void LuaScriptManager::RegisterMethod(const char* name, ScriptMember member, ScriptThunk thunk, bool onClassTable) {
   const WString member16 = Utf8ToWideString(name);
   const WString profileName =
-      mClassName ? StringFormatter::Format(u"%ls.%ls", Utf8ToWideString(mClassName).CStr(),
-                                           member16.CStr())
-                 : member16;
+      mClassName ? StringFormatter::Format(u"%ls.%ls", Utf8ToWideString(mClassName).CStr(), member16.CStr()) : member16;
   RegisterClosure(name, member, thunk, onClassTable, profileName);
 }
 
-void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
-                                        ScriptThunk getterThunk, ScriptMember setter,
-                                        ScriptThunk setterThunk) {
-  if (!ZOLVA_ASSERT(mClassName != _null))
-    return;
+void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter, ScriptThunk getterThunk,
+                                        ScriptMember setter, ScriptThunk setterThunk) {
+  if (!ZOLVA_ASSERT(mClassName != _null)) return;
   lua_State* vm = mLuaState;
-  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE))
-    return;
+  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TTABLE)) return;
   const void* key;
-  const void* nameObject = nullptr;   // the interned name itself, as GetterIndex knows it
+  const void* nameObject = nullptr; // the interned name itself, as GetterIndex knows it
   if (name != nullptr && name[0] != 0) {
     lua_pushstring(vm, name);
     key = lua_tostring(vm, -1);
     nameObject = lua_topointer(vm, -1);
-    luaL_ref(vm, LUA_REGISTRYINDEX);   // keeps the interned name (and so the key) alive
+    luaL_ref(vm, LUA_REGISTRYINDEX); // keeps the interned name (and so the key) alive
   } else {
     key = lua_topointer(vm, -1);
   }
@@ -149,25 +138,21 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter,
       GetterIndexOf(mCurrent, lua_topointer(vm, -2)).Insert(nameObject, target);
     }
     RawSetLight(vm, -2, key);
-    RememberNative(getter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
-                                                   property.CStr(), u"get"));
+    RememberNative(getter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(), property.CStr(), u"get"));
   }
   if (setterThunk != nullptr) {
     PushTrampoline(vm, setter, setterThunk);
     RawSetLight(vm, -2, SetterKey(key));
-    RememberNative(setter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(),
-                                                   property.CStr(), u"set"));
+    RememberNative(setter, StringFormatter::Format(u"%ls.%ls(%ls)", className.CStr(), property.CStr(), u"set"));
   }
 }
 
-void LuaScriptManager::RegisterReadOnlyProperty(const char* name, ScriptMember getter,
-                                                ScriptThunk getterThunk) {
+void LuaScriptManager::RegisterReadOnlyProperty(const char* name, ScriptMember getter, ScriptThunk getterThunk) {
   RegisterProperty(name, getter, getterThunk, nullptr, nullptr);
 }
 
 void LuaScriptManager::SetClassValue(const char* name, const Variable& value, bool onClassTable) {
-  if (!PushRegistrationTarget(name, onClassTable))
-    return;
+  if (!PushRegistrationTarget(name, onClassTable)) return;
   lua_State* vm = mLuaState;
   lua_pushstring(vm, name);
   PushVariable(vm, value);
@@ -176,8 +161,7 @@ void LuaScriptManager::SetClassValue(const char* name, const Variable& value, bo
 }
 
 int LuaScriptManager::CreateFunction(ScriptMember member, ScriptThunk thunk) {
-  if (thunk == nullptr)
-    return 0;
+  if (thunk == nullptr) return 0;
   lua_State* vm = ActiveVM();
   PushTrampoline(vm, member, thunk);
   RememberNative(member, u"__call");
@@ -185,8 +169,7 @@ int LuaScriptManager::CreateFunction(ScriptMember member, ScriptThunk thunk) {
 }
 
 bool LuaScriptManager::CreateGlobalObject(const char* globalName, const char* className) {
-  if (globalName == nullptr || className == nullptr)
-    return false;
+  if (globalName == nullptr || className == nullptr) return false;
   lua_State* vm = ActiveVM();
   lua_getfield(vm, LUA_GLOBALSINDEX, className);
   if (!lua_istable(vm, -1)) {
@@ -195,13 +178,12 @@ bool LuaScriptManager::CreateGlobalObject(const char* globalName, const char* cl
   }
   lua_getfield(vm, -1, "new");
   lua_remove(vm, -2);
-  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TFUNCTION)) {
+  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TFUNCTION)) {
     lua_pop(vm, 1);
     return false;
   }
   // Run protected: a constructor's error is reported like any script error.
-  if (ProtectedCall(vm, 0) != 0)
-    return false;
+  if (ProtectedCall(vm, 0) != 0) return false;
   lua_pushstring(vm, globalName);
   lua_insert(vm, -2);
   lua_rawset(vm, LUA_GLOBALSINDEX);

@@ -14,8 +14,7 @@ namespace {
 
 int ExpandHost(lua_State* vm) {
   auto* manager = static_cast<LuaScriptManager*>(lua_touserdata(vm, lua_upvalueindex(1)));
-  if (!lua_islightuserdata(vm, 1) || !manager->ExpandConfigHost(vm, lua_touserdata(vm, 1)))
-    lua_pushnil(vm);
+  if (!lua_islightuserdata(vm, 1) || !manager->ExpandConfigHost(vm, lua_touserdata(vm, 1))) lua_pushnil(vm);
   return 1;
 }
 
@@ -32,14 +31,11 @@ bool LuaScriptManager::InstallConfigLibrary(lua_State* vm) {
   lua_getfield(vm, LUA_GLOBALSINDEX, "__luaconf");
   const bool present = !lua_isnil(vm, -1);
   lua_pop(vm, 1);
-  if (present)
-    return true;
-  if (Compile(vm, kConfigLibrarySource, kConfigLibrarySourceSize, "=__luaconf") != 0)
-    return false;
+  if (present) return true;
+  if (Compile(vm, kConfigLibrarySource, kConfigLibrarySourceSize, "=__luaconf") != 0) return false;
   lua_pushlightuserdata(vm, this);
   lua_pushcclosure(vm, ExpandHost, 1);
-  if (ProtectedCall(vm, 1) != 0)
-    return false;
+  if (ProtectedCall(vm, 1) != 0) return false;
   lua_pop(vm, 1);
   return true;
 }
@@ -58,8 +54,7 @@ bool LuaScriptManager::ExpandConfigHost(lua_State* vm, void* host) {
 Variable LuaScriptManager::RunConfigBuffer(const MemoryBlock& block) {
   std::string name;
   std::unique_ptr<ConfigRoot> root = ReadConfigBuffer(block.Data(), block.Size(), name);
-  if (!root)
-    return Variable();
+  if (!root) return Variable();
   // The name goes into script text below: only a plain (dotted) identifier may.
   if (!IsConfigName(name)) {
     OutputTrace(u"[LS] Load config nodes failed");
@@ -78,30 +73,26 @@ Variable LuaScriptManager::RunConfigBuffer(const MemoryBlock& block) {
   }
   mConfigRoots.push_back(std::move(root));
   const std::string text = "_G." + name + " = __luaconf.box(_G." + name + "_host)\n";
-  if (Compile(vm, text.data(), text.size(), "") == 0 && ProtectedCall(vm, 0) == 0)
-    lua_pop(vm, 1);
+  if (Compile(vm, text.data(), text.size(), "") == 0 && ProtectedCall(vm, 0) == 0) lua_pop(vm, 1);
   return Variable();
 }
 
 ConfigRoot* LuaScriptManager::SnapshotConfigAt(int stackIndex) {
   std::unique_ptr<ConfigRoot> root = SnapshotTable(ActiveVM(), stackIndex);
-  if (!root)
-    return nullptr;
+  if (!root) return nullptr;
   mConfigRoots.push_back(std::move(root));
   return mConfigRoots.back().get();
 }
 
 ConfigRoot* LuaScriptManager::SnapshotConfig(const char* name) {
-  if (name == nullptr)
-    return nullptr;
+  if (name == nullptr) return nullptr;
   lua_State* vm = ActiveVM();
   lua_pushvalue(vm, LUA_GLOBALSINDEX);
   std::string path(name);
   size_t start = 0;
   while (lua_istable(vm, -1) && start <= path.size()) {
     size_t dot = path.find('.', start);
-    if (dot == std::string::npos)
-      dot = path.size();
+    if (dot == std::string::npos) dot = path.size();
     lua_getfield(vm, -1, path.substr(start, dot - start).c_str());
     lua_remove(vm, -2);
     start = dot + 1;

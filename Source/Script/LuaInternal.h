@@ -26,9 +26,7 @@ public:
   // Removes the entry of table (only when it belongs to object, if one is given).
   void Erase(const void* table, ScriptObject* object = nullptr);
   // A cheap first test for the allocator hook: could this address be a bound table?
-  bool MayHold(const void* address) const {
-    return mTables.Count() != 0 && address >= mLowest && address <= mHighest;
-  }
+  bool MayHold(const void* address) const { return mTables.Count() != 0 && address >= mLowest && address <= mHighest; }
   void Clear();
 
 private:
@@ -71,15 +69,15 @@ private:
 // side tables and bookkeeping that stand in for what a stock VM lacks.
 struct LuaStateData {
   lua_State* vm = nullptr;
-  int objectsRef = LUA_NOREF;      // weak values: light userdata object -> object table
-  int heldRef = LUA_NOREF;         // strong: the same, while native code still owns the object
-  int classMetaRef = LUA_NOREF;    // metatable of every class table
+  int objectsRef = LUA_NOREF; // weak values: light userdata object -> object table
+  int heldRef = LUA_NOREF; // strong: the same, while native code still owns the object
+  int classMetaRef = LUA_NOREF; // metatable of every class table
   bool owned = false;
-  int payloadRef = LUA_NOREF;      // weak keys: object table -> light userdata object
-  int linkRef = LUA_NOREF;         // weak keys: table -> its prototype link
+  int payloadRef = LUA_NOREF; // weak keys: object table -> light userdata object
+  int linkRef = LUA_NOREF; // weak keys: table -> its prototype link
   int sentinelMetaRef = LUA_NOREF; // metatable of the collection sentinel
-  int gettersRef = LUA_NOREF;      // weak keys: class record -> { name -> getter }, see below
-  int directIndexRef = LUA_NOREF;  // make a class record's script-side "__index": for classes
+  int gettersRef = LUA_NOREF; // weak keys: class record -> { name -> getter }, see below
+  int directIndexRef = LUA_NOREF; // make a class record's script-side "__index": for classes
   int generalIndexRef = LUA_NOREF; // without private storage, and for any class
   // Those "__index" functions as the profiler sees them (kept out of dumps); true: general.
   std::unordered_map<const void*, bool> indexFunctions;
@@ -89,9 +87,9 @@ struct LuaStateData {
   std::unordered_map<const void*, std::unique_ptr<GetterIndex>> getterIndexes;
   // Class records that some object with private storage links through.
   std::unordered_set<const void*> sharedRecords;
-  std::unordered_set<ScriptObject*> bound;   // objects bound here, for collection checks
-  BoundTableIndex tables;                    // their tables (while bound and not freed)
-  lua_Alloc watchedAlloc = nullptr;            // the allocator the free watcher forwards to
+  std::unordered_set<ScriptObject*> bound; // objects bound here, for collection checks
+  BoundTableIndex tables; // their tables (while bound and not freed)
+  lua_Alloc watchedAlloc = nullptr; // the allocator the free watcher forwards to
   void* watchedAllocData = nullptr;
   bool closing = false;
   LuaScriptManager* manager = nullptr;
@@ -102,10 +100,10 @@ struct BindingRecord {
   _byte held = 1;
   _byte ownStorage = 0;
   int lockCount = 0;
-  bool collected = false;          // the table is gone; notified once already
-  std::deque<int> references;      // registry references of RetainObject, oldest first
+  bool collected = false; // the table is gone; notified once already
+  std::deque<int> references; // registry references of RetainObject, oldest first
   LuaStateData* state = nullptr;
-  const void* table = nullptr;       // the object table's address, for the state's index
+  const void* table = nullptr; // the object table's address, for the state's index
 };
 
 struct ProfileRecord {

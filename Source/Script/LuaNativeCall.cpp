@@ -14,15 +14,14 @@
 namespace Zolva {
 
 namespace {
-constexpr _dword kTextUnits = 1024;    // pooled argument text buffers
+constexpr _dword kTextUnits = 1024; // pooled argument text buffers
 constexpr _dword kScratchBytes = 1024; // result text scratch
 
 // Most texts crossing a call are plain ASCII, where both encodings agree unit for unit: copied
 // directly, sixteen or eight bytes at a time, without the general converters. False (nothing
 // usable written) for anything else; plain tells whether the text is also free of NUL bytes.
 bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
-  if (length >= kTextUnits)
-    return false;
+  if (length >= kTextUnits) return false;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   bool noZero = true;
@@ -31,10 +30,8 @@ bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= length; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (_mm_movemask_epi8(bytes) != 0)
-      return false;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0)
-      noZero = false;
+    if (_mm_movemask_epi8(bytes) != 0) return false;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0) noZero = false;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
   }
@@ -42,17 +39,13 @@ bool WidenAscii(const char* text, size_t length, char16_t* out, bool* plain) {
   for (; i + 8 <= length; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text + i, 8);
-    if ((word & kHigh) != 0)
-      return false;
-    if (((word - kOnes) & ~word & kHigh) != 0)
-      noZero = false;
-    for (size_t j = 0; j < 8; j++)
-      out[i + j] = static_cast<unsigned char>(text[i + j]);
+    if ((word & kHigh) != 0) return false;
+    if (((word - kOnes) & ~word & kHigh) != 0) noZero = false;
+    for (size_t j = 0; j < 8; j++) out[i + j] = static_cast<unsigned char>(text[i + j]);
   }
   for (; i < length; i++) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80)
-      return false;
+    if (c >= 0x80) return false;
     noZero = noZero && c != 0;
     out[i] = c;
   }
@@ -69,8 +62,7 @@ bool NarrowAscii(const char16_t* text, char* out, _dword* length) {
       *length = i;
       return true;
     }
-    if (c >= 0x80)
-      return false;
+    if (c >= 0x80) return false;
     out[i] = static_cast<char>(c);
   }
   return false;
@@ -78,8 +70,7 @@ bool NarrowAscii(const char16_t* text, char* out, _dword* length) {
 } // namespace
 
 lua_State* LuaScriptManager::VMFor(const LuaStateData* state) const {
-  if (!mFrames.empty() && mFrames.back().state == state)
-    return mFrames.back().vm;
+  if (!mFrames.empty() && mFrames.back().state == state) return mFrames.back().vm;
   return state ? state->vm : mLuaState;
 }
 
@@ -120,13 +111,12 @@ bool LuaScriptManager::HasFrame() const {
 ScriptObject* LuaScriptManager::GetSelf(bool peek) {
   CallFrame* frame = TopFrame();
   if (frame == nullptr) {
-    if (!peek)
-      return nullptr;
+    if (!peek) return nullptr;
     return lua_gettop(mLuaState) >= 1 ? PayloadAt(mLuaState, mCurrent, 1) : nullptr;
   }
   ScriptObject* self = frame->entryResolved && frame->bindEpoch == mBindEpoch
                            ? frame->entrySelf
-                           : PayloadAt(frame->vm, frame->state, 1);   // none at 1 is no table
+                           : PayloadAt(frame->vm, frame->state, 1); // none at 1 is no table
   if (!peek && self != nullptr) {
     frame->self = self;
     frame->hasSelf = true;
@@ -136,8 +126,7 @@ ScriptObject* LuaScriptManager::GetSelf(bool peek) {
 
 int LuaScriptManager::GetArgCount() {
   CallFrame* frame = TopFrame();
-  if (frame == nullptr)
-    return 0;
+  if (frame == nullptr) return 0;
   // The stack at entry: a getter run by a class's lookup has the lookup's key slot above it.
   const int count = frame->top - (frame->hasSelf ? 1 : 0);
   return count > 0 ? count : 0;
@@ -147,15 +136,14 @@ int LuaScriptManager::GetArgCount() {
 
 // The arguments are those the call was entered with (values a native function pushes while it
 // runs are not arguments).
-#define ZOLVA_ARG_OR(fallback)                                   \
-  if (mFrames.empty()) {                                         \
-    HasFrame();                                                  \
-    return fallback;                                             \
-  }                                                              \
-  const CallFrame* frame = &mFrames.back();                      \
-  const int at = index + (frame->hasSelf ? 2 : 1);               \
-  if (index < 0 || index >= frame->top || at > frame->top)       \
-    return fallback;                                             \
+#define ZOLVA_ARG_OR(fallback)                                              \
+  if (mFrames.empty()) {                                                    \
+    HasFrame();                                                             \
+    return fallback;                                                        \
+  }                                                                         \
+  const CallFrame* frame = &mFrames.back();                                 \
+  const int at = index + (frame->hasSelf ? 2 : 1);                          \
+  if (index < 0 || index >= frame->top || at > frame->top) return fallback; \
   lua_State* vm = frame->vm;
 
 bool LuaScriptManager::GetArgBool(int index) {
@@ -241,19 +229,15 @@ const char16_t* LuaScriptManager::GetArgString(int index) {
     StringEncoding::Utf8ToWide(text, int(length), buffer, kTextUnits, nullptr, &cut);
   if (buffer == nullptr || cut) {
     // Longer than the pooled buffer: a separate allocation holds the whole text.
-    if (buffer != nullptr)
-      mFreeTextBuffers.push_back(buffer);
+    if (buffer != nullptr) mFreeTextBuffers.push_back(buffer);
     buffer = StringEncoding::Utf8ToWide(text, int(length), nullptr, 0);
     pooled = false;
     plain = false;
   }
-  if (pushed != 0)
-    lua_pop(vm, pushed);
-  if (buffer == nullptr)
-    return u"";
+  if (pushed != 0) lua_pop(vm, pushed);
+  if (buffer == nullptr) return u"";
   const bool same = plain && isString;
-  mTempTexts.push_back(TempText{ buffer, mFrames.size(), pooled, same ? at : 0,
-                                 same ? text : nullptr, length });
+  mTempTexts.push_back(TempText{buffer, mFrames.size(), pooled, same ? at : 0, same ? text : nullptr, length});
   return buffer;
 }
 
@@ -295,8 +279,7 @@ void LuaScriptManager::TrimFrames(size_t depth) {
 // Returns false when there is no frame. Raises the pending error (does not return then).
 inline bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
   const size_t depth = mFrames.size();
-  if (!mTempTexts.empty() && mTempTexts.back().depth >= depth)
-    ReleaseTempTexts(depth);
+  if (!mTempTexts.empty() && mTempTexts.back().depth >= depth) ReleaseTempTexts(depth);
   if (depth == 0) {
     HasFrame();
     return false;
@@ -304,8 +287,7 @@ inline bool LuaScriptManager::CloseFrame(lua_State*& vm, CallFrame& closed) {
   closed = mFrames.back();
   mFrames.pop_back();
   vm = closed.vm;
-  if (!mPendingError.IsEmpty())
-    RaisePendingError(vm);
+  if (!mPendingError.IsEmpty()) RaisePendingError(vm);
   return true;
 }
 
@@ -323,16 +305,14 @@ void LuaScriptManager::RaisePendingError(lua_State* vm) {
 int LuaScriptManager::ReturnNothing() {
   lua_State* vm;
   CallFrame frame;
-  if (!CloseFrame(vm, frame))
-    return 0;
+  if (!CloseFrame(vm, frame)) return 0;
   if (frame.hasSelf) {
-    lua_pushvalue(vm, 1);   // methods without a result give back their object
+    lua_pushvalue(vm, 1); // methods without a result give back their object
     return 1;
   }
   if (mResultPending) {
     mResultPending = false;
-    if (mResultPendingDepth == mFrames.size() + 1)
-      return lua_gettop(vm) >= 1 ? 1 : 0;
+    if (mResultPendingDepth == mFrames.size() + 1) return lua_gettop(vm) >= 1 ? 1 : 0;
   }
   return 0;
 }
@@ -340,8 +320,7 @@ int LuaScriptManager::ReturnNothing() {
 int LuaScriptManager::ReturnBool(bool value) {
   lua_State* vm;
   CallFrame frame;
-  if (!CloseFrame(vm, frame))
-    return 0;
+  if (!CloseFrame(vm, frame)) return 0;
   lua_pushboolean(vm, value ? 1 : 0);
   return 1;
 }
@@ -349,8 +328,7 @@ int LuaScriptManager::ReturnBool(bool value) {
 int LuaScriptManager::ReturnNumber(double value) {
   lua_State* vm;
   CallFrame frame;
-  if (!CloseFrame(vm, frame))
-    return 0;
+  if (!CloseFrame(vm, frame)) return 0;
   lua_pushnumber(vm, value);
   return 1;
 }
@@ -365,9 +343,7 @@ int LuaScriptManager::ReturnInt16(std::int16_t value) { return ReturnNumber(doub
 // 32- and 64-bit results reach the script as their low 32 bits, signed.
 int LuaScriptManager::ReturnInteger32(std::int32_t value) { return ReturnNumber(double(value)); }
 int LuaScriptManager::ReturnInt(std::int32_t value) { return ReturnInteger32(value); }
-int LuaScriptManager::ReturnUInt(std::uint32_t value) {
-  return ReturnInteger32(static_cast<std::int32_t>(value));
-}
+int LuaScriptManager::ReturnUInt(std::uint32_t value) { return ReturnInteger32(static_cast<std::int32_t>(value)); }
 int LuaScriptManager::ReturnInt64(std::int64_t value) {
   return ReturnInteger32(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
@@ -379,14 +355,11 @@ int LuaScriptManager::ReturnUInt64(std::uint64_t value) {
 // ASCII argument texts, its argument still in place. 0 for anything else.
 int LuaScriptManager::SameTextSlot(const char16_t* value) {
   const CallFrame* frame = TopFrame();
-  if (frame == nullptr || value == nullptr)
-    return 0;
+  if (frame == nullptr || value == nullptr) return 0;
   for (size_t i = mTempTexts.size(); i-- > 0 && mTempTexts[i].depth == mFrames.size();) {
     const TempText& temp = mTempTexts[i];
-    if (temp.text != value)
-      continue;
-    if (temp.slot == 0 || temp.slot > frame->top)
-      return 0;
+    if (temp.text != value) continue;
+    if (temp.slot == 0 || temp.slot > frame->top) return 0;
     // The same string object: a string is never moved, and the slot keeps it alive.
     size_t length = 0;
     const char* text = lua_tolstring(frame->vm, temp.slot, &length);
@@ -400,15 +373,13 @@ int LuaScriptManager::ReturnString(const char16_t* value) {
     // The argument's own string: converting it back would give the same bytes.
     lua_State* vm;
     CallFrame frame;
-    if (!CloseFrame(vm, frame))
-      return 0;
+    if (!CloseFrame(vm, frame)) return 0;
     lua_pushvalue(vm, slot);
     return 1;
   }
   // Converted before the frame closes: the text may be one of this frame's argument texts,
   // which closing the frame releases.
-  if (mResultScratch == nullptr)
-    mResultScratch = static_cast<char*>(Allocate(kScratchBytes));
+  if (mResultScratch == nullptr) mResultScratch = static_cast<char*>(Allocate(kScratchBytes));
   _dword length = 0;
   bool cut = false;
   const char* text = "";
@@ -420,16 +391,14 @@ int LuaScriptManager::ReturnString(const char16_t* value) {
   } else {
     whole = StringEncoding::WideToUtf8(value ? value : u"", -1, nullptr, 0, &length);
     text = whole ? whole : "";
-    if (whole == nullptr)
-      length = 0;
+    if (whole == nullptr) length = 0;
   }
   lua_State* vm;
   CallFrame frame;
   mFreeOnError = whole;
   const bool closed = CloseFrame(vm, frame);
   mFreeOnError = nullptr;
-  if (closed)
-    lua_pushlstring(vm, text, length);
+  if (closed) lua_pushlstring(vm, text, length);
   Free(whole);
   return closed ? 1 : 0;
 }
@@ -437,8 +406,7 @@ int LuaScriptManager::ReturnString(const char16_t* value) {
 int LuaScriptManager::ReturnObject(ScriptObject* object) {
   lua_State* vm;
   CallFrame frame;
-  if (!CloseFrame(vm, frame))
-    return 0;
+  if (!CloseFrame(vm, frame)) return 0;
   if (object != nullptr && StateOf(object) == frame.state) {
     PushObjectTable(vm, object);
     ReleaseHold(object);
@@ -451,8 +419,7 @@ int LuaScriptManager::ReturnObject(ScriptObject* object) {
 int LuaScriptManager::ReturnValue(const Variable& value) {
   lua_State* vm;
   CallFrame frame;
-  if (!CloseFrame(vm, frame))
-    return 0;
+  if (!CloseFrame(vm, frame)) return 0;
   if (frame.hasSelf && value.GetBaseType() == kVarFunction && !value.IsArray()) {
     // A reference that is not in the registry may be a key of the self table.
     lua_rawgeti(vm, LUA_REGISTRYINDEX, value.GetFunction());
@@ -473,12 +440,10 @@ void LuaScriptManager::SetError(const char16_t* text) { mPendingError = text ? t
 
 int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argIndex) {
   CallFrame* frame = TopFrame();
-  if (frame == nullptr || object == nullptr || argIndex < 0)
-    return 0;
+  if (frame == nullptr || object == nullptr || argIndex < 0) return 0;
   lua_State* vm = frame->vm;
   const int at = argIndex + (frame->hasSelf ? 2 : 1);
-  if (at > lua_gettop(vm) || !lua_isfunction(vm, at))
-    return 0;
+  if (at > lua_gettop(vm) || !lua_isfunction(vm, at)) return 0;
   if (!PushObjectTable(vm, object)) {
     lua_pop(vm, 1);
     return 0;
@@ -492,11 +457,9 @@ int LuaScriptManager::StoreFunctionRef(ScriptObject* object, int key, int argInd
 
 int LuaScriptManager::RefFunctionArg(int argIndex) {
   CallFrame* frame = TopFrame();
-  if (frame == nullptr || argIndex < 0)
-    return 0;
+  if (frame == nullptr || argIndex < 0) return 0;
   const int at = argIndex + (frame->hasSelf ? 2 : 1);
-  if (at > lua_gettop(frame->vm) || !lua_isfunction(frame->vm, at))
-    return 0;
+  if (at > lua_gettop(frame->vm) || !lua_isfunction(frame->vm, at)) return 0;
   lua_pushvalue(frame->vm, at);
   return luaL_ref(frame->vm, LUA_REGISTRYINDEX);
 }
@@ -521,8 +484,7 @@ void LuaScriptManager::ReleaseRef(int& reference) {
 }
 
 int LuaScriptManager::MoveRefToObject(ScriptObject* object, int key, int reference) {
-  if (object == nullptr || StateOf(object) == nullptr)
-    return 0;
+  if (object == nullptr || StateOf(object) == nullptr) return 0;
   lua_State* vm = VMFor(StateOf(object));
   if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
     lua_pop(vm, 1);

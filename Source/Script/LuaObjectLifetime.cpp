@@ -17,8 +17,7 @@ void ArmCollectionSentinel(lua_State* vm, LuaStateData* state) {
 
 int SentinelCollected(lua_State* vm) {
   auto* state = static_cast<LuaStateData*>(lua_touserdata(vm, lua_upvalueindex(1)));
-  if (state == nullptr || state->closing)
-    return 0;
+  if (state == nullptr || state->closing) return 0;
   state->manager->NotifyCollected(state, vm);
   ArmCollectionSentinel(vm, state);
   return 0;
@@ -55,10 +54,8 @@ bool LuaScriptManager::PushObjectTable(lua_State* vm, ScriptObject* object) {
   return lua_istable(vm, -1);
 }
 
-ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* object,
-                                           bool ownStorage) {
-  if (object == nullptr || object->bindingHandle != nullptr || mCurrent == nullptr)
-    return object;
+ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* object, bool ownStorage) {
+  if (object == nullptr || object->bindingHandle != nullptr || mCurrent == nullptr) return object;
   LuaStateData* state = mCurrent;
   lua_State* vm = VMFor(state);
   auto* binding = new BindingRecord;
@@ -75,7 +72,7 @@ ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* 
   lua_pushvalue(vm, table);
   if (ownStorage) {
     UseGeneralIndex(vm, state, record);
-    lua_newtable(vm);   // private storage S: t -> S -> class record
+    lua_newtable(vm); // private storage S: t -> S -> class record
     lua_pushvalue(vm, -1);
     lua_pushvalue(vm, record);
     lua_rawset(vm, links);
@@ -110,8 +107,7 @@ ScriptObject* LuaScriptManager::BindObject(const char* className, ScriptObject* 
 
 void LuaScriptManager::UnbindObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == nullptr)
-    return;
+  if (binding == nullptr) return;
   LuaStateData* state = binding->state;
   if (state != nullptr && state->vm != nullptr) {
     lua_State* vm = VMFor(state);
@@ -125,15 +121,14 @@ void LuaScriptManager::UnbindObject(ScriptObject* object) {
       lua_pop(vm, 1);
     }
     lua_pop(vm, 1);
-    for (int ref : { state->objectsRef, state->heldRef }) {
+    for (int ref : {state->objectsRef, state->heldRef}) {
       lua_rawgeti(vm, LUA_REGISTRYINDEX, ref);
       lua_pushlightuserdata(vm, object);
       lua_pushnil(vm);
       lua_rawset(vm, -3);
       lua_pop(vm, 1);
     }
-    for (int reference : binding->references)
-      luaL_unref(vm, LUA_REGISTRYINDEX, reference);
+    for (int reference : binding->references) luaL_unref(vm, LUA_REGISTRYINDEX, reference);
     state->tables.Erase(binding->table, object);
     state->bound.erase(object);
   }
@@ -143,8 +138,7 @@ void LuaScriptManager::UnbindObject(ScriptObject* object) {
 
 void LuaScriptManager::ReleaseHold(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == nullptr || !binding->held || binding->state == nullptr)
-    return;
+  if (binding == nullptr || !binding->held || binding->state == nullptr) return;
   lua_State* vm = VMFor(binding->state);
   lua_rawgeti(vm, LUA_REGISTRYINDEX, binding->state->heldRef);
   lua_pushlightuserdata(vm, object);
@@ -171,8 +165,7 @@ ScriptObject* LuaScriptManager::AttachObject(ScriptObject* parent, ScriptObject*
 }
 
 void LuaScriptManager::DetachObject(ScriptObject* parent, ScriptObject* child) {
-  if (parent == nullptr || child == nullptr || BindingOf(child) == nullptr || BindingOf(parent) == nullptr)
-    return;
+  if (parent == nullptr || child == nullptr || BindingOf(child) == nullptr || BindingOf(parent) == nullptr) return;
   lua_State* vm = VMFor(StateOf(child));
   if (PushObjectTable(vm, parent)) {
     lua_pushlightuserdata(vm, child);
@@ -185,8 +178,7 @@ void LuaScriptManager::DetachObject(ScriptObject* parent, ScriptObject* child) {
 
 ScriptObject* LuaScriptManager::RetainObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == nullptr)
-    return object;
+  if (binding == nullptr) return object;
   lua_State* vm = VMFor(binding->state);
   if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
     lua_pop(vm, 1);
@@ -198,22 +190,19 @@ ScriptObject* LuaScriptManager::RetainObject(ScriptObject* object) {
 
 void LuaScriptManager::ReleaseObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding == nullptr || binding->references.empty())
-    return;
+  if (binding == nullptr || binding->references.empty()) return;
   luaL_unref(VMFor(binding->state), LUA_REGISTRYINDEX, binding->references.front());
   binding->references.pop_front();
 }
 
 ScriptObject* LuaScriptManager::LockObject(ScriptObject* object) {
-  if (BindingRecord* binding = BindingOf(object))
-    binding->lockCount++;
+  if (BindingRecord* binding = BindingOf(object)) binding->lockCount++;
   return object;
 }
 
 void LuaScriptManager::UnlockObject(ScriptObject* object) {
   BindingRecord* binding = BindingOf(object);
-  if (binding != nullptr && binding->lockCount > 0)
-    binding->lockCount--;
+  if (binding != nullptr && binding->lockCount > 0) binding->lockCount--;
 }
 
 namespace {
@@ -230,15 +219,13 @@ bool ObjectTableGone(lua_State* vm, const LuaStateData* state, ScriptObject* obj
 void LuaScriptManager::NotifyCollected(LuaStateData* state, lua_State* vm) {
   std::vector<ScriptObject*> gone;
   for (ScriptObject* object : state->bound)
-    if (!BindingOf(object)->collected && ObjectTableGone(vm, state, object))
-      gone.push_back(object);
+    if (!BindingOf(object)->collected && ObjectTableGone(vm, state, object)) gone.push_back(object);
   for (ScriptObject* object : gone) {
     // A destructor that ran before may have destroyed (or replaced) this one: check again.
-    if (state->bound.count(object) == 0 || !ObjectTableGone(vm, state, object))
-      continue;
+    if (state->bound.count(object) == 0 || !ObjectTableGone(vm, state, object)) continue;
     BindingRecord* binding = BindingOf(object);
     if (binding->lockCount > 0) {
-      binding->collected = true;   // a locked object outlives its table; its owner destroys it
+      binding->collected = true; // a locked object outlives its table; its owner destroys it
       continue;
     }
     UnbindObject(object);
@@ -255,8 +242,7 @@ void LuaScriptManager::DestroyStateObjects(LuaStateData* state) {
     const bool scriptOwned = binding != nullptr && !binding->held && binding->lockCount == 0;
     state->bound.erase(object);
     UnbindObject(object);
-    if (scriptOwned)
-      delete object;
+    if (scriptOwned) delete object;
   }
 }
 

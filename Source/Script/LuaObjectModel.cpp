@@ -39,10 +39,8 @@ void InstallObjectModel(LuaStateData* state) {
 }
 
 ScriptObject* PayloadAt(lua_State* vm, LuaStateData* state, int index) {
-  if (state == nullptr || !lua_istable(vm, index))
-    return nullptr;
-  if (index < 0)
-    index = lua_gettop(vm) + index + 1;
+  if (state == nullptr || !lua_istable(vm, index)) return nullptr;
+  if (index < 0) index = lua_gettop(vm) + index + 1;
   lua_rawgeti(vm, LUA_REGISTRYINDEX, state->payloadRef);
   lua_pushvalue(vm, index);
   lua_rawget(vm, -2);

@@ -10,11 +10,11 @@ int NewWeakTable(lua_State* vm, const char* mode);
 
 // LuaObjectHandlers.cpp: what class records and class tables run in the VM. Upvalue 1 of each
 // is the state's link table.
-int PropertyRead(lua_State* vm);    // a class record's fallback "__index"
-int PropertyWrite(lua_State* vm);   // a class record's "__newindex"
-int ObjectText(lua_State* vm);      // a class record's "__tostring"; upvalue 2: the payloads
-int ClassIndex(lua_State* vm);      // the class metatable's "__index"; upvalue 2: its index
-int ClassAssign(lua_State* vm);     // the class metatable's "__newindex"
+int PropertyRead(lua_State* vm); // a class record's fallback "__index"
+int PropertyWrite(lua_State* vm); // a class record's "__newindex"
+int ObjectText(lua_State* vm); // a class record's "__tostring"; upvalue 2: the payloads
+int ClassIndex(lua_State* vm); // the class metatable's "__index"; upvalue 2: its index
+int ClassAssign(lua_State* vm); // the class metatable's "__newindex"
 
 // LuaTrampolines.cpp: the getter walk for a class record's direct "__index", to be closed over
 // (link table, class record, light userdata of getters).

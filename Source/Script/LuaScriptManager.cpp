@@ -24,8 +24,7 @@ bool IsTextValue(lua_State* vm, int index) {
 
 // The message handler of every protected run: adds the stack traceback to text messages.
 int ErrorHandler(lua_State* vm) {
-  if (!IsTextValue(vm, 1))
-    return 1;
+  if (!IsTextValue(vm, 1)) return 1;
   lua_getfield(vm, LUA_GLOBALSINDEX, "debug");
   if (!lua_istable(vm, -1)) {
     lua_pop(vm, 1);
@@ -60,34 +59,26 @@ LuaScriptManager::LuaScriptManager() {
 LuaScriptManager::~LuaScriptManager() {
   mFrames.clear();
   ReleaseTempTexts(0);
-  for (char16_t* buffer : mFreeTextBuffers)
-    Free(buffer);
+  for (char16_t* buffer : mFreeTextBuffers) Free(buffer);
   mFreeTextBuffers.clear();
   Free(mResultScratch);
   mResultScratch = nullptr;
-  if (mProfiling)
-    DumpProfile();
-  if (mAllocThreshold > 0)
-    TrackAllocations(0);
-  if (mProfiling)
-    EnableProfiling(false);
-  for (auto& state : mStates)
-    CloseState(state.get());
+  if (mProfiling) DumpProfile();
+  if (mAllocThreshold > 0) TrackAllocations(0);
+  if (mProfiling) EnableProfiling(false);
+  for (auto& state : mStates) CloseState(state.get());
   mConfigRoots.clear();
-  if (GetScriptManager() == this)
-    SetScriptManager(nullptr);
+  if (GetScriptManager() == this) SetScriptManager(nullptr);
 }
 
 void LuaScriptManager::CloseState(LuaStateData* state) {
-  if (state->vm == nullptr)
-    return;
+  if (state->vm == nullptr) return;
   DestroyStateObjects(state);
   state->closing = true;
-  if (!state->owned)
-    UnwatchFrees(state);   // the state lives on without us
+  if (!state->owned) UnwatchFrees(state); // the state lives on without us
   if (state->owned) {
     lua_close(state->vm);
-    ReleaseTrampolineSlots(state);   // an adopted state keeps its closures, and their slots
+    ReleaseTrampolineSlots(state); // an adopted state keeps its closures, and their slots
   } else {
     // An adopted state lives on: its collection sentinel must not call back into us.
     lua_rawgeti(state->vm, LUA_REGISTRYINDEX, state->sentinelMetaRef);
@@ -106,8 +97,7 @@ int LuaScriptManager::CreateState(lua_State* adopt) {
   lua_State* vm = adopt;
   if (vm == nullptr) {
     vm = luaL_newstate();
-    if (vm == nullptr)
-      return -1;
+    if (vm == nullptr) return -1;
     // Exactly these libraries: no io, os, package or ffi.
     OpenLibrary(vm, luaopen_base, "");
     OpenLibrary(vm, luaopen_table, LUA_TABLIBNAME);
@@ -120,8 +110,7 @@ int LuaScriptManager::CreateState(lua_State* adopt) {
     lua_getfield(vm, LUA_GLOBALSINDEX, "jit");
     if (lua_istable(vm, -1)) {
       lua_getfield(vm, -1, "off");
-      if (!lua_isfunction(vm, -1) || lua_pcall(vm, 0, 0, 0) != 0)
-        lua_pop(vm, 1);
+      if (!lua_isfunction(vm, -1) || lua_pcall(vm, 0, 0, 0) != 0) lua_pop(vm, 1);
     }
     lua_pop(vm, 1);
     state->owned = true;
@@ -145,13 +134,11 @@ bool LuaScriptManager::SwitchState(int index) {
 lua_State* LuaScriptManager::GetVM() { return mLuaState; }
 
 void LuaScriptManager::NotifyError(const char16_t* text) {
-  if (mErrorListener != nullptr)
-    mErrorListener(text ? text : u"");
+  if (mErrorListener != nullptr) mErrorListener(text ? text : u"");
 }
 
 void LuaScriptManager::CollectGarbage() {
-  if (mLuaState != nullptr)
-    lua_gc(ActiveVM(), LUA_GCCOLLECT, 0);
+  if (mLuaState != nullptr) lua_gc(ActiveVM(), LUA_GCCOLLECT, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -184,17 +171,14 @@ int LuaScriptManager::ProtectedCall(lua_State* vm, int argCount) {
   lua_remove(vm, base);
   TrimFrames(frames);
   PopProfileMarker(marker);
-  if (status != 0)
-    lua_gc(vm, LUA_GCCOLLECT, 0);
+  if (status != 0) lua_gc(vm, LUA_GCCOLLECT, 0);
   CheckError(vm, status);
   return status;
 }
 
-int LuaScriptManager::Compile(lua_State* vm, const char* code, size_t length,
-                              const char* chunkName) {
+int LuaScriptManager::Compile(lua_State* vm, const char* code, size_t length, const char* chunkName) {
   const int status = luaL_loadbuffer(vm, code, length, chunkName);
-  if (status != 0)
-    CheckError(vm, status);
+  if (status != 0) CheckError(vm, status);
   return status;
 }
 
@@ -224,9 +208,8 @@ Variable LuaScriptManager::FinishRun(lua_State* vm, int resultMode, bool pending
 
 int LuaScriptManager::LoadToReference(const char* code, size_t length, const char* chunkName) {
   lua_State* vm = ActiveVM();
-  if (Compile(vm, code, length, chunkName) != 0)
-    return 0;
-  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TFUNCTION)) {
+  if (Compile(vm, code, length, chunkName) != 0) return 0;
+  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TFUNCTION)) {
     lua_pop(vm, 1);
     return 0;
   }
@@ -244,44 +227,35 @@ int LuaScriptManager::LoadBuffer(const MemoryBlock& block) {
 }
 
 bool LuaScriptManager::ReadScriptFile(const char16_t* path, MemoryBlock& block) {
-  if (path == nullptr || path[0] == 0)
-    return false;
+  if (path == nullptr || path[0] == 0) return false;
   const bool read = gScriptFileReader ? gScriptFileReader(path, block) : ReadFileToBlock(block, path);
   return read && block.Size() > 0;
 }
 
 int LuaScriptManager::LoadFile(const char16_t* path) {
   MemoryBlock block;
-  if (!ReadScriptFile(path, block))
-    return 0;
+  if (!ReadScriptFile(path, block)) return 0;
   return LoadBuffer(block);
 }
 
-Variable LuaScriptManager::RunString(const char16_t* code, const char16_t* chunkName,
-                                     int resultMode) {
+Variable LuaScriptManager::RunString(const char16_t* code, const char16_t* chunkName, int resultMode) {
   lua_State* vm = ActiveVM();
   const std::string text = WideToUtf8String(code);
   const std::string name = WideToUtf8String(chunkName);
-  if (Compile(vm, text.data(), text.size(), name.c_str()) != 0)
-    return Variable();
-  if (ProtectedCall(vm, 0) != 0)
-    return Variable();
+  if (Compile(vm, text.data(), text.size(), name.c_str()) != 0) return Variable();
+  if (ProtectedCall(vm, 0) != 0) return Variable();
   return FinishRun(vm, resultMode, true);
 }
 
 Variable LuaScriptManager::RunBuffer(const MemoryBlock& block, int resultMode) {
-  if (block.Size() >= 4 && std::memcmp(block.Data(), "LUC1", 4) == 0)
-    return RunConfigBuffer(block);
+  if (block.Size() >= 4 && std::memcmp(block.Data(), "LUC1", 4) == 0) return RunConfigBuffer(block);
   lua_State* vm = ActiveVM();
-  const std::string name =
-      WideToUtf8String(StringFormatter::Format(u"@%ls", block.GetName().CStr()).CStr());
+  const std::string name = WideToUtf8String(StringFormatter::Format(u"@%ls", block.GetName().CStr()).CStr());
   int status = Compile(vm, reinterpret_cast<const char*>(block.Data()), block.Size(), name.c_str());
-  if (status == 0)
-    status = ProtectedCall(vm, 0);
+  if (status == 0) status = ProtectedCall(vm, 0);
   if (status != 0) {
     // A run started from a native call hands its error to the script that made that call.
-    if (!mFrames.empty())
-      SetError(mLastError.CStr());
+    if (!mFrames.empty()) SetError(mLastError.CStr());
     return Variable();
   }
   return FinishRun(vm, resultMode, false);
@@ -289,18 +263,15 @@ Variable LuaScriptManager::RunBuffer(const MemoryBlock& block, int resultMode) {
 
 Variable LuaScriptManager::RunFile(const char16_t* path, int resultMode) {
   MemoryBlock block;
-  if (!ReadScriptFile(path, block))
-    return Variable();
+  if (!ReadScriptFile(path, block)) return Variable();
   return RunBuffer(block, resultMode);
 }
 
 // ---------------------------------------------------------------------------------------
 // Script values
 
-void LuaScriptManager::SetScriptValue(ScriptObject* object, const char* name,
-                                      const Variable& value) {
-  if (name == nullptr)
-    return;
+void LuaScriptManager::SetScriptValue(ScriptObject* object, const char* name, const Variable& value) {
+  if (name == nullptr) return;
   lua_State* vm = object ? VMFor(StateOf(object)) : ActiveVM();
   if (object != nullptr) {
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
@@ -316,8 +287,7 @@ void LuaScriptManager::SetScriptValue(ScriptObject* object, const char* name,
   lua_pop(vm, 1);
 }
 
-void LuaScriptManager::SetScriptValueW(ScriptObject* object, const char16_t* name,
-                                       const Variable& value) {
+void LuaScriptManager::SetScriptValueW(ScriptObject* object, const char16_t* name, const Variable& value) {
   char buffer[1024];
   StringEncoding::WideToUtf8(name ? name : u"", -1, buffer, sizeof(buffer));
   SetScriptValue(object, buffer, value);
@@ -325,15 +295,14 @@ void LuaScriptManager::SetScriptValueW(ScriptObject* object, const char16_t* nam
 
 Variable LuaScriptManager::GetScriptValue(ScriptObject* object, const char* name) {
   Variable result;
-  if (name == nullptr)
-    return result;
+  if (name == nullptr) return result;
   lua_State* vm = object ? VMFor(StateOf(object)) : ActiveVM();
   if (object != nullptr) {
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
       lua_pop(vm, 1);
       return result;
     }
-    lua_getfield(vm, -1, name);   // with the links and "__index"
+    lua_getfield(vm, -1, name); // with the links and "__index"
     lua_remove(vm, -2);
   } else {
     lua_getfield(vm, LUA_GLOBALSINDEX, name);
@@ -361,24 +330,19 @@ Variable LuaScriptManager::CallFunctionOnStack(lua_State* vm, const Variable* ar
     lua_pop(vm, 1);
     return Variable();
   }
-  for (int i = 0; i < count; i++)
-    PushVariable(vm, args[i]);
-  if (ProtectedCall(vm, count) != 0)
-    return Variable();
+  for (int i = 0; i < count; i++) PushVariable(vm, args[i]);
+  if (ProtectedCall(vm, count) != 0) return Variable();
   Variable result;
   ToVariable(vm, -1, result);
   lua_pop(vm, 1);
   return result;
 }
 
-Variable LuaScriptManager::CallObjectFunctionArgs(ScriptObject* object, int key,
-                                                  const Variable* args, int count) {
-  if (key == 0 || (count > 0 && args == nullptr) || count < 0)
-    return Variable();
+Variable LuaScriptManager::CallObjectFunctionArgs(ScriptObject* object, int key, const Variable* args, int count) {
+  if (key == 0 || (count > 0 && args == nullptr) || count < 0) return Variable();
   lua_State* vm;
   if (object != nullptr) {
-    if (StateOf(object) == nullptr)
-      return Variable();
+    if (StateOf(object) == nullptr) return Variable();
     vm = VMFor(StateOf(object));
     if (!ZOLVA_ASSERT(PushObjectTable(vm, object))) {
       lua_pop(vm, 1);
@@ -394,8 +358,7 @@ Variable LuaScriptManager::CallObjectFunctionArgs(ScriptObject* object, int key,
   return CallFunctionOnStack(vm, args, count);
 }
 
-Variable LuaScriptManager::CallObjectFunctionArg(ScriptObject* object, int key,
-                                                 const Variable& arg) {
+Variable LuaScriptManager::CallObjectFunctionArg(ScriptObject* object, int key, const Variable& arg) {
   return CallObjectFunctionArgs(object, key, &arg, 1);
 }
 

@@ -64,12 +64,10 @@ public:
 
   void BeginClass(const char* className, ScriptThunk constructor) override;
   void EndClass() override;
-  void RegisterMethod(const char* name, ScriptMember member, ScriptThunk thunk,
-                      bool onClassTable = false) override;
-  void RegisterProperty(const char* name, ScriptMember getter, ScriptThunk getterThunk,
-                        ScriptMember setter, ScriptThunk setterThunk) override;
-  void RegisterReadOnlyProperty(const char* name, ScriptMember getter,
-                                ScriptThunk getterThunk) override;
+  void RegisterMethod(const char* name, ScriptMember member, ScriptThunk thunk, bool onClassTable = false) override;
+  void RegisterProperty(const char* name, ScriptMember getter, ScriptThunk getterThunk, ScriptMember setter,
+                        ScriptThunk setterThunk) override;
+  void RegisterReadOnlyProperty(const char* name, ScriptMember getter, ScriptThunk getterThunk) override;
   void SetClassValue(const char* name, const Variable& value, bool onClassTable = false) override;
   bool CreateGlobalObject(const char* globalName, const char* className) override;
   ScriptObject* BindObject(const char* className, ScriptObject* object, bool ownStorage) override;
@@ -124,8 +122,7 @@ public:
   int ReturnObject(ScriptObject* object) override;
   void SetError(const char16_t* text) override;
 
-  Variable CallObjectFunctionArgs(ScriptObject* object, int key, const Variable* args,
-                                  int count) override;
+  Variable CallObjectFunctionArgs(ScriptObject* object, int key, const Variable* args, int count) override;
   Variable CallObjectFunctionArg(ScriptObject* object, int key, const Variable& arg) override;
   Variable CallObjectFunction(ScriptObject* object, int key) override;
 
@@ -158,7 +155,7 @@ public:
     // The object in argument 1 as the trampoline found it, valid while no binding changed.
     ScriptObject* entrySelf;
     unsigned bindEpoch;
-    int top;   // stack top at entry: the arguments, with the self
+    int top; // stack top at entry: the arguments, with the self
     bool hasSelf;
     bool entryResolved;
   };
@@ -208,8 +205,8 @@ private:
   // Pushes the table a registration of name stores into: the global table outside a class,
   // else the class table or the class record. False, with nothing pushed, for no name or no table.
   bool PushRegistrationTarget(const char* name, bool onClassTable);
-  void RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk,
-                       bool onClassTable, const WString& profileName);
+  void RegisterClosure(const char* name, ScriptMember member, ScriptThunk thunk, bool onClassTable,
+                       const WString& profileName);
   const TrampolineTarget* PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk);
   void DestroyStateObjects(LuaStateData* state);
   void CloseState(LuaStateData* state);
@@ -218,7 +215,7 @@ private:
   CallFrame* TopFrame() { return mFrames.empty() ? nullptr : &mFrames.back(); }
   bool HasFrame() const;
   bool CloseFrame(lua_State*& vm, CallFrame& closed);
-  void RaisePendingError(lua_State* vm);   // does not return
+  void RaisePendingError(lua_State* vm); // does not return
   int ReturnInteger32(std::int32_t value);
   int SameTextSlot(const char16_t* value);
   void ReleaseTempTexts(size_t depth);
@@ -254,7 +251,7 @@ private:
   std::vector<std::unique_ptr<AllocRecord>> mAllocOrder;
   std::unordered_map<std::u16string, AllocRecord*> mAllocRecords;
   lua_State* mAllocVM = nullptr;
-  void* mAllocOriginal = nullptr;   // the VM's own allocator function and its data
+  void* mAllocOriginal = nullptr; // the VM's own allocator function and its data
   void* mAllocOriginalData = nullptr;
   bool mInAllocHook = false;
 
@@ -274,8 +271,7 @@ private:
       return *mTop;
     }
     void Spare() {
-      if (mCount == mCapacity)
-        Grow();
+      if (mCount == mCapacity) Grow();
     }
     void pop_back() { resize(mCount - 1); }
     void resize(size_t count) {
@@ -307,13 +303,13 @@ private:
   std::vector<TempText> mTempTexts;
   std::vector<char16_t*> mFreeTextBuffers;
   char* mResultScratch = nullptr;
-  char* mFreeOnError = nullptr;   // freed before a pending error unwinds a result writer
+  char* mFreeOnError = nullptr; // freed before a pending error unwinds a result writer
   lua_State* mEntryVM = nullptr;
   ScriptMember mEntryMember = nullptr;
   ScriptObject* mEntrySelf = nullptr;
   int mEntryTop = 0;
   unsigned mEntryEpoch = 0;
-  unsigned mBindEpoch = 0;   // changes whenever a payload is added or removed
+  unsigned mBindEpoch = 0; // changes whenever a payload is added or removed
 
   const char* mClassName = nullptr;
   std::string mClassNameText;

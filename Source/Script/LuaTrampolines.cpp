@@ -20,7 +20,7 @@ int EnterTarget(lua_State* vm, const TrampolineTarget* target, int top) {
   ScriptObject* self = target->state->tables.Find(lua_topointer(vm, 1));
   target->manager->SetCallEntry(vm, target->member, self, top);
   const int results = target->thunk(vm);
-  target->manager->ClearCallEntry();   // a thunk that never entered leaves nothing behind
+  target->manager->ClearCallEntry(); // a thunk that never entered leaves nothing behind
   return results;
 }
 
@@ -43,9 +43,8 @@ int TrampolineAt(lua_State* vm) {
 }
 
 template <int... Slots>
-constexpr std::array<lua_CFunction, sizeof...(Slots)> TrampolineFunctions(
-    std::integer_sequence<int, Slots...>) {
-  return { &TrampolineAt<Slots>... };
+constexpr std::array<lua_CFunction, sizeof...(Slots)> TrampolineFunctions(std::integer_sequence<int, Slots...>) {
+  return {&TrampolineAt<Slots>...};
 }
 constexpr auto kTrampolineAt = TrampolineFunctions(std::make_integer_sequence<int, kTrampolineSlots>{});
 
@@ -70,13 +69,12 @@ int TakeTrampolineSlot(const TrampolineTarget* target) {
 // (a function of the slot pool below knows its GetterIndex by its slot).
 inline int GetterWalk(lua_State* vm, const GetterIndex* getters) {
   const TrampolineTarget* target = getters ? getters->Find(lua_topointer(vm, 2)) : nullptr;
-  if (target == nullptr)
-    return PropertyRead(vm);
+  if (target == nullptr) return PropertyRead(vm);
   const int results = EnterTarget(vm, target, 1);
   if (results <= 0)
-    lua_pushnil(vm);   // the read yields nil
+    lua_pushnil(vm); // the read yields nil
   else if (results > 1)
-    lua_pop(vm, results - 1);   // only the first result, as a call in parentheses gives
+    lua_pop(vm, results - 1); // only the first result, as a call in parentheses gives
   return 1;
 }
 
@@ -94,9 +92,8 @@ int GetterIndexedAt(lua_State* vm) {
 }
 
 template <int... Slots>
-constexpr std::array<lua_CFunction, sizeof...(Slots)> GetterFunctions(
-    std::integer_sequence<int, Slots...>) {
-  return { &GetterIndexedAt<Slots>... };
+constexpr std::array<lua_CFunction, sizeof...(Slots)> GetterFunctions(std::integer_sequence<int, Slots...>) {
+  return {&GetterIndexedAt<Slots>...};
 }
 constexpr auto kGetterIndexedAt = GetterFunctions(std::make_integer_sequence<int, kGetterSlots>{});
 
@@ -122,19 +119,17 @@ GetterIndex& GetterIndexOf(LuaStateData* state, const void* record) {
 
 GetterIndex::~GetterIndex() {
   if (mPoolSlot >= 0 && gGetterSlots[mPoolSlot] == this)
-    gGetterSlots[mPoolSlot] = nullptr;   // a closure left behind takes the walk without it
+    gGetterSlots[mPoolSlot] = nullptr; // a closure left behind takes the walk without it
 }
 
 void ReleaseTrampolineSlots(LuaStateData* state) {
-  for (int slot : state->trampolineSlots)
-    gTrampolineTargets[slot] = nullptr;
+  for (int slot : state->trampolineSlots) gTrampolineTargets[slot] = nullptr;
   state->trampolineSlots.clear();
 }
 
-const TrampolineTarget* LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member,
-                                                         ScriptThunk thunk) {
+const TrampolineTarget* LuaScriptManager::PushTrampoline(lua_State* vm, ScriptMember member, ScriptThunk thunk) {
   auto* target = static_cast<TrampolineTarget*>(lua_newuserdata(vm, sizeof(TrampolineTarget)));
-  *target = TrampolineTarget{ member, thunk, this, mCurrent };
+  *target = TrampolineTarget{member, thunk, this, mCurrent};
   const int slot = mCurrent != nullptr ? TakeTrampolineSlot(target) : -1;
   if (slot < 0) {
     lua_pushcclosure(vm, Trampoline, 1);

@@ -7,14 +7,12 @@ IScriptManager* gScriptManagerInstance = nullptr;
 void SetScriptManager(IScriptManager* manager) { gScriptManagerInstance = manager; }
 
 ScriptObject::ScriptObject(const char* className) {
-  if (IScriptManager* manager = GetScriptManager())
-    manager->BindObject(className, this, false);
+  if (IScriptManager* manager = GetScriptManager()) manager->BindObject(className, this, false);
 }
 
 ScriptObject::~ScriptObject() {
   if (bindingHandle != nullptr) {
-    if (IScriptManager* manager = GetScriptManager())
-      manager->UnbindObject(this);
+    if (IScriptManager* manager = GetScriptManager()) manager->UnbindObject(this);
   }
 }
 

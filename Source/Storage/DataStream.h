@@ -61,8 +61,8 @@ class PackStream : public DataStream {
 public:
   // The pack file and lock are borrowed from the archive, which must outlive the stream.
   // So is the key (may be null: the bytes are read as stored).
-  PackStream(Lock* lock, const char16_t* name, _dword size, const ResourceInfo& info, File* packFile,
-             _dword baseOffset, const PackKey* key = nullptr);
+  PackStream(Lock* lock, const char16_t* name, _dword size, const ResourceInfo& info, File* packFile, _dword baseOffset,
+             const PackKey* key = nullptr);
 
   bool Read(void* buffer, _dword length, _dword offset) override;
   bool Write(const void* data, _dword length, _dword offset) override;
@@ -78,8 +78,6 @@ private:
 bool ReleaseStream(IDataStream*& stream);
 
 // offset + length within size, without overflow.
-inline bool RangeFits(_dword offset, _dword length, _dword size) {
-  return _qword(offset) + length <= size;
-}
+inline bool RangeFits(_dword offset, _dword length, _dword size) { return _qword(offset) + length <= size; }
 
 } // namespace Zolva

@@ -83,7 +83,7 @@ WString DiskArchive::MapName(const char16_t* name) const {
 
 WString DiskArchive::JoinContained(const WString& folder, const WString& mapped) const {
   if (mapped.IsEmpty()) return WString();
-  if (folder.IsEmpty()) return mapped;  // the manager's plain-disk fallback uses names as paths
+  if (folder.IsEmpty()) return mapped; // the manager's plain-disk fallback uses names as paths
   // Names come from manifests and downloads: one that would leave the folder is refused.
   WString normalized = NormalizeResourceName(mapped);
   if (normalized.IsEmpty() || NameClimbsOut(normalized)) return WString();
@@ -100,9 +100,7 @@ WString DiskArchive::BasePath(const char16_t* name) const {
   return JoinContained(mBase, MapName(name));
 }
 
-bool DiskArchive::IsDeleted(const WString& mapped) const {
-  return mDeleted.Contains(NormalizeResourceName(mapped));
-}
+bool DiskArchive::IsDeleted(const WString& mapped) const { return mDeleted.Contains(NormalizeResourceName(mapped)); }
 
 bool DiskArchive::OpenFile(const WString& mapped, File& file, WString& path) const {
   path = JoinContained(mFolder, mapped);

@@ -18,8 +18,8 @@ namespace Zolva {
 
 // ---- DownloadRes ------------------------------------------------------------------------
 
-DownloadRes::DownloadRes(ResourceDownloader* owner, const WString& name, const WString& source, bool isUrl,
-                         int length, _int64 offset, const ResourceInfo& info)
+DownloadRes::DownloadRes(ResourceDownloader* owner, const WString& name, const WString& source, bool isUrl, int length,
+                         _int64 offset, const ResourceInfo& info)
     : mName(name), mSource(source), mIsUrl(isUrl), mLength(length), mOffset(offset), mInfo(info), mOwner(owner) {}
 
 DownloadRes::~DownloadRes() {
@@ -116,8 +116,10 @@ DownloadTask::~DownloadTask() {
     if (mOwner != nullptr) mOwner->ReleaseResource(res);
   IResourceManager* manager = GetResourceManager();
   for (IDataStream*& stream : mStreams) {
-    if (manager != nullptr) manager->Release(stream);
-    else ReleaseStream(stream);
+    if (manager != nullptr)
+      manager->Release(stream);
+    else
+      ReleaseStream(stream);
   }
   if (mOwner != nullptr) mOwner->TaskDestroyed();
 }

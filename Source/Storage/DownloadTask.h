@@ -18,9 +18,9 @@ class IDownloadTask;
 using DownloadTaskCallback = void (*)(IDownloadTask* task, void* user);
 
 enum DownloadTaskFlag : _dword {
-  _FROM_MANIFEST = 1,   // resources were added from the manifest; duplicates are not checked
+  _FROM_MANIFEST = 1, // resources were added from the manifest; duplicates are not checked
   _SUSPENDED = 2,
-  _LOADING = 4,         // the loading phase has not run yet
+  _LOADING = 4, // the loading phase has not run yet
   _COMPLETE = 8,
 };
 
@@ -46,12 +46,12 @@ struct DownloadRes {
   WString mSource;
   bool mIsUrl;
   int mLength;
-  _int64 mOffset;   // within the pack (the manifest's unsigned 32-bit value); -1: not in it
+  _int64 mOffset; // within the pack (the manifest's unsigned 32-bit value); -1: not in it
   _dword mFinished = 0;
   ResourceInfo mInfo;
   IDataStream* mStream = nullptr;
   ResourceDownloader* mOwner;
-  bool mFinishing = false;   // a reset inside Finish must not finish again
+  bool mFinishing = false; // a reset inside Finish must not finish again
   // Ids of the downloaders that cannot fetch this resource by name (they read one pack file):
   // each is asked once, so it reports the resource once, and is not asked again.
   std::vector<int> mRefusedBy;
@@ -133,8 +133,8 @@ public:
 
 private:
   std::vector<WString> mRefusedNames;
-  static bool AddEntry(const char16_t* name, int length, int offset, const ResourceInfo& info,
-                       const char16_t* group, void* user1, void* user2);
+  static bool AddEntry(const char16_t* name, int length, int offset, const ResourceInfo& info, const char16_t* group,
+                       void* user1, void* user2);
   void AddFromManifest(const char16_t* group);
 
   Lock* mLock;

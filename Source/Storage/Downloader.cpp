@@ -59,9 +59,7 @@ void Downloader::OnData(DownloadRequest& request, const void* data, _dword lengt
   if (mDataCallback != nullptr) mDataCallback(this, request.userValue, data, length, offset);
 }
 
-bool Downloader::ServiceJob(WorkerThread*, void* user, int) {
-  return static_cast<Downloader*>(user)->Serve();
-}
+bool Downloader::ServiceJob(WorkerThread*, void* user, int) { return static_cast<Downloader*>(user)->Serve(); }
 
 bool Downloader::Serve() {
   for (;;) {

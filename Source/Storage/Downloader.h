@@ -24,11 +24,11 @@ using DownloaderDataCallback = void (*)(IDownloader* downloader, std::intptr_t u
                                         _dword length, _int64 offset);
 
 struct DownloadRequest {
-  WString name;     // empty for range requests
+  WString name; // empty for range requests
   WString cookie;
   std::intptr_t userValue = 0;
-  _int64 begin = -1;   // byte offsets are 64-bit: packs grow past 2 GiB
-  _int64 end = -1;     // exclusive
+  _int64 begin = -1; // byte offsets are 64-bit: packs grow past 2 GiB
+  _int64 end = -1; // exclusive
   _dword received = 0;
 };
 

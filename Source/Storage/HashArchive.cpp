@@ -47,10 +47,20 @@ _byte HashSlotScrambleKey(_dword position) {
 }
 
 void EncodeHashSlot(const HashSlot& slot, _dword index, _byte out[kHashSlotSize]) {
-  const _dword fields[14] = {slot.mMagicCode, slot.mChunkOffset, slot.mChunkLength, slot.mDataOffset,
-                             slot.mDataLength, slot.mCompressed,  slot.mNameOffset,  slot.mNameBytes,
-                             slot.mNameKey,    slot.mKey[0],      slot.mKey[1],      slot.mKey[2],
-                             0,                0};   // source file and reserved are 0 in the file
+  const _dword fields[14] = {slot.mMagicCode,
+                             slot.mChunkOffset,
+                             slot.mChunkLength,
+                             slot.mDataOffset,
+                             slot.mDataLength,
+                             slot.mCompressed,
+                             slot.mNameOffset,
+                             slot.mNameBytes,
+                             slot.mNameKey,
+                             slot.mKey[0],
+                             slot.mKey[1],
+                             slot.mKey[2],
+                             0,
+                             0}; // source file and reserved are 0 in the file
   for (int i = 0; i < 14; ++i) PutU32(out + 4 * i, fields[i]);
   for (int i = 0; i < 4; ++i) PutU32(out + 56 + 4 * i, slot.mInfo.words[i]);
   _byte key = HashSlotScrambleKey(index * kHashSlotSize);
@@ -332,7 +342,8 @@ void HashArchive::ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qw
                   slot.mChunkOffset, slot.mChunkLength, path);
     if (source == 0) {
       mIgnored[index] = 1;
-      if (slot.mChunkOffset >= tableEnd) mRefusedEnd = std::max<_qword>(mRefusedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
+      if (slot.mChunkOffset >= tableEnd)
+        mRefusedEnd = std::max<_qword>(mRefusedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
     }
     mRefused.push_back(RefusedSlot{source, index, slot});
     ++mIgnoredCount;
@@ -344,7 +355,7 @@ void HashArchive::ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qw
     for (_dword i = 0; i < count; ++i) {
       HashSlot& slot = slots[i];
       if (slot.mMagicCode != magic) continue;
-      if (magic == 0 && slot.mChunkOffset == 0) continue;   // unused
+      if (magic == 0 && slot.mChunkOffset == 0) continue; // unused
       if (!chunkIsSound(slot, magic != 0)) {
         refuse(i);
         continue;
@@ -383,7 +394,8 @@ bool HashArchive::NothingDescribedFrom(_qword position) const {
 void HashArchive::ReclaimUndescribedBytes(const std::vector<HashSlot>& slots, _qword tableEnd, _qword fileLength) {
   _qword describedEnd = tableEnd;
   for (const HashSlot& slot : slots)
-    if (slot.mChunkOffset != 0) describedEnd = std::max<_qword>(describedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
+    if (slot.mChunkOffset != 0)
+      describedEnd = std::max<_qword>(describedEnd, _qword(slot.mChunkOffset) + slot.mChunkLength);
   // The tail may go once the chunks before it are freed.
   mUndescribedTail = describedEnd < fileLength;
   if (mFreeItems.empty()) return;
@@ -397,9 +409,8 @@ void HashArchive::ReclaimUndescribedBytes(const std::vector<HashSlot>& slots, _q
     if (start < end) blocked.emplace_back(start, end);
   }
   std::sort(blocked.begin(), blocked.end());
-  std::vector<_qword> endSoFar(blocked.size());   // the furthest end among blocked[0..i]
-  for (size_t i = 0; i < blocked.size(); ++i)
-    endSoFar[i] = std::max(blocked[i].second, i ? endSoFar[i - 1] : 0);
+  std::vector<_qword> endSoFar(blocked.size()); // the furthest end among blocked[0..i]
+  for (size_t i = 0; i < blocked.size(); ++i) endSoFar[i] = std::max(blocked[i].second, i ? endSoFar[i - 1] : 0);
   auto firstStartingAtOrAfter = [&](_qword at) {
     return size_t(std::lower_bound(blocked.begin(), blocked.end(), std::make_pair(at, _qword(0))) - blocked.begin());
   };
@@ -480,7 +491,7 @@ bool HashArchive::FindUnusedSlot(_dword& slotIndex) {
         slotIndex = index;
         return true;
       }
-      mIgnored[index] = 1;   // a broken slot is never reused
+      mIgnored[index] = 1; // a broken slot is never reused
     }
     mCursor = (mCursor + 1) % count;
   }
@@ -553,7 +564,7 @@ bool HashArchive::ReleaseChunk(_dword carrier, _dword offset, _dword length, boo
       }
       placed = true;
     } else if (_qword(offset) + length < free.mChunkOffset) {
-      if (carrier == kNoSlot) return true;   // nothing can describe it: the bytes stay unused
+      if (carrier == kNoSlot) return true; // nothing can describe it: the bytes stay unused
       mSlots[carrier] = HashSlot();
       mSlots[carrier].mChunkOffset = offset;
       mSlots[carrier].mChunkLength = length;
@@ -604,10 +615,11 @@ bool HashArchive::PlaceChunk(const HashSlot& place, _dword magic, const WString&
   HashSlot slot = place;
   if (slot.mChunkOffset == 0) {
     _qword end = mFile.GetSize();
-    if (end < SlotPosition(mHeaderOffset, _dword(mSlots.size()))) end = SlotPosition(mHeaderOffset, _dword(mSlots.size()));
+    if (end < SlotPosition(mHeaderOffset, _dword(mSlots.size())))
+      end = SlotPosition(mHeaderOffset, _dword(mSlots.size()));
     if (end < mRefusedEnd) end = mRefusedEnd;
     if (end + size > 0xFFFFFFFFull) return false;
-    mUndescribedTail = false;   // whatever lay at the end is now followed by a chunk
+    mUndescribedTail = false; // whatever lay at the end is now followed by a chunk
     slot.mChunkOffset = _dword(end);
     slot.mChunkLength = _dword(size);
   }
@@ -629,25 +641,24 @@ bool HashArchive::PlaceChunk(const HashSlot& place, _dword magic, const WString&
   return true;
 }
 
-bool HashArchive::WriteNew(_dword magic, const WString& normalized, const NameKey& key, const void* data,
-                           _dword length, const ResourceInfo& info, _dword& slotIndex) {
+bool HashArchive::WriteNew(_dword magic, const WString& normalized, const NameKey& key, const void* data, _dword length,
+                           const ResourceInfo& info, _dword& slotIndex) {
   const _qword size = (IsKeyName(normalized) ? 0 : 2 * _qword(normalized.Length())) + length + 16;
   if (size > 0xFFFFFFFFull) return false;
   if (!Allocate(_dword(size), slotIndex)) return false;
   HashSlot filled;
   if (!PlaceChunk(mSlots[slotIndex], magic, normalized, key, data, length, info, filled)) {
     // The slot keeps whatever chunk it already described; nothing live was touched.
-    if (mSlots[slotIndex].mChunkOffset != 0) ReleaseChunk(slotIndex, mSlots[slotIndex].mChunkOffset,
-                                                           mSlots[slotIndex].mChunkLength, false);
+    if (mSlots[slotIndex].mChunkOffset != 0)
+      ReleaseChunk(slotIndex, mSlots[slotIndex].mChunkOffset, mSlots[slotIndex].mChunkLength, false);
     return false;
   }
   mSlots[slotIndex] = filled;
   return WriteSlot(slotIndex);
 }
 
-bool HashArchive::ReplaceBesideFreeNeighbour(_dword target, _dword size, const WString& normalized,
-                                             const NameKey& key, const void* data, _dword length,
-                                             const ResourceInfo& info) {
+bool HashArchive::ReplaceBesideFreeNeighbour(_dword target, _dword size, const WString& normalized, const NameKey& key,
+                                             const void* data, _dword length, const ResourceInfo& info) {
   // Without a spare slot the old chunk can only be freed by joining a free chunk it touches, so
   // the new bytes are cut from the far side of such a neighbour: the rest of the neighbour still
   // touches the old chunk when the switch is made. An interruption leaves the cut or the old
@@ -732,8 +743,8 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
       }
       mSlots[spare] = HashSlot();
       if (!ReleaseChunk(spare, old.mChunkOffset, old.mChunkLength, true)) return false;
-    } else if (size > 0xFFFFFFFFull || !ReplaceBesideFreeNeighbour(target, _dword(size), normalized, key, data,
-                                                                   length, info)) {
+    } else if (size > 0xFFFFFFFFull ||
+               !ReplaceBesideFreeNeighbour(target, _dword(size), normalized, key, data, length, info)) {
       // A full table and no free neighbour: the write fails and the old content stays.
       return false;
     }

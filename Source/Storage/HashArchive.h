@@ -15,10 +15,10 @@
 
 namespace Zolva {
 
-inline constexpr _dword _CHUNK_USE_CODE = 0x00455355;   // "USE"
-inline constexpr _dword _CHUNK_DEL_CODE = 0x004C4544;   // "DEL"
-inline constexpr _dword _CHUNK_NOT_CODE = 0x00544F4E;   // "NOT"
-inline constexpr _dword _PACK_TOKEN = 0x00485350;       // "PSH"
+inline constexpr _dword _CHUNK_USE_CODE = 0x00455355; // "USE"
+inline constexpr _dword _CHUNK_DEL_CODE = 0x004C4544; // "DEL"
+inline constexpr _dword _CHUNK_NOT_CODE = 0x00544F4E; // "NOT"
+inline constexpr _dword _PACK_TOKEN = 0x00485350; // "PSH"
 
 // One item slot, kept plain in memory (72 bytes scrambled in the file).
 struct HashSlot {
@@ -32,7 +32,7 @@ struct HashSlot {
   _dword mNameBytes = 0;
   _dword mNameKey = 0;
   _dword mKey[3] = {0, 0, 0};
-  _dword mSourceFile = 0;   // in memory: 0 read through the writable file, 1 through the read-only one
+  _dword mSourceFile = 0; // in memory: 0 read through the writable file, 1 through the read-only one
   _dword mReserved = 0;
   ResourceInfo mInfo;
 };
@@ -77,7 +77,7 @@ public:
   // Slots refused when the files were opened (damaged: a chunk outside the file, overlapping
   // another, or an unknown magic code). Their resources cannot be read.
   struct RefusedSlot {
-    _dword mSource;   // 0 writable file, 1 read-only file
+    _dword mSource; // 0 writable file, 1 read-only file
     _dword mIndex;
     HashSlot mSlot;
   };
@@ -87,20 +87,19 @@ public:
 
 private:
   struct SlotRef {
-    _dword mSource;   // 0 writable table, 1 read-only table
+    _dword mSource; // 0 writable table, 1 read-only table
     _dword mIndex;
   };
   struct LookupEntry {
     NameKey mKey;
     SlotRef mRef;
-    _dword mNext;   // position of the next entry with this key, in insertion order (or kNone)
-    _dword mLast;   // on a key's first entry: position of the key's last entry
+    _dword mNext; // position of the next entry with this key, in insertion order (or kNone)
+    _dword mLast; // on a key's first entry: position of the key's last entry
     bool mLive;
   };
 
   bool OpenFile(const char16_t* path, bool writable, _dword headerOffset, _dword length);
-  bool ReadTable(File& file, _dword headerOffset, const char16_t* path, bool writable,
-                 std::vector<HashSlot>& slots);
+  bool ReadTable(File& file, _dword headerOffset, const char16_t* path, bool writable, std::vector<HashSlot>& slots);
   void ClassifySlots(std::vector<HashSlot>& slots, _dword source, _qword tableEnd, _qword fileLength,
                      const char16_t* path);
 
@@ -121,8 +120,8 @@ private:
   void LookupCompact();
 
   bool WriteSlot(_dword index);
-  bool WriteChunk(_dword chunkOffset, _dword chunkLength, const WString& normalized, _dword nameKey,
-                  const void* data, _dword length);
+  bool WriteChunk(_dword chunkOffset, _dword chunkLength, const WString& normalized, _dword nameKey, const void* data,
+                  _dword length);
   // Finds a slot for a chunk of `size` bytes; the slot's chunk offset is 0 when the chunk must
   // be appended. false when the table is full.
   bool Allocate(_dword size, _dword& slotIndex);
@@ -150,10 +149,10 @@ private:
 
   static constexpr _dword kNoSlot = 0xFFFFFFFF;
 
-  std::vector<HashSlot> mSlots;          // the writable table
-  std::vector<_byte> mIgnored;           // writable slots refused at open: never reused or written
+  std::vector<HashSlot> mSlots; // the writable table
+  std::vector<_byte> mIgnored; // writable slots refused at open: never reused or written
   std::vector<HashSlot> mReadOnlySlots;
-  std::vector<_dword> mFreeItems;        // writable slot indices, sorted by chunk offset
+  std::vector<_dword> mFreeItems; // writable slot indices, sorted by chunk offset
   _dword mCursor = 0;
   bool mWritableLoaded = false;
   _dword mReadOnlyHeaderOffset = 0;
@@ -162,10 +161,10 @@ private:
   // End of the furthest chunk a refused writable slot claims: new chunks go after it, so that a
   // file that grows back (a cut tail) never lets a refused slot claim a later write's bytes.
   _qword mRefusedEnd = 0;
-  bool mUndescribedTail = false;         // the file ends in bytes no slot describes (an interrupted append)
-  std::vector<LookupEntry> mLookupOrder;   // removed entries stay as holes until compacted
+  bool mUndescribedTail = false; // the file ends in bytes no slot describes (an interrupted append)
+  std::vector<LookupEntry> mLookupOrder; // removed entries stay as holes until compacted
   _dword mLookupLive = 0;
-  KeyIndex mLookup;                        // key → position of its first entry
+  KeyIndex mLookup; // key → position of its first entry
 };
 
 } // namespace Zolva

@@ -30,13 +30,11 @@ std::string CurlText(const char16_t* text) {
   return utf8;
 }
 
-bool IsWebScheme(const WString& url) {
-  return url.StartsWith(u"http://", false) || url.StartsWith(u"https://", false);
-}
+bool IsWebScheme(const WString& url) { return url.StartsWith(u"http://", false) || url.StartsWith(u"https://", false); }
 
 struct RedirectEntry {
   WString requestUrl;
-  std::vector<WString> targets;   // oldest first
+  std::vector<WString> targets; // oldest first
 };
 
 constexpr std::size_t kMaxRedirectTargets = 8;
@@ -90,9 +88,9 @@ struct WebRequest {
   _dword timeoutMs = 0;
   float* progress = nullptr;
   WebTransferStats* stats = nullptr;
-  _int64 received = 0;   // bytes of the resource held (resume base)
+  _int64 received = 0; // bytes of the resource held (resume base)
   _dword delivered = 0;
-  _int64 rangeBegin = 0;   // 64-bit: packs grow past 2 GiB
+  _int64 rangeBegin = 0; // 64-bit: packs grow past 2 GiB
   _int64 rangeEnd = -1;
   CURL* handle = nullptr;
   // Received bytes in arrival order, gathered into buffers of at least kPieceSize so that a
@@ -138,7 +136,7 @@ size_t SinkWriter(char* data, size_t size, size_t count, void* user) {
   if (request->keep < 0) request->keep = ReplyIsResource(request) ? 1 : 0;
   if (request->keep == 0 || length == 0) return length;
   if (request->stream != nullptr && !IsRedirectReply(request)) {
-    if (!request->stream->Append(data, _dword(length))) return 0;   // fail the attempt
+    if (!request->stream->Append(data, _dword(length))) return 0; // fail the attempt
     request->delivered += _dword(length);
   } else if (request->sink != nullptr || request->stream != nullptr) {
     try {
@@ -148,7 +146,7 @@ size_t SinkWriter(char* data, size_t size, size_t count, void* user) {
       }
       request->pieces.back().insert(request->pieces.back().end(), data, data + length);
     } catch (const std::bad_alloc&) {
-      return 0;   // out of memory: fail the attempt
+      return 0; // out of memory: fail the attempt
     }
   } else if (request->dataCallback != nullptr) {
     request->dataCallback(data, _dword(length), request->delivered, request->context1, request->context2);
@@ -225,7 +223,8 @@ CURLcode RunAttempt(WebRequest* request, CURL* handle, long& code) {
       curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, curl_off_t(start));
       request->rangeAsked = true;
     } else if (start < request->rangeEnd) {
-      std::string range = StringFormatter::Format(u"%lld-%lld", (long long)start, (long long)(request->rangeEnd - 1)).ToUtf8();
+      std::string range =
+          StringFormatter::Format(u"%lld-%lld", (long long)start, (long long)(request->rangeEnd - 1)).ToUtf8();
       curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
       request->rangeAsked = true;
     }
@@ -263,7 +262,7 @@ void JoinPieces(WebRequest* request) {
     for (std::vector<_byte>& piece : request->pieces) {
       std::copy(piece.begin(), piece.end(), at);
       at += piece.size();
-      std::vector<_byte>().swap(piece);   // give the memory back as the sink fills
+      std::vector<_byte>().swap(piece); // give the memory back as the sink fills
     }
   }
   request->pieces.clear();
@@ -296,7 +295,7 @@ bool performWebRequest(WebRequest* request) {
       break;
     }
     WebHandleState* state = StateOf(handle);
-    if (state == nullptr) break;   // the final reply
+    if (state == nullptr) break; // the final reply
     if (!state->Record(request->url, target)) {
       // A chain this long (a loop, most often): its last redirect is not the resource.
       refused = true;
@@ -370,11 +369,16 @@ void GlobalInit() {
 
 const char* PermanentWebFailure(int error) {
   switch (error) {
-  case CURLE_UNSUPPORTED_PROTOCOL: return "the URL, a redirect or the reply uses a scheme or protocol that is not http or https";
-  case CURLE_URL_MALFORMAT: return "the URL is malformed";
-  case CURLE_TOO_MANY_REDIRECTS: return "too many redirects (a redirect loop?)";
-  case CURLE_WEIRD_SERVER_REPLY: return "the server's reply is not HTTP";
-  default: return nullptr;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "the URL, a redirect or the reply uses a scheme or protocol that is not http or https";
+    case CURLE_URL_MALFORMAT:
+      return "the URL is malformed";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "too many redirects (a redirect loop?)";
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "the server's reply is not HTTP";
+    default:
+      return nullptr;
   }
 }
 
@@ -464,7 +468,7 @@ void releaseWebHandle(WebHandle* handle) {
   if (handle == nullptr) return;
   CURL* curl = static_cast<CURL*>(handle);
   WebHandleState* state = StateOf(curl);
-  curl_easy_cleanup(curl);   // before the header list it may still point to
+  curl_easy_cleanup(curl); // before the header list it may still point to
   if (state != nullptr) {
     curl_slist_free_all(state->headers);
     delete state;

@@ -18,24 +18,24 @@ using WebHandle = void;
 using WebDataCallback = void (*)(const void* data, _dword length, _dword offset, void* context1, void* context2);
 
 // Time-out values of fetchUrl / fetchUrlRange.
-inline constexpr _dword kWebAsync = 0;              // on a worker of its own, retried until done
-inline constexpr _dword kWebNoTimeout = 0xFFFFFFFFu;   // synchronous, no time-out
+inline constexpr _dword kWebAsync = 0; // on a worker of its own, retried until done
+inline constexpr _dword kWebNoTimeout = 0xFFFFFFFFu; // synchronous, no time-out
 
 // The transfer's time limits. Tests shorten them; the program keeps the defaults.
 struct WebTimings {
-  long lowSpeedSeconds = 10;   // below 1 byte/s for this long: the attempt fails (a stall)
-  _dword retryDelayMs = 1000;  // pause of an asynchronous fetch between attempts
+  long lowSpeedSeconds = 10; // below 1 byte/s for this long: the attempt fails (a stall)
+  _dword retryDelayMs = 1000; // pause of an asynchronous fetch between attempts
   long connectTimeoutMs = 5000;
 };
 WebTimings& GetWebTimings();
 
 // What a watching tool shows besides the progress value; written by the transfer thread.
 struct WebTransferStats {
-  std::atomic<_int64> received{0};   // bytes of the resource held so far (resume base included)
-  std::atomic<_int64> total{-1};     // the resource's size when the server said so
-  std::atomic<int> status{0};        // HTTP status of the last finished attempt (0: none)
-  std::atomic<int> attempts{0};      // finished attempts
-  std::atomic<int> error{0};         // transfer error of the last finished attempt (0: none)
+  std::atomic<_int64> received{0}; // bytes of the resource held so far (resume base included)
+  std::atomic<_int64> total{-1}; // the resource's size when the server said so
+  std::atomic<int> status{0}; // HTTP status of the last finished attempt (0: none)
+  std::atomic<int> attempts{0}; // finished attempts
+  std::atomic<int> error{0}; // transfer error of the last finished attempt (0: none)
 };
 
 // For a transfer error that no retry can mend (a refused scheme, a malformed URL, a redirect
@@ -46,8 +46,7 @@ const char* PermanentWebFailure(int error);
 // Asynchronous (timeoutMs 0): returns the worker, which the caller stops and deletes (this
 // cancels the transfer) before it touches the sink. Otherwise returns null after one attempt.
 WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd,
-                       WebHandle* handle, const char16_t* cookie, float* progress,
-                       WebTransferStats* stats = nullptr);
+                       WebHandle* handle, const char16_t* cookie, float* progress, WebTransferStats* stats = nullptr);
 // Receives a resource's bytes in arrival order as they come, for bodies too large to hold in
 // memory. Called on the transfer thread.
 class WebStreamSink {

@@ -16,8 +16,8 @@ public:
   virtual void SetOpenHook(OpenHook hook) = 0;
   virtual IDataArchive* CreateDiskArchive(const char16_t* root, const char16_t* folder) = 0;
   virtual IDataArchive* CreateHashArchiveLayered(const char16_t* root, const char16_t* newPath,
-                                                 const char16_t* basePath, _dword itemCount,
-                                                 _dword baseHeaderOffset, _dword baseLength) = 0;
+                                                 const char16_t* basePath, _dword itemCount, _dword baseHeaderOffset,
+                                                 _dword baseLength) = 0;
   virtual IDataArchive* CreateHashArchive(const char16_t* root, const char16_t* path, _dword itemCount) = 0;
   virtual IDataArchive* CreateMemArchive(const char16_t* root, const char16_t* name) = 0;
   virtual IDataArchive* Reserved6() = 0;
@@ -27,17 +27,15 @@ public:
                                         const MemoryBlock* nameMap) = 0;
   virtual IDataArchive* OpenHashArchiveLayered(const char16_t* root, const char16_t* writablePath,
                                                const char16_t* basePath, _dword writableHeaderOffset,
-                                               _dword writableLength, _dword baseHeaderOffset,
-                                               _dword baseLength) = 0;
-  virtual IDataArchive* OpenHashArchive(const char16_t* root, const char16_t* path, bool writable,
-                                        _dword headerOffset, _dword length) = 0;
-  virtual IDataArchive* OpenChunkArchive(const char16_t* root, const char16_t* path, bool writable,
-                                         _dword headerOffset, _dword length) = 0;
+                                               _dword writableLength, _dword baseHeaderOffset, _dword baseLength) = 0;
+  virtual IDataArchive* OpenHashArchive(const char16_t* root, const char16_t* path, bool writable, _dword headerOffset,
+                                        _dword length) = 0;
+  virtual IDataArchive* OpenChunkArchive(const char16_t* root, const char16_t* path, bool writable, _dword headerOffset,
+                                         _dword length) = 0;
   virtual IDataArchive* OpenMemArchive(const char16_t* root, const char16_t* name, const void* image,
                                        _dword length) = 0;
   virtual IDataArchive* OpenZipArchive(const char16_t* root, const char16_t* name, const char16_t* filePath) = 0;
-  virtual IDataArchive* OpenZipImage(const char16_t* root, const char16_t* name, const void* bytes,
-                                     _dword length) = 0;
+  virtual IDataArchive* OpenZipImage(const char16_t* root, const char16_t* name, const void* bytes, _dword length) = 0;
   virtual _dword GetArchiveCount() = 0;
   virtual IDataArchive* GetArchive(_dword index) = 0;
   virtual IDataArchive* FindArchive(const char16_t* name) = 0;

@@ -14,8 +14,8 @@ namespace Zolva {
 
 namespace {
 
-constexpr _dword kBinaryMagic = 0x31434F5A;   // "ZOC1"
-constexpr _dword kMaxNameUnits = 1023;          // longer names and groups are cut
+constexpr _dword kBinaryMagic = 0x31434F5A; // "ZOC1"
+constexpr _dword kMaxNameUnits = 1023; // longer names and groups are cut
 
 _dword ReadU32(const _byte* p) {
   return _dword(p[0]) | (_dword(p[1]) << 8) | (_dword(p[2]) << 16) | (_dword(p[3]) << 24);
@@ -128,8 +128,7 @@ bool ManifestTable::HasGroup(const char16_t* group) const {
 
 void ManifestTable::AddGroup(const char16_t* group) { GroupIndex(group, WideLength(group)); }
 
-void ManifestTable::Set(const char16_t* name, int length, int offset, const ResourceInfo& info,
-                        const char16_t* group) {
+void ManifestTable::Set(const char16_t* name, int length, int offset, const ResourceInfo& info, const char16_t* group) {
   if (name == nullptr) name = u"";
   const size_t units = WideLength(name);
   char16_t small[1040];
@@ -145,9 +144,8 @@ void ManifestTable::Set(const char16_t* name, int length, int offset, const Reso
                 WideLength(group));
 }
 
-void ManifestTable::SetNormalized(const char16_t* name, size_t nameLength, const NameKey& key, int length,
-                                  int offset, const ResourceInfo& info, const char16_t* group,
-                                  size_t groupLength) {
+void ManifestTable::SetNormalized(const char16_t* name, size_t nameLength, const NameKey& key, int length, int offset,
+                                  const ResourceInfo& info, const char16_t* group, size_t groupLength) {
   const _dword groupIndex = GroupIndex(group, groupLength);
   if (length != -1 && offset != -1) {
     _qword end = _qword(_dword(offset)) + _dword(length);
@@ -247,7 +245,7 @@ bool ManifestTable::LoadBinary(const MemoryBlock& block) {
   char16_t name[kMaxNameUnits + 1], group[kMaxNameUnits + 1], normalizedBuffer[kMaxNameUnits + 9];
   for (_dword i = 0; i < count; ++i) {
     if (size - at < 4) break;
-    if (ReadU32(data + at) == 0) break;   // a zero name length ends the list early
+    if (ReadU32(data + at) == 0) break; // a zero name length ends the list early
     size_t nameUnits = 0, groupUnits = 0;
     if (!readText(name, nameUnits)) break;
     if (size - at < 24) break;

@@ -20,12 +20,12 @@ namespace Zolva {
 class MemoryBlock;
 
 struct ManifestEntry {
-  const char16_t* mName = nullptr;   // normalized, in the table's text store; null: removed
+  const char16_t* mName = nullptr; // normalized, in the table's text store; null: removed
   NameKey mKey;
-  int mLength = -1;       // -1: unknown
-  int mOffset = -1;       // -1: not inside a pack file
+  int mLength = -1; // -1: unknown
+  int mOffset = -1; // -1: not inside a pack file
   ResourceInfo mInfo;
-  _dword mGroup = 0;      // index into the group list
+  _dword mGroup = 0; // index into the group list
   _dword mNameLength = 0;
 };
 
@@ -39,7 +39,7 @@ public:
 private:
   static constexpr size_t kBlockUnits = 32768;
   std::vector<std::unique_ptr<char16_t[]>> mBlocks;
-  size_t mUsed = kBlockUnits;   // units used in the last block (full: none yet)
+  size_t mUsed = kBlockUnits; // units used in the last block (full: none yet)
 };
 
 class ManifestTable {
@@ -90,13 +90,13 @@ private:
   // Drops removed entries once they outnumber the live ones.
   void Compact();
 
-  std::vector<ManifestEntry> mEntries;   // insertion order
-  KeyIndex mIndex;                       // key → position in mEntries
+  std::vector<ManifestEntry> mEntries; // insertion order
+  KeyIndex mIndex; // key → position in mEntries
   TextStore mNames;
   _dword mLive = 0;
   std::vector<WString> mGroups;
-  std::unordered_map<std::u16string_view, _dword> mGroupIndex;   // views into mGroups' texts
-  _dword mLastGroup = KeyIndex::kNone;   // consecutive entries mostly share a group
+  std::unordered_map<std::u16string_view, _dword> mGroupIndex; // views into mGroups' texts
+  _dword mLastGroup = KeyIndex::kNone; // consecutive entries mostly share a group
 };
 
 } // namespace Zolva

@@ -93,7 +93,9 @@ int MemArchive::Enumerate(EnumerateResourceCallback callback, void* user1, void*
 }
 
 namespace {
-_dword ReadU32(const _byte* p) { return _dword(p[0]) | (_dword(p[1]) << 8) | (_dword(p[2]) << 16) | (_dword(p[3]) << 24); }
+_dword ReadU32(const _byte* p) {
+  return _dword(p[0]) | (_dword(p[1]) << 8) | (_dword(p[2]) << 16) | (_dword(p[3]) << 24);
+}
 } // namespace
 
 bool MemArchive::LoadImage(const void* image, _dword length) {

@@ -29,7 +29,7 @@ public:
 
 protected:
   struct Entry {
-    void* mData = nullptr;   // shared buffer, or null for an empty resource
+    void* mData = nullptr; // shared buffer, or null for an empty resource
     _dword mSize = 0;
     ResourceInfo mInfo;
   };

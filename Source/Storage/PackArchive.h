@@ -19,8 +19,8 @@ protected:
   // read-only file (read-only set). With a non-zero header offset the file is positioned there.
   bool OpenPackFile(const char16_t* path, bool writable, _dword headerOffset, _dword length);
 
-  File mFile;           // read-write
-  File mReadOnlyFile;   // read-only
+  File mFile; // read-write
+  File mReadOnlyFile; // read-only
   bool mWritable = false;
   _dword mHeaderOffset = 0;
   _dword mLength = 0;

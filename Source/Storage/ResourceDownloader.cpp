@@ -18,9 +18,7 @@ namespace Zolva {
 namespace {
 std::atomic<ResourceDownloader*> gCurrent{nullptr};
 
-const char16_t* PriorityWord(_dword priority) {
-  return priority == 3 ? u"High" : priority == 2 ? u"Normal" : u"Low";
-}
+const char16_t* PriorityWord(_dword priority) { return priority == 3 ? u"High" : priority == 2 ? u"Normal" : u"Low"; }
 } // namespace
 
 ResourceDownloader* GetCurrentResourceDownloader() { return gCurrent.load(); }
@@ -92,7 +90,7 @@ void ResourceDownloader::DeleteDownloader(IDownloader*& downloader) {
       found->SetDataCallback(nullptr);
     }
   }
-  delete found;   // outside the lock: its worker may be waiting for it
+  delete found; // outside the lock: its worker may be waiting for it
   downloader = nullptr;
 }
 
@@ -152,8 +150,7 @@ IDownloadTask* ResourceDownloader::CreateTaskBare(_dword priority, _dword kind) 
   return task;
 }
 
-IDownloadTask* ResourceDownloader::CreateTask(_dword priority, _dword kind, DownloadTaskCallback callback,
-                                              void* user) {
+IDownloadTask* ResourceDownloader::CreateTask(_dword priority, _dword kind, DownloadTaskCallback callback, void* user) {
   if (priority > 3) priority = 3;
   LockScope scope(&mLock);
   DownloadTask* task = new DownloadTask(this, &mLock, priority, kind, callback, user, _SUSPENDED | _LOADING);
@@ -419,8 +416,8 @@ void ResourceDownloader::RequestChunk(Downloader* downloader, int index) {
 
 // ---- arriving bytes ---------------------------------------------------------------------
 
-void ResourceDownloader::DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data,
-                                      _dword length, _int64 offset) {
+void ResourceDownloader::DataCallback(IDownloader* downloader, std::intptr_t userValue, const void* data, _dword length,
+                                      _int64 offset) {
   if (ResourceDownloader* self = GetCurrentResourceDownloader())
     self->OnData(static_cast<Downloader*>(downloader), userValue, data, length, offset);
 }
@@ -431,7 +428,7 @@ void ResourceDownloader::RollSpeed() {
     mSpeedClock += 1000;
     for (int i = 9; i > 0; --i) mSpeed[i] = mSpeed[i - 1];
     mSpeed[0] = 0;
-    if (now - mSpeedClock >= 10000) {   // long quiet: every bucket is stale
+    if (now - mSpeedClock >= 10000) { // long quiet: every bucket is stale
       for (_dword& bucket : mSpeed) bucket = 0;
       mSpeedClock = now;
     }
@@ -488,8 +485,10 @@ void ResourceDownloader::PackData(const _byte* data, _dword length, _dword offse
   for (std::size_t k = 0; k + 1 < frags.size(); ++k) {
     if (frags[k].flag != -1) continue;
     _int64 from = frags[k].position, to = frags[k + 1].position;
-    if (from <= start && start < to) start = to;
-    else if (start < from && from < end) end = from;
+    if (from <= start && start < to)
+      start = to;
+    else if (start < from && from < end)
+      end = from;
   }
   if (start >= end) return;
   ZOLVA_ASSERT(_dword(start) / _CHUNK_SIZE == chunkid);
@@ -545,7 +544,7 @@ float ResourceDownloader::GetSpeed(_dword seconds) {
   LockScope scope(&mLock);
   RollSpeed();
   if (seconds > 9) seconds = 10;
-  if (seconds == 0) seconds = 1;   // callers pass at least 1; 0 must not divide by zero
+  if (seconds == 0) seconds = 1; // callers pass at least 1; 0 must not divide by zero
   _qword sum = 0;
   for (_dword i = 0; i < seconds; ++i) sum += mSpeed[i];
   return float(double(sum) / 1024.0 / double(seconds));

@@ -17,8 +17,8 @@ namespace Zolva {
 inline constexpr _dword _CHUNK_SIZE = 65536;
 
 using ResourceRequestHook = void (*)(const char16_t* source, IDownloadTask* task);
-using ListRequestsCallback = void (*)(const char16_t* source, int length, _dword finished, _dword kind,
-                                      _dword priority, void* user);
+using ListRequestsCallback = void (*)(const char16_t* source, int length, _dword finished, _dword kind, _dword priority,
+                                      void* user);
 
 class IResourceDownloader {
 public:
@@ -107,14 +107,14 @@ public:
 private:
   struct Fragment {
     _int64 position;
-    int flag;   // 0 starts a missing range, -1 a received one (the last marks the end)
+    int flag; // 0 starts a missing range, -1 a received one (the last marks the end)
   };
   struct ChunkRes {
     DownloadRes* res;
     _dword delivered;
   };
   struct Chunk {
-    int mFlag = 0;   // range requests issued; -1 when every byte has arrived
+    int mFlag = 0; // range requests issued; -1 when every byte has arrived
     std::vector<Fragment> frags;
     std::vector<ChunkRes> mReses;
   };

@@ -283,8 +283,10 @@ void TransferArchive(ResourceManager& manager, IDataArchive* source, IDataArchiv
       if (fromPath.IsEmpty() || !FileExists(fromPath)) fromPath = from->BasePath(name);
       WString toPath = to->FolderPath(name);
       if (fromPath.IsEmpty() || toPath.IsEmpty()) continue;
-      if (move) MoveFile(fromPath, toPath);
-      else CopyFile(fromPath, toPath);
+      if (move)
+        MoveFile(fromPath, toPath);
+      else
+        CopyFile(fromPath, toPath);
       continue;
     }
     if (destination->GetType() == _ARCHIVE_RESERVED) continue;
@@ -294,7 +296,7 @@ void TransferArchive(ResourceManager& manager, IDataArchive* source, IDataArchiv
     MemoryBlock block;
     bool ready;
     if (_byte* buffer = stream->GetBuffer()) {
-      block.Assign(buffer, stream->GetSize(), false);   // a view of the memory stream's bytes
+      block.Assign(buffer, stream->GetSize(), false); // a view of the memory stream's bytes
       ready = true;
     } else {
       ready = stream->ReadAll(block, false);
@@ -322,7 +324,8 @@ void ResourceManager::MoveArchive(IDataArchive* source, IDataArchive* destinatio
 
 // ---- streams --------------------------------------------------------------------------------
 
-IDataStream* ResourceManager::CreateMemStream(const char16_t* name, const MemoryBlock& block, const ResourceInfo& info) {
+IDataStream* ResourceManager::CreateMemStream(const char16_t* name, const MemoryBlock& block,
+                                              const ResourceInfo& info) {
   void* buffer = block.Size() > 0 ? CreateShared(block.Data(), block.Size()) : nullptr;
   if (buffer == nullptr && block.Size() > 0) return nullptr;
   return new MemStream(&mLock, name, block.Size(), info, buffer);
@@ -350,19 +353,19 @@ bool ResourceManager::Release(IDataStream*& stream) {
 
 bool ResourceManager::TryOnce(IDataArchive* archive, Request& request, const char16_t* name) {
   switch (request.operation) {
-  case Operation::Open:
-    request.stream = archive->OpenStream(name);
-    return request.stream != nullptr;
-  case Operation::Write:
-  case Operation::WritePlain:
-    if (archive->GetType() == _ARCHIVE_MEMORY || archive->GetType() == _ARCHIVE_CHUNK) return false;
-    return archive->Write(name, request.data, request.length, request.info);
-  case Operation::Delete:
-    return archive->Delete(name);
-  case Operation::Exists:
-    return archive->Exists(name);
-  case Operation::Info:
-    return archive->GetInfo(name, request.size, request.info);
+    case Operation::Open:
+      request.stream = archive->OpenStream(name);
+      return request.stream != nullptr;
+    case Operation::Write:
+    case Operation::WritePlain:
+      if (archive->GetType() == _ARCHIVE_MEMORY || archive->GetType() == _ARCHIVE_CHUNK) return false;
+      return archive->Write(name, request.data, request.length, request.info);
+    case Operation::Delete:
+      return archive->Delete(name);
+    case Operation::Exists:
+      return archive->Exists(name);
+    case Operation::Info:
+      return archive->GetInfo(name, request.size, request.info);
   }
   return false;
 }
@@ -510,8 +513,10 @@ WString ResourceManager::GetPassword() {
 void ResourceManager::LogLoadFailure(const char16_t* name) {
   OutputFailure(u"[RM] Load resource failed : %ls", name);
   for (size_t i = 0; i < mLoadStack.size(); ++i) {
-    if (i == 0) OutputFailure(u"[RM] Load Stack : [0] %ls", mLoadStack[i].CStr());
-    else OutputFailure(u"[RM] +----------- [%d] %ls", int(i), mLoadStack[i].CStr());
+    if (i == 0)
+      OutputFailure(u"[RM] Load Stack : [0] %ls", mLoadStack[i].CStr());
+    else
+      OutputFailure(u"[RM] +----------- [%d] %ls", int(i), mLoadStack[i].CStr());
   }
 }
 

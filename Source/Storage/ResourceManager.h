@@ -108,7 +108,7 @@ private:
   std::vector<WString> mLoadStack;
   _dword mFailureCount = 0;
   WString mPassword;
-  PackKey mPackKey;   // of mPassword; lent to the packs this manager opens
+  PackKey mPackKey; // of mPassword; lent to the packs this manager opens
 };
 
 // The manager of the context record; CreateResourceManager makes one (logging

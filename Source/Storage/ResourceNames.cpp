@@ -137,8 +137,7 @@ NameKey ResourceKeyOf(const char16_t* name) {
 }
 
 WString NameKeyToText(const NameKey& key) {
-  return StringFormatter::Format(u"%.8x%.8x%.8x%.8x", key.mWords[3], key.mWords[2], key.mWords[1],
-                                 key.mWords[0]);
+  return StringFormatter::Format(u"%.8x%.8x%.8x%.8x", key.mWords[3], key.mWords[2], key.mWords[1], key.mWords[0]);
 }
 
 bool NameClimbsOut(const char16_t* name) {

@@ -47,7 +47,7 @@ bool WebDownloader::Download(DownloadRequest& request) {
     MemoryBlock scratch;
     float progress = 0.0f;
     fetchUrl(url, &scratch, kWebNoTimeout, 0, -1, mHandle, request.cookie, &progress);
-    if (readWebProgress(&progress) != 1.0f) return false;   // an error page is not the resource
+    if (readWebProgress(&progress) != 1.0f) return false; // an error page is not the resource
     LockScope scope(mLock);
     OnData(request, scratch.Data(), scratch.Size(), 0);
     return true;
@@ -57,8 +57,8 @@ bool WebDownloader::Download(DownloadRequest& request) {
     return false;
   }
   if (!ZOLVA_ASSERT(request.end > request.begin)) return false;
-  fetchUrlRange(mRoot, RangeData, this, &request, kWebNoTimeout, request.begin + mBaseOffset,
-                request.end + mBaseOffset, mHandle, request.cookie, nullptr);
+  fetchUrlRange(mRoot, RangeData, this, &request, kWebNoTimeout, request.begin + mBaseOffset, request.end + mBaseOffset,
+                mHandle, request.cookie, nullptr);
   // Nothing at all came back (an error status, a refused connection): the request is queued
   // again, so wait before that instead of asking the server again at once.
   if (request.received == 0) mWorker.Sleep(GetWebTimings().retryDelayMs);

@@ -7,7 +7,7 @@ namespace Zolva {
 
 WorkerThread::~WorkerThread() {
   Stop();
-  DropJobs();   // a worker that never started still owns its queued jobs
+  DropJobs(); // a worker that never started still owns its queued jobs
 }
 
 void WorkerThread::DropJobs() {
@@ -127,7 +127,7 @@ WorkerThread* spawnWorker(WorkerJobFunc job, void* user, WorkerDropFunc drop) {
   WorkerThread* worker = new WorkerThread();
   worker->AddJob(job, user, 0, drop);
   if (!worker->Start(100, true)) {
-    delete worker;   // drops (and frees) the job
+    delete worker; // drops (and frees) the job
     return nullptr;
   }
   worker->Resume();

@@ -58,9 +58,9 @@ private:
   _dword mThreadId = 0;
   std::atomic<int> mInterval{100};
   std::atomic<int> mIdle{0};
-  std::mutex mLock;   // guards the queue
+  std::mutex mLock; // guards the queue
   std::deque<WorkerJob> mJobs;
-  std::mutex mWakeLock;   // with mWake: sleeping, starting and resuming
+  std::mutex mWakeLock; // with mWake: sleeping, starting and resuming
   std::condition_variable mWake;
   bool mStarted = false;
   bool mResumed = false;

@@ -27,7 +27,7 @@ bool InflateRaw(const _byte* input, _dword inputLength, std::vector<_byte>& outp
   stream.avail_out = uInt(output.size());
   _byte spare = 0;
   if (output.empty()) {
-    stream.next_out = &spare;   // zlib needs somewhere to point, even for no output
+    stream.next_out = &spare; // zlib needs somewhere to point, even for no output
     stream.avail_out = 0;
   }
   int result = inflate(&stream, Z_FINISH);

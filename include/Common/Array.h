@@ -21,7 +21,9 @@ enum class ArrayOrder { None, Ascending, Descending };
 //   Array<Item, ByOrder> items(ArrayOrder::Ascending);
 struct ArrayIdentityKey {
   template <typename T>
-  const T& operator()(const T& value) const noexcept { return value; }
+  const T& operator()(const T& value) const noexcept {
+    return value;
+  }
 };
 
 template <typename T, typename KeyOf = ArrayIdentityKey>
@@ -35,8 +37,7 @@ public:
   explicit Array(ArrayOrder order) noexcept : mOrder(order) {}
   Array(std::initializer_list<T> values, ArrayOrder order = ArrayOrder::None) : mOrder(order) {
     Reserve(_dword(values.size()));
-    for (const T& value : values)
-      Add(value);
+    for (const T& value : values) Add(value);
   }
   Array(const Array& other) : mOrder(other.mOrder) { CopyElements(other); }
   Array(Array&& other) noexcept { Swap(other); }
@@ -77,27 +78,22 @@ public:
   // Changing the order re-sorts the existing elements (stable) so the invariant holds.
   void SetOrder(ArrayOrder order) {
     mOrder = order;
-    if (order == ArrayOrder::None)
-      return;
+    if (order == ArrayOrder::None) return;
     for (_dword i = 1; i < mNumber; i++) {
       _dword j = i;
-      while (j > 0 && Before(mElements[i], mElements[j - 1]))
-        j--;
-      if (j != i)
-        Rotate(j, i);
+      while (j > 0 && Before(mElements[i], mElements[j - 1])) j--;
+      if (j != i) Rotate(j, i);
     }
   }
 
   // Index access; an invalid index is reported and refused: the caller gets a scratch
   // default value instead of memory outside the array.
   T& operator[](_dword index) {
-    if (!ZOLVA_ASSERT(IsIndexValid( index )))
-      return Scratch();
+    if (!ZOLVA_ASSERT(IsIndexValid(index))) return Scratch();
     return mElements[index];
   }
   const T& operator[](_dword index) const {
-    if (!ZOLVA_ASSERT(IsIndexValid( index )))
-      return Scratch();
+    if (!ZOLVA_ASSERT(IsIndexValid(index))) return Scratch();
     return mElements[index];
   }
   // Null for an invalid index, without a report.
@@ -115,29 +111,26 @@ public:
   _dword Add(const T& value) { return Add(T(value)); }
   _dword Add(T&& value) {
     _dword index = mNumber;
-    if (mOrder != ArrayOrder::None)
-      index = UpperBound(value);
+    if (mOrder != ArrayOrder::None) index = UpperBound(value);
     return InsertAt(index, std::move(value));
   }
   template <typename... Args>
-  _dword Emplace(Args&&... args) { return Add(T(std::forward<Args>(args)...)); }
+  _dword Emplace(Args&&... args) {
+    return Add(T(std::forward<Args>(args)...));
+  }
 
   // Positional insert (index == Number() appends). Meant for unordered arrays: in an
   // ordered one it would break the order, so the element goes where Add puts it instead.
   _dword Insert(_dword index, const T& value) { return Insert(index, T(value)); }
   _dword Insert(_dword index, T&& value) {
-    if (mOrder != ArrayOrder::None)
-      return Add(std::move(value));
-    if (!ZOLVA_ASSERT(index <= mNumber))
-      return kInvalidIndex;
+    if (mOrder != ArrayOrder::None) return Add(std::move(value));
+    if (!ZOLVA_ASSERT(index <= mNumber)) return kInvalidIndex;
     return InsertAt(index, std::move(value));
   }
 
   bool Remove(_dword index) {
-    if (!ZOLVA_ASSERT(IsIndexValid( index )))
-      return false;
-    for (_dword i = index; i + 1 < mNumber; i++)
-      mElements[i] = std::move(mElements[i + 1]);
+    if (!ZOLVA_ASSERT(IsIndexValid(index))) return false;
+    for (_dword i = index; i + 1 < mNumber; i++) mElements[i] = std::move(mElements[i + 1]);
     mElements[mNumber - 1].~T();
     mNumber--;
     return true;
@@ -149,8 +142,7 @@ public:
   }
   // Destroys the elements; the storage stays for reuse.
   void Clear() noexcept {
-    for (_dword i = mNumber; i > 0; i--)
-      mElements[i - 1].~T();
+    for (_dword i = mNumber; i > 0; i--) mElements[i - 1].~T();
     mNumber = 0;
   }
   // Destroys the elements and frees the storage.
@@ -162,16 +154,14 @@ public:
   }
 
   bool Reserve(_dword capacity) {
-    if (capacity <= mCapacity)
-      return true;
+    if (capacity <= mCapacity) return true;
     return Reallocate(capacity);
   }
 
   // Index of the first element equal to value (linear), or kInvalidIndex.
   _dword IndexOf(const T& value) const {
     for (_dword i = 0; i < mNumber; i++) {
-      if (mElements[i] == value)
-        return i;
+      if (mElements[i] == value) return i;
     }
     return kInvalidIndex;
   }
@@ -184,23 +174,21 @@ public:
     KeyOf keyOf;
     if (mOrder == ArrayOrder::None) {
       for (_dword i = 0; i < mNumber; i++) {
-        if (!(keyOf(mElements[i]) < key) && !(key < keyOf(mElements[i])))
-          return i;
+        if (!(keyOf(mElements[i]) < key) && !(key < keyOf(mElements[i]))) return i;
       }
       return kInvalidIndex;
     }
     _dword low = 0, high = mNumber;
     while (low < high) {
       _dword middle = low + (high - low) / 2;
-      bool keyBefore = mOrder == ArrayOrder::Ascending ? keyOf(mElements[middle]) < key
-                                                       : key < keyOf(mElements[middle]);
+      bool keyBefore =
+          mOrder == ArrayOrder::Ascending ? keyOf(mElements[middle]) < key : key < keyOf(mElements[middle]);
       if (keyBefore)
         low = middle + 1;
       else
         high = middle;
     }
-    if (low < mNumber && !(keyOf(mElements[low]) < key) && !(key < keyOf(mElements[low])))
-      return low;
+    if (low < mNumber && !(keyOf(mElements[low]) < key) && !(key < keyOf(mElements[low]))) return low;
     return kInvalidIndex;
   }
 
@@ -219,10 +207,8 @@ private:
   // Whether a goes strictly before b under the order mode.
   bool Before(const T& a, const T& b) const {
     KeyOf keyOf;
-    if (mOrder == ArrayOrder::Ascending)
-      return keyOf(a) < keyOf(b);
-    if (mOrder == ArrayOrder::Descending)
-      return keyOf(b) < keyOf(a);
+    if (mOrder == ArrayOrder::Ascending) return keyOf(a) < keyOf(b);
+    if (mOrder == ArrayOrder::Descending) return keyOf(b) < keyOf(a);
     return false;
   }
 
@@ -242,23 +228,20 @@ private:
   // Moves the element at `from` to `to` (to < from), shifting the ones between up.
   void Rotate(_dword to, _dword from) {
     T moving(std::move(mElements[from]));
-    for (_dword i = from; i > to; i--)
-      mElements[i] = std::move(mElements[i - 1]);
+    for (_dword i = from; i > to; i--) mElements[i] = std::move(mElements[i - 1]);
     mElements[to] = std::move(moving);
   }
 
   // value is taken by value: it may refer into this array, whose storage can move.
   _dword InsertAt(_dword index, T value) {
     if (mNumber == mCapacity) {
-      if (mCapacity > 0x7FFFFFFF || !Reallocate(mCapacity == 0 ? 16 : mCapacity + mCapacity))
-        return kInvalidIndex;
+      if (mCapacity > 0x7FFFFFFF || !Reallocate(mCapacity == 0 ? 16 : mCapacity + mCapacity)) return kInvalidIndex;
     }
     if (index == mNumber) {
       ::new (static_cast<void*>(mElements + mNumber)) T(std::move(value));
     } else {
       ::new (static_cast<void*>(mElements + mNumber)) T(std::move(mElements[mNumber - 1]));
-      for (_dword i = mNumber - 1; i > index; i--)
-        mElements[i] = std::move(mElements[i - 1]);
+      for (_dword i = mNumber - 1; i > index; i--) mElements[i] = std::move(mElements[i - 1]);
       mElements[index] = std::move(value);
     }
     mNumber++;
@@ -266,11 +249,9 @@ private:
   }
 
   bool Reallocate(_dword capacity) {
-    if (capacity > 0x7FFFFFFE / sizeof(T))
-      return false;
+    if (capacity > 0x7FFFFFFE / sizeof(T)) return false;
     T* elements = static_cast<T*>(Allocate(_dword(capacity * sizeof(T))));
-    if (elements == nullptr)
-      return false;
+    if (elements == nullptr) return false;
     for (_dword i = 0; i < mNumber; i++) {
       ::new (static_cast<void*>(elements + i)) T(std::move(mElements[i]));
       mElements[i].~T();
@@ -282,10 +263,8 @@ private:
   }
 
   void CopyElements(const Array& other) {
-    if (other.mNumber == 0 || !Reserve(other.mNumber))
-      return;
-    for (_dword i = 0; i < other.mNumber; i++)
-      ::new (static_cast<void*>(mElements + i)) T(other.mElements[i]);
+    if (other.mNumber == 0 || !Reserve(other.mNumber)) return;
+    for (_dword i = 0; i < other.mNumber; i++) ::new (static_cast<void*>(mElements + i)) T(other.mElements[i]);
     mNumber = other.mNumber;
   }
 

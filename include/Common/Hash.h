@@ -42,8 +42,7 @@ template <>
 struct HashKeyTraits<WString> {
   static _qword Number(const WString& key) noexcept {
     _dword number = 2166136261u;
-    for (_dword i = 0; i < key.Length(); i++)
-      number = (number ^ _dword(key[i])) * 16777619u;
+    for (_dword i = 0; i < key.Length(); i++) number = (number ^ _dword(key[i])) * 16777619u;
     return number;
   }
   static bool Less(const WString& a, const WString& b) noexcept { return a.Compare(b) < 0; }
@@ -104,8 +103,7 @@ public:
 
   // The divisor can change only while the table has no buckets yet.
   bool SetDivisor(_dword divisor) noexcept {
-    if (mBuckets != nullptr)
-      return false;
+    if (mBuckets != nullptr) return false;
     mDivisor = divisor;
     return true;
   }
@@ -114,14 +112,11 @@ public:
   template <typename V>
   Value* Insert(const Key& key, V&& value) {
     Entry** slot = Bucket(key, true);
-    if (slot == nullptr)
-      return nullptr;
+    if (slot == nullptr) return nullptr;
     void* memory = Allocate(_dword(sizeof(Entry)));
-    if (memory == nullptr)
-      return nullptr;
+    if (memory == nullptr) return nullptr;
     Entry* entry = ::new (memory) Entry(key, std::forward<V>(value));
-    while (*slot != nullptr && !Traits::Less(key, (*slot)->key))
-      slot = &(*slot)->mBucketNext;
+    while (*slot != nullptr && !Traits::Less(key, (*slot)->key)) slot = &(*slot)->mBucketNext;
     entry->mBucketNext = *slot;
     *slot = entry;
     entry->mPrev = mLast;
@@ -151,8 +146,7 @@ public:
   // Removes the first entry inserted with this key.
   bool Remove(const Key& key) {
     Entry* entry = FindEntry(key);
-    if (entry == nullptr)
-      return false;
+    if (entry == nullptr) return false;
     Destroy(entry);
     return true;
   }
@@ -165,8 +159,7 @@ public:
       Free(entry);
       entry = next;
     }
-    if (mBuckets != nullptr)
-      FillBytes(mBuckets, 0, _dword(mDivisor * sizeof(Entry*)));
+    if (mBuckets != nullptr) FillBytes(mBuckets, 0, _dword(mDivisor * sizeof(Entry*)));
     mFirst = mLast = nullptr;
     mNumber = 0;
   }
@@ -204,8 +197,7 @@ public:
   // Removes the entry at the iterator; gives the iterator to the entry after it.
   Iterator Remove(Iterator position) {
     Entry* entry = position.mEntry;
-    if (!ZOLVA_ASSERT(entry != _null))
-      return end();
+    if (!ZOLVA_ASSERT(entry != _null)) return end();
     Entry* next = entry->mNext;
     Destroy(entry);
     return Iterator(next);
@@ -215,28 +207,22 @@ private:
   // The bucket's head slot for key; null when the divisor is 0 or the buckets are missing.
   Entry** Bucket(const Key& key, bool create) const {
     _dword divisor = mDivisor;
-    if (!ZOLVA_ASSERT(divisor > 0))
-      return nullptr;
+    if (!ZOLVA_ASSERT(divisor > 0)) return nullptr;
     if (mBuckets == nullptr) {
-      if (!create || divisor > 0x7FFFFFFE / sizeof(Entry*))
-        return nullptr;
+      if (!create || divisor > 0x7FFFFFFE / sizeof(Entry*)) return nullptr;
       mBuckets = static_cast<Entry**>(Allocate(_dword(divisor * sizeof(Entry*))));
-      if (mBuckets == nullptr)
-        return nullptr;
+      if (mBuckets == nullptr) return nullptr;
       FillBytes(mBuckets, 0, _dword(divisor * sizeof(Entry*)));
     }
     return &mBuckets[Traits::Number(key) % divisor];
   }
 
   Entry* FindEntry(const Key& key) const {
-    if (mBuckets == nullptr)
-      return nullptr;
+    if (mBuckets == nullptr) return nullptr;
     Entry** slot = Bucket(key, false);
-    if (slot == nullptr)
-      return nullptr;
+    if (slot == nullptr) return nullptr;
     for (Entry* entry = *slot; entry != nullptr; entry = entry->mBucketNext) {
-      if (Traits::Less(entry->key, key))
-        continue;
+      if (Traits::Less(entry->key, key)) continue;
       return Traits::Less(key, entry->key) ? nullptr : entry;
     }
     return nullptr;
@@ -244,10 +230,8 @@ private:
 
   void Destroy(Entry* entry) {
     Entry** slot = Bucket(entry->key, false);
-    while (slot != nullptr && *slot != nullptr && *slot != entry)
-      slot = &(*slot)->mBucketNext;
-    if (slot != nullptr && *slot == entry)
-      *slot = entry->mBucketNext;
+    while (slot != nullptr && *slot != nullptr && *slot != entry) slot = &(*slot)->mBucketNext;
+    if (slot != nullptr && *slot == entry) *slot = entry->mBucketNext;
     if (entry->mPrev != nullptr)
       entry->mPrev->mNext = entry->mNext;
     else
@@ -262,8 +246,7 @@ private:
   }
 
   void CopyEntries(const Hash& other) {
-    for (const Entry* entry = other.mFirst; entry != nullptr; entry = entry->mNext)
-      Insert(entry->key, entry->value);
+    for (const Entry* entry = other.mFirst; entry != nullptr; entry = entry->mNext) Insert(entry->key, entry->value);
   }
 
   _dword mDivisor = kDefaultDivisor;

@@ -7,7 +7,8 @@
 
 namespace Zolva {
 
-template <typename T> class Link;
+template <typename T>
+class Link;
 
 template <typename T>
 class LinkNode {
@@ -55,8 +56,7 @@ public:
 
   // Inserts node after position (position null: at the head).
   void InsertAfter(T* position, T* node) {
-    if (!ZOLVA_ASSERT(node != _null))
-      return;
+    if (!ZOLVA_ASSERT(node != _null)) return;
     LinkNode<T>* links = node;
     links->mPrevNode = position;
     links->mNextNode = position != nullptr ? Links(position)->mNextNode : mHead;
@@ -64,8 +64,7 @@ public:
   }
   // Inserts node before position (position null: at the tail).
   void InsertBefore(T* position, T* node) {
-    if (!ZOLVA_ASSERT(node != _null))
-      return;
+    if (!ZOLVA_ASSERT(node != _null)) return;
     LinkNode<T>* links = node;
     links->mNextNode = position;
     links->mPrevNode = position != nullptr ? Links(position)->mPrevNode : mTail;
@@ -73,8 +72,7 @@ public:
   }
 
   void Remove(T* node) {
-    if (!ZOLVA_ASSERT(node != _null))
-      return;
+    if (!ZOLVA_ASSERT(node != _null)) return;
     LinkNode<T>* links = node;
     if (links->mPrevNode != nullptr)
       Links(links->mPrevNode)->mNextNode = links->mNextNode;

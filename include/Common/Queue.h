@@ -58,10 +58,8 @@ public:
 
   // Whether the slot index holds an item.
   bool IsIndexValid(_dword index) const noexcept {
-    if (mNumber == 0 || index > mCapacity)
-      return false;
-    if (mFront < mBack)
-      return index >= mFront && index < mBack;
+    if (mNumber == 0 || index > mCapacity) return false;
+    if (mFront < mBack) return index >= mFront && index < mBack;
     return index >= mFront || index < mBack;
   }
 
@@ -70,8 +68,7 @@ public:
     if (mNumber == mCapacity) {
       // Moved out first: the value may be an item of this queue, whose slots move.
       T item(std::move(value));
-      if (mCapacity > 0x7FFFFFFF || !Grow(mCapacity == 0 ? 16 : mCapacity + mCapacity))
-        return false;
+      if (mCapacity > 0x7FFFFFFF || !Grow(mCapacity == 0 ? 16 : mCapacity + mCapacity)) return false;
       return PushSlot(std::move(item));
     }
     return PushSlot(std::move(value));
@@ -79,13 +76,11 @@ public:
 
   // The oldest item; an empty queue is reported and gives a scratch default value.
   T& Front() {
-    if (!ZOLVA_ASSERT(IsIndexValid( mFront )))
-      return Scratch();
+    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return Scratch();
     return mSlots[mFront];
   }
   const T& Front() const {
-    if (!ZOLVA_ASSERT(IsIndexValid( mFront )))
-      return Scratch();
+    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return Scratch();
     return mSlots[mFront];
   }
   // The item at position i from the front (0 is the front), or null.
@@ -94,8 +89,7 @@ public:
 
   // Removes the front item; false for an empty queue.
   bool Pop() {
-    if (!ZOLVA_ASSERT(IsIndexValid( mFront )))
-      return false;
+    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return false;
     mSlots[mFront].~T();
     mFront = mFront == mCapacity ? 0 : mFront + 1;
     mNumber--;
@@ -103,15 +97,13 @@ public:
   }
   // Moves the front item into value and removes it; false for an empty queue.
   bool Pop(T& value) {
-    if (!ZOLVA_ASSERT(IsIndexValid( mFront )))
-      return false;
+    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return false;
     value = std::move(mSlots[mFront]);
     return Pop();
   }
 
   void Clear() noexcept {
-    for (_dword i = 0; i < mNumber; i++)
-      mSlots[SlotOf(i)].~T();
+    for (_dword i = 0; i < mNumber; i++) mSlots[SlotOf(i)].~T();
     mNumber = 0;
     mFront = mBack = 0;
   }
@@ -137,11 +129,9 @@ private:
 
   // New slots for the capacity; the items move to slots 0.. in order.
   bool Grow(_dword capacity) {
-    if (capacity >= 0x7FFFFFFE / sizeof(T))
-      return false;
+    if (capacity >= 0x7FFFFFFE / sizeof(T)) return false;
     T* slots = static_cast<T*>(Allocate(_dword((capacity + 1) * sizeof(T))));
-    if (slots == nullptr)
-      return false;
+    if (slots == nullptr) return false;
     for (_dword i = 0; i < mNumber; i++) {
       T& item = mSlots[SlotOf(i)];
       ::new (static_cast<void*>(slots + i)) T(std::move(item));

@@ -17,8 +17,7 @@ public:
   Stack() noexcept = default;
   Stack(const Stack& other) {
     if (other.mLength > 0 && Reallocate(other.mLength)) {
-      for (_dword i = 0; i < other.mLength; i++)
-        ::new (static_cast<void*>(mItems + i)) T(other.mItems[i]);
+      for (_dword i = 0; i < other.mLength; i++) ::new (static_cast<void*>(mItems + i)) T(other.mItems[i]);
       mLength = other.mLength;
     }
   }
@@ -55,8 +54,7 @@ public:
   bool Push(T&& value) {
     if (mLength == mCapacity) {
       T item(std::move(value)); // the value may be an item of this stack
-      if (mCapacity > 0x7FFFFFFF || !Reallocate(mCapacity == 0 ? 16 : mCapacity + mCapacity))
-        return false;
+      if (mCapacity > 0x7FFFFFFF || !Reallocate(mCapacity == 0 ? 16 : mCapacity + mCapacity)) return false;
       ::new (static_cast<void*>(mItems + mLength)) T(std::move(item));
     } else {
       ::new (static_cast<void*>(mItems + mLength)) T(std::move(value));
@@ -67,25 +65,21 @@ public:
 
   // The newest item; an empty stack is reported and gives a scratch default value.
   T& Top() {
-    if (!ZOLVA_ASSERT(mLength > 0))
-      return Scratch();
+    if (!ZOLVA_ASSERT(mLength > 0)) return Scratch();
     return mItems[mLength - 1];
   }
   const T& Top() const {
-    if (!ZOLVA_ASSERT(mLength > 0))
-      return Scratch();
+    if (!ZOLVA_ASSERT(mLength > 0)) return Scratch();
     return mItems[mLength - 1];
   }
   // Removes the newest item; false for an empty stack.
   bool Pop() {
-    if (!ZOLVA_ASSERT(mLength > 0))
-      return false;
+    if (!ZOLVA_ASSERT(mLength > 0)) return false;
     mItems[--mLength].~T();
     return true;
   }
   bool Pop(T& value) {
-    if (!ZOLVA_ASSERT(mLength > 0))
-      return false;
+    if (!ZOLVA_ASSERT(mLength > 0)) return false;
     value = std::move(mItems[mLength - 1]);
     return Pop();
   }
@@ -97,8 +91,7 @@ public:
   const T* end() const noexcept { return mItems + mLength; }
 
   void Clear() noexcept {
-    while (mLength > 0)
-      mItems[--mLength].~T();
+    while (mLength > 0) mItems[--mLength].~T();
   }
 
 private:
@@ -109,11 +102,9 @@ private:
   }
 
   bool Reallocate(_dword capacity) {
-    if (capacity > 0x7FFFFFFE / sizeof(T))
-      return false;
+    if (capacity > 0x7FFFFFFE / sizeof(T)) return false;
     T* items = static_cast<T*>(Allocate(_dword(capacity * sizeof(T))));
-    if (items == nullptr)
-      return false;
+    if (items == nullptr) return false;
     for (_dword i = 0; i < mLength; i++) {
       ::new (static_cast<void*>(items + i)) T(std::move(mItems[i]));
       mItems[i].~T();

@@ -50,8 +50,7 @@ bool PlatformBridge::createTencentClient(const char16_t* argument) {
   return mClient->Start(utf8.c_str()) != 0;
 }
 
-bool PlatformBridge::sendToQQClient(_dword first, _dword second, const char16_t* name,
-                                    const char16_t* text) {
+bool PlatformBridge::sendToQQClient(_dword first, _dword second, const char16_t* name, const char16_t* text) {
   if (mClient == nullptr) return false;
   std::vector<_byte> buffer(kPlatformRecordBufferSize);
   _dword size = BuildPlatformRecord(first, second, name, text, buffer.data());

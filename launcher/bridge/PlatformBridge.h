@@ -31,7 +31,7 @@ struct QQEventRecord {
 class PlatformBridge {
 public:
   PlatformBridge() = default;
-  ~PlatformBridge();   // the library is freed with its owner
+  ~PlatformBridge(); // the library is freed with its owner
   PlatformBridge(const PlatformBridge&) = delete;
   PlatformBridge& operator=(const PlatformBridge&) = delete;
 

@@ -26,8 +26,7 @@ std::string Utf8WithinBytes(const char16_t* text, _dword maxBytes) {
   return std::string(out.data(), length);
 }
 
-_dword BuildPlatformRecord(_dword first, _dword second, const char16_t* name,
-                           const char16_t* text, _byte* buffer) {
+_dword BuildPlatformRecord(_dword first, _dword second, const char16_t* name, const char16_t* text, _byte* buffer) {
   std::memset(buffer, 0, kPlatformRecordBufferSize);
   std::string nameBytes = Utf8WithinBytes(name, kPlatformNameBytes);
   std::string textBytes = Utf8WithinBytes(text, kPlatformTextBytes);

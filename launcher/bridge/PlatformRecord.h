@@ -23,7 +23,6 @@ std::string Utf8WithinBytes(const char16_t* text, _dword maxBytes);
 // Builds the record into buffer (kPlatformRecordBufferSize bytes, zero-filled first) and
 // returns the size the platform is told: 2 * (n1 + n2 + 12) + 8. That is more than the record
 // holds; the platform reads it from the zero-filled buffer and depends on the figure.
-_dword BuildPlatformRecord(_dword first, _dword second, const char16_t* name,
-                           const char16_t* text, _byte* buffer);
+_dword BuildPlatformRecord(_dword first, _dword second, const char16_t* name, const char16_t* text, _byte* buffer);
 
 } // namespace Zolva

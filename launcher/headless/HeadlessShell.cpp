@@ -36,8 +36,7 @@ bool HeadlessShell::Start(const HeadlessOptions& options) {
   }
   mSavedDirectory = GetCurrentDir();
   if (!options.startDirectory.empty()) {
-    if (EnterDirectory(PathText(options.startDirectory).CStr()).IsEmpty())
-      return false;
+    if (EnterDirectory(PathText(options.startDirectory).CStr()).IsEmpty()) return false;
     mEntered = true;
   }
   mSavedOutput = GetOutputSettings();
@@ -51,8 +50,7 @@ bool HeadlessShell::Start(const HeadlessOptions& options) {
   settings.errorUser = this;
 
   shell = CreateShell(ui);
-  if (shell == nullptr)
-    return false;
+  if (shell == nullptr) return false;
   shell->options.commandLine = options.commandLine;
   shell->options.modulePath = JoinPathText(GetCurrentDir(), options.moduleName.CStr());
   shell->options.useEmbeddedScripts = options.embeddedScripts;
@@ -62,8 +60,7 @@ bool HeadlessShell::Start(const HeadlessOptions& options) {
       options.desktop.empty() ? JoinPathText(shell->options.profileDirectory, u"Desktop") : PathText(options.desktop);
   // A pump that waits forever without a quit makes the shell leave its loops.
   ui.onGiveUp = [this] {
-    if (shell != nullptr)
-      shell->state.quitState = 1;
+    if (shell != nullptr) shell->state.quitState = 1;
   };
   return true;
 }

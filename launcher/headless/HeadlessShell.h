@@ -13,10 +13,10 @@
 namespace Zolva {
 
 struct HeadlessOptions {
-  std::filesystem::path home;             // the profile; empty: a scratch folder
-  std::filesystem::path desktop;          // empty: "Desktop" in the profile
-  std::filesystem::path startDirectory;   // entered while the shell lives; empty: stay
-  WString moduleName = u"launcher.exe";   // the program's file, in the start folder
+  std::filesystem::path home; // the profile; empty: a scratch folder
+  std::filesystem::path desktop; // empty: "Desktop" in the profile
+  std::filesystem::path startDirectory; // entered while the shell lives; empty: stay
+  WString moduleName = u"launcher.exe"; // the program's file, in the start folder
   WString commandLine;
   bool embeddedScripts = true;
 };
@@ -37,8 +37,8 @@ public:
 
   Ui::FakeUi ui;
   Shell* shell = nullptr;
-  std::vector<std::u16string> log;   // every trace and error line, in order
-  std::filesystem::path home;        // the profile in use
+  std::vector<std::u16string> log; // every trace and error line, in order
+  std::filesystem::path home; // the profile in use
 
 private:
   static int Capture(const char16_t* text, void* user, bool lineEnd);

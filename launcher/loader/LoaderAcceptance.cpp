@@ -13,8 +13,8 @@ LoaderSignature ReadLoaderSignature(const char16_t* path) {
   return signature;
 }
 
-bool AcceptLoader(const LoaderSignature& signature, const Digest& fileDigest,
-                  const LoaderTrust& trust, WString& statusText) {
+bool AcceptLoader(const LoaderSignature& signature, const Digest& fileDigest, const LoaderTrust& trust,
+                  WString& statusText) {
   if (signature.verified) {
     // An empty signer name never matches: a certificate without a name proves nothing.
     for (const WString& publisher : trust.trustedPublishers)

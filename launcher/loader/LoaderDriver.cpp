@@ -7,8 +7,8 @@ constexpr _dword kUnfocusedSleepMs = 10;
 constexpr _dword kMinimisedSleepMs = 100;
 } // namespace
 
-LoaderDriver::Tick LoaderDriver::Step(const LoaderModule& loader, _dword elapsedMs,
-                                      KeyboardFocus focus, bool topMinimised) {
+LoaderDriver::Tick LoaderDriver::Step(const LoaderModule& loader, _dword elapsedMs, KeyboardFocus focus,
+                                      bool topMinimised) {
   Tick tick;
   const LoaderEntryPoints& entry = loader.Entry();
   if (!loader.IsLoaded() || entry.update == nullptr || mRejected) return tick;
@@ -42,8 +42,8 @@ LoaderDriver::Tick LoaderDriver::Step(const LoaderModule& loader, _dword elapsed
   return tick;
 }
 
-int LoaderDriver::ForwardMessage(const LoaderModule& loader, unsigned int message,
-                                 ZolvaFirstParam first, ZolvaSecondParam second) {
+int LoaderDriver::ForwardMessage(const LoaderModule& loader, unsigned int message, ZolvaFirstParam first,
+                                 ZolvaSecondParam second) {
   if (!mRunning || mRejected || !loader.IsLoaded() || loader.Entry().message == nullptr) return 0;
   return loader.Entry().message(loader.Window(), message, first, second);
 }

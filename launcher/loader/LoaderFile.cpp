@@ -11,8 +11,7 @@ bool LoaderDigestMatches(const Digest& digest, const char16_t* expected) {
   return DigestToText(digest).Equals(expected ? expected : u"", false);
 }
 
-WString ReadyLoaderFile(const char16_t* source, const char16_t* expectedMd5,
-                        const char16_t* loaderFile) {
+WString ReadyLoaderFile(const char16_t* source, const char16_t* expectedMd5, const char16_t* loaderFile) {
   if (loaderFile == nullptr || *loaderFile == 0) return WString();
   if (IsLocalLoaderSource(source)) {
     WString local = LocalLoaderPath(source);

@@ -14,8 +14,7 @@ bool LoaderDigestMatches(const Digest& digest, const char16_t* expected);
 //   - a local source ("local:\\" or "local://") names an existing file: that file, unchecked;
 //   - otherwise loaderFile, expanded in place when compressed, when its digest is expectedMd5.
 // An empty loaderFile is never ready.
-WString ReadyLoaderFile(const char16_t* source, const char16_t* expectedMd5,
-                        const char16_t* loaderFile);
+WString ReadyLoaderFile(const char16_t* source, const char16_t* expectedMd5, const char16_t* loaderFile);
 
 // Expands a downloaded buffer that carries the compressed-buffer header, then checks its
 // digest. False when it cannot be expanded or does not match.

@@ -25,9 +25,7 @@ constexpr int kSmallFontSize = 10;
 constexpr int kLargeFontSize = 13;
 constexpr const char16_t* kFontFace = u"Arial";
 
-_dword CurrentThreadNumber() {
-  return static_cast<_dword>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-}
+_dword CurrentThreadNumber() { return static_cast<_dword>(std::hash<std::thread::id>{}(std::this_thread::get_id())); }
 
 #ifdef _WIN32
 constexpr const char16_t* kPathSeparator = u"\\";
@@ -48,8 +46,7 @@ void LoaderHost::setLoaderSource(const char16_t* url, const char16_t* md5) {
   mExpectedMd5 = md5 ? md5 : u"";
 }
 
-void LoaderHost::prepareLoaderData(const char16_t* appName, const WString& installDirectory,
-                                   bool useCurrentDirectory) {
+void LoaderHost::prepareLoaderData(const char16_t* appName, const WString& installDirectory, bool useCurrentDirectory) {
   const bool current = useCurrentDirectory || appName == nullptr || *appName == 0;
   WString directory = current ? GetCurrentDir() : installDirectory;
   if (!directory.IsEmpty()) {
@@ -58,8 +55,7 @@ void LoaderHost::prepareLoaderData(const char16_t* appName, const WString& insta
   }
   // Where the system put us is where the file goes, even when it differs from the request.
   const WString actual = GetCurrentDir();
-  if (!actual.IsEmpty())
-    directory = actual;
+  if (!actual.IsEmpty()) directory = actual;
   mLoaderFile = directory + kPathSeparator + u"zolva3d.lod";
 }
 
@@ -74,8 +70,7 @@ bool LoaderHost::prepareGameWindow(Ui::WindowId window) {
   if (mLoadingImage.Size() == 0 && !LoadResourceBlock(resourceModule, u"IDR_LOADING", mLoadingImage))
     OutputTrace(u"[MC] No loading animation");
   mUi.SetTimer(window, kLoadingTimerId, kLoadingTimerMs);
-  if (mLoaderFile.IsEmpty())
-    return false;
+  if (mLoaderFile.IsEmpty()) return false;
   const WString ready = ReadyLoaderFile(mSource.CStr(), mExpectedMd5.CStr(), mLoaderFile.CStr());
   if (!ready.IsEmpty()) {
     mLoaderFile = ready;
@@ -96,13 +91,11 @@ void LoaderHost::StopDownload() {
 }
 
 void LoaderHost::StartDownload() {
-  if (mSource.IsEmpty())
-    return;
+  if (mSource.IsEmpty()) return;
   if (mHeaders == nullptr) {
     mHeaders = createWebHandle();
     const WString host = LoaderSourceHost(mSource.CStr());
-    if (!host.IsEmpty())
-      addWebHeader(mHeaders, StringFormatter::Format(u"Host: %ls", host.CStr()).CStr());
+    if (!host.IsEmpty()) addWebHeader(mHeaders, StringFormatter::Format(u"Host: %ls", host.CStr()).CStr());
   }
   StopDownload();
   mBuffer.Reset();
@@ -122,8 +115,7 @@ void LoaderHost::NextHost() {
 float LoaderHost::DownloadProgress() const { return readWebProgress(&mDownloadProgress); }
 
 bool LoaderHost::pollLoaderDownload() {
-  if (mLoaderFile.IsEmpty() || mDownload == nullptr || !mLoaderDownload || mDriver.Rejected())
-    return false;
+  if (mLoaderFile.IsEmpty() || mDownload == nullptr || !mLoaderDownload || mDriver.Rejected()) return false;
   if (DownloadProgress() == 0.0f) {
     const _dword now = GetTickMs();
     if (mDownloadStart == 0)
@@ -131,8 +123,7 @@ bool LoaderHost::pollLoaderDownload() {
     else if (now - mDownloadStart >= kHostSilenceMs)
       NextHost();
   }
-  if (DownloadProgress() < 1.0f)
-    return false;
+  if (DownloadProgress() < 1.0f) return false;
   // The worker is done with the buffer once it reported 1.0; stopping it hands the bytes over
   // and makes sure the file is stored once, not on every pass.
   StopDownload();
@@ -162,38 +153,32 @@ bool LoaderHost::loadLoader() {
   mLastTick = GetTickMs();
   ZolvaWindow window = reinterpret_cast<ZolvaWindow>(mUi.NativeHandleOf(mGameWindow));
   mLastLoadResult = mModule.Load(mLoaderFile.CStr(), window, mParams, RunningAsMicroClient());
-  if (mLastLoadResult != LoaderLoadResult::Loaded)
-    return false;
+  if (mLastLoadResult != LoaderLoadResult::Loaded) return false;
   StopDownload();
   mBuffer.Reset();
   mRevocationProgress = 0.0f;
   if (!settings.revocationListUrl.IsEmpty())
-    mDownload = fetchUrl(settings.revocationListUrl.CStr(), &mBuffer, kWebAsync, 0, -1, nullptr, nullptr,
-                         &mRevocationProgress);
+    mDownload =
+        fetchUrl(settings.revocationListUrl.CStr(), &mBuffer, kWebAsync, 0, -1, nullptr, nullptr, &mRevocationProgress);
   return true;
 }
 
 KeyboardFocus LoaderHost::CurrentFocus() {
   const Ui::WindowId focus = mUi.GetForeground();
-  if (mGameFocused || focus == mGameWindow)
-    return KeyboardFocus::GameWindow;
+  if (mGameFocused || focus == mGameWindow) return KeyboardFocus::GameWindow;
   for (Ui::WindowId parent = mUi.GetParent(mGameWindow); parent != Ui::kNoWindow; parent = mUi.GetParent(parent))
-    if (parent == focus)
-      return KeyboardFocus::Ancestor;
+    if (parent == focus) return KeyboardFocus::Ancestor;
   return KeyboardFocus::Elsewhere;
 }
 
 void LoaderHost::StepRevocation() {
-  if (mLoaderDownload || mDownload == nullptr || mDriver.Rejected() ||
-      readWebProgress(&mRevocationProgress) < 1.0f)
+  if (mLoaderDownload || mDownload == nullptr || mDriver.Rejected() || readWebProgress(&mRevocationProgress) < 1.0f)
     return;
   StopDownload();
   mRevocationProgress = 0.0f;
-  if (mBuffer.Size() < kMinimumRevocationBytes)
-    return;
+  if (mBuffer.Size() < kMinimumRevocationBytes) return;
   WString message;
-  if (!FindRevocation(mBuffer.Data(), mBuffer.Size(), GetFileDigest(mLoaderFile.CStr()), message))
-    return;
+  if (!FindRevocation(mBuffer.Data(), mBuffer.Size(), GetFileDigest(mLoaderFile.CStr()), message)) return;
   mStatusText = RevocationStatusText(message, settings.trust.supportContact);
   OutputTrace(u"[MC] Loader revoked: %ls", mStatusText.CStr());
   mDriver.Reject();
@@ -206,16 +191,12 @@ void LoaderHost::tickLoader() {
   const _dword elapsed = now - mLastTick;
   mLastTick = now;
   if (mModule.IsLoaded() && !mDriver.Rejected()) {
-    const LoaderDriver::Tick tick =
-        mDriver.Step(mModule, elapsed, CurrentFocus(), mUi.IsMinimized(mTopWindow));
-    if (tick.sleepMs != 0)
-      mUi.WaitForEvents(tick.sleepMs);
-    if (tick.firstFrame)
-      mUi.KillTimer(mGameWindow, kLoadingTimerId);
+    const LoaderDriver::Tick tick = mDriver.Step(mModule, elapsed, CurrentFocus(), mUi.IsMinimized(mTopWindow));
+    if (tick.sleepMs != 0) mUi.WaitForEvents(tick.sleepMs);
+    if (tick.firstFrame) mUi.KillTimer(mGameWindow, kLoadingTimerId);
   }
   StepRevocation();
-  if (!ShowsLoadingScreen() || mGameWindow == Ui::kNoWindow)
-    return;
+  if (!ShowsLoadingScreen() || mGameWindow == Ui::kNoWindow) return;
   if (mLoadingImage.Size() > 0) {
     mAnimationClock += elapsed;
     if (mAnimationClock > kFrameMs) {
@@ -229,8 +210,7 @@ void LoaderHost::tickLoader() {
 bool LoaderHost::ShowsLoadingScreen() const { return !mDriver.Running() || mDriver.Rejected(); }
 
 void LoaderHost::PaintLoadingScreen(Ui::ICanvas& canvas, const Ui::Rect& client) {
-  if (!ShowsLoadingScreen())
-    return;
+  if (!ShowsLoadingScreen()) return;
   canvas.FillRect(client, kLoadingBackground);
   const int x = (client.Width() - 2) / 2;
   const int y = (client.Height() - 2) / 2;
@@ -249,8 +229,8 @@ void LoaderHost::PaintLoadingScreen(Ui::ICanvas& canvas, const Ui::Rect& client)
     const int middle = (picture.left + picture.right) / 2;
     const Ui::Rect box{middle - kStatusBoxWidth / 2, picture.bottom, middle + kStatusBoxWidth / 2,
                        picture.bottom + kStatusBoxHeight};
-    canvas.DrawText(StringFormatter::Format(u"%ls", mStatusText.CStr()).CStr(), box, kFontFace,
-                    kLargeFontSize, kTextColour, Ui::kTextCenter);
+    canvas.DrawText(StringFormatter::Format(u"%ls", mStatusText.CStr()).CStr(), box, kFontFace, kLargeFontSize,
+                    kTextColour, Ui::kTextCenter);
   }
 }
 
@@ -268,10 +248,8 @@ void LoaderHost::resetLoaderHost() {
     mHeaders = nullptr;
   }
   StopDownload();
-  if (mDeleteAtUnload && !mLoaderFile.IsEmpty())
-    DeleteFile(mLoaderFile.CStr());
-  if (mGameWindow != Ui::kNoWindow && mUi.WindowExists(mGameWindow))
-    mUi.KillTimer(mGameWindow, kLoadingTimerId);
+  if (mDeleteAtUnload && !mLoaderFile.IsEmpty()) DeleteFile(mLoaderFile.CStr());
+  if (mGameWindow != Ui::kNoWindow && mUi.WindowExists(mGameWindow)) mUi.KillTimer(mGameWindow, kLoadingTimerId);
   mGameWindow = mTopWindow = Ui::kNoWindow;
   mSource = mExpectedMd5 = mLoaderFile = mStatusText = WString();
   mDeleteAtUnload = false;

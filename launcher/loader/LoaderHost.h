@@ -24,8 +24,8 @@ class LoaderHost {
 public:
   static constexpr _dword kLoadingTimerId = 1;
   static constexpr _dword kLoadingTimerMs = 100;
-  static constexpr _dword kHostSilenceMs = 5000;    // no progress for this long: next host
-  static constexpr _dword kFrameMs = 83;            // loading animation step
+  static constexpr _dword kHostSilenceMs = 5000; // no progress for this long: next host
+  static constexpr _dword kFrameMs = 83; // loading animation step
   static constexpr int kAnimationFrames = 24;
   static constexpr _dword kLoadingBackground = 0xFF111111u;
   static constexpr _dword kTextColour = 0xFFFFFFFFu;
@@ -35,8 +35,8 @@ public:
   LoaderHost(const LoaderHost&) = delete;
   LoaderHost& operator=(const LoaderHost&) = delete;
 
-  LoaderHostSettings settings;   // read from the launcher script; kept across resets
-  void* resourceModule = nullptr;   // where "IDR_LOADING" is looked up; null: the program
+  LoaderHostSettings settings; // read from the launcher script; kept across resets
+  void* resourceModule = nullptr; // where "IDR_LOADING" is looked up; null: the program
 
   void setLoaderSource(const char16_t* url, const char16_t* md5);
   // installDirectory: the install directory for the application name (used unless the name is
@@ -87,18 +87,18 @@ private:
   WString mLoaderFile;
   bool mDeleteAtUnload = false;
   float mRevocationProgress = 0.0f;
-  bool mLoaderDownload = false;   // the running transfer fetches the loader (not the revocation list)
+  bool mLoaderDownload = false; // the running transfer fetches the loader (not the revocation list)
   bool mGameFocused = false;
   LoaderModule mModule;
   LoaderDriver mDriver;
   LoaderLoadResult mLastLoadResult = LoaderLoadResult::OpenFailed;
-  MemoryBlock mLoadingImage;   // the "IDR_LOADING" file; each canvas decodes it for itself
+  MemoryBlock mLoadingImage; // the "IDR_LOADING" file; each canvas decodes it for itself
   int mAnimationFrame = 0;
   _dword mAnimationClock = 0;
   _dword mLastTick = 0;
   float mDownloadProgress = 0.0f;
   WorkerThread* mDownload = nullptr;
-  void* mHeaders = nullptr;    // the request handle carrying "Host: %ls"
+  void* mHeaders = nullptr; // the request handle carrying "Host: %ls"
   MemoryBlock mBuffer;
   WString mStatusText;
   _dword mDownloadStart = 0;

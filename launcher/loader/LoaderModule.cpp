@@ -17,9 +17,7 @@ LoaderEntryPoints LoaderEntryPoints::Resolve(ModuleHandle module) {
   return entry;
 }
 
-bool LoaderEntryPoints::Complete() const {
-  return create && setup && update && render && message && destroy;
-}
+bool LoaderEntryPoints::Complete() const { return create && setup && update && render && message && destroy; }
 
 WString LoaderVariableName(ModuleHandle module) {
   return StringFormatter::Format(u"[ZolvaLoader-%lx]",
@@ -33,13 +31,11 @@ bool RunningAsMicroClient() {
 
 namespace {
 // The plug-in sees the platform's own UTF-16 type; the bytes are the same.
-const ZolvaChar* PluginText(const WString& text) {
-  return reinterpret_cast<const ZolvaChar*>(text.CStr());
-}
+const ZolvaChar* PluginText(const WString& text) { return reinterpret_cast<const ZolvaChar*>(text.CStr()); }
 } // namespace
 
-LoaderLoadResult LoaderModule::Load(const char16_t* path, ZolvaWindow window,
-                                    const LoaderParams& params, bool microClient) {
+LoaderLoadResult LoaderModule::Load(const char16_t* path, ZolvaWindow window, const LoaderParams& params,
+                                    bool microClient) {
   Unload();
   ModuleHandle module = OpenModule(path);
   if (module == nullptr) return LoaderLoadResult::OpenFailed;

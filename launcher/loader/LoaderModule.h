@@ -14,7 +14,7 @@ struct LoaderEntryPoints {
   ZolvaRenderFunc render = nullptr;
   ZolvaMessageFunc message = nullptr;
   ZolvaDeleteFunc destroy = nullptr;
-  ZolvaProgressFunc progress = nullptr;   // optional, never called
+  ZolvaProgressFunc progress = nullptr; // optional, never called
 
   static LoaderEntryPoints Resolve(ModuleHandle module);
   // The six required entry points are all there.
@@ -23,10 +23,10 @@ struct LoaderEntryPoints {
 
 enum class LoaderLoadResult {
   Loaded,
-  OpenFailed,       // the system could not load the file
-  AlreadyLoaded,    // the module's variable already names a file: another owner drives it
-  MissingExport,    // one of the six required entry points is missing; unloaded
-  CreateFailed,     // _ZolvaCreate returned 0; unloaded like a missing export
+  OpenFailed, // the system could not load the file
+  AlreadyLoaded, // the module's variable already names a file: another owner drives it
+  MissingExport, // one of the six required entry points is missing; unloaded
+  CreateFailed, // _ZolvaCreate returned 0; unloaded like a missing export
 };
 
 // "[ZolvaLoader-%lx]": names the loader file while the module is loaded.
@@ -42,8 +42,7 @@ public:
   // Loads path, resolves the entry points, creates the plug-in for window and passes every
   // parameter (LoaderSetupCalls; microClient from "[MICRO-CLIENT]"). Anything but Loaded
   // leaves nothing loaded.
-  LoaderLoadResult Load(const char16_t* path, ZolvaWindow window, const LoaderParams& params,
-                        bool microClient);
+  LoaderLoadResult Load(const char16_t* path, ZolvaWindow window, const LoaderParams& params, bool microClient);
   // _ZolvaDelete, then the module is released and its variable emptied.
   void Unload();
 
@@ -53,7 +52,7 @@ public:
   ZolvaWindow Window() const { return mWindow; }
 
 private:
-  void Release();   // frees the module without calling into it
+  void Release(); // frees the module without calling into it
 
   ModuleHandle mModule = nullptr;
   LoaderEntryPoints mEntry;

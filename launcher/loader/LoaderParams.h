@@ -11,7 +11,7 @@ namespace Zolva {
 struct LoaderParams {
   Array<WString> names;
   Array<WString> values;
-  Array<WString> alternativeHosts;   // from "cdnip"
+  Array<WString> alternativeHosts; // from "cdnip"
 
   // A value holding "=" carries its own name: the text before the first "=" is the name and
   // the rest the value. "cdnip" values list hosts separated by "|".

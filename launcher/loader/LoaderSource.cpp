@@ -3,7 +3,7 @@
 namespace Zolva {
 
 namespace {
-constexpr _dword kLocalPrefixLength = 8;   // "local:\\" and "local://"
+constexpr _dword kLocalPrefixLength = 8; // "local:\\" and "local://"
 
 // Start and length of the host piece inside source; length 0 when there is none.
 void FindHost(const char16_t* source, _dword& start, _dword& length) {
@@ -48,8 +48,7 @@ WString LoaderSourceHost(const char16_t* source) {
   return WString(source + start, int(length));
 }
 
-WString LoaderRequestUrl(const char16_t* source, const Array<WString>& alternativeHosts,
-                         int hostIndex) {
+WString LoaderRequestUrl(const char16_t* source, const Array<WString>& alternativeHosts, int hostIndex) {
   WString url(source ? source : u"");
   if (hostIndex >= 1 && _dword(hostIndex) <= alternativeHosts.Number() &&
       !alternativeHosts[_dword(hostIndex - 1)].IsEmpty()) {

@@ -19,8 +19,7 @@ WString LoaderSourceHost(const char16_t* source);
 
 // The URL requested for host hostIndex (0 the source's own host, n the n-th alternative; an
 // empty or missing alternative keeps the source's host), followed by "?pv=10004".
-WString LoaderRequestUrl(const char16_t* source, const Array<WString>& alternativeHosts,
-                         int hostIndex);
+WString LoaderRequestUrl(const char16_t* source, const Array<WString>& alternativeHosts, int hostIndex);
 
 // The host after hostIndex, cycling through the source's host and every alternative.
 int NextLoaderHost(int hostIndex, _dword alternativeCount);

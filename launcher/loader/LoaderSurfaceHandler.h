@@ -14,16 +14,14 @@ public:
       : mUi(ui), mProcedure(procedure), mHost(host) {}
 
   bool OnEvent(Ui::WindowId window, const Ui::Event& event) override {
-    if (event.kind == Ui::EventKind::Focus)
-      mHost.SetGameWindowFocused(event.active);
+    if (event.kind == Ui::EventKind::Focus) mHost.SetGameWindowFocused(event.active);
     PluginMessage message;
     const bool forwarded = ToPluginMessage(event, message) &&
                            (mHost.forwardMessage(message.message, message.wparam, message.lparam), true);
     return mProcedure.OnEvent(window, event) || forwarded;
   }
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override {
-    if (mProcedure.OnMessage(window, message, result))
-      return true;
+    if (mProcedure.OnMessage(window, message, result)) return true;
     // What the shell leaves (a page's command, the refresh notice) is the game's.
     result = mHost.forwardMessage(message.message, message.wparam, message.lparam);
     return true;

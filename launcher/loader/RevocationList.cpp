@@ -6,8 +6,7 @@ namespace {
 constexpr _dword kDigestBytes = 16;
 
 _dword ReadDword(const _byte* bytes) {
-  return _dword(bytes[0]) | (_dword(bytes[1]) << 8) | (_dword(bytes[2]) << 16) |
-         (_dword(bytes[3]) << 24);
+  return _dword(bytes[0]) | (_dword(bytes[1]) << 8) | (_dword(bytes[2]) << 16) | (_dword(bytes[3]) << 24);
 }
 } // namespace
 
@@ -31,8 +30,7 @@ std::vector<RevocationRecord> ReadRevocationList(const void* data, _dword size) 
     if (count > 0 && count * 2 <= _qword(size - offset)) {
       const _byte* text = bytes + offset;
       WString message;
-      for (_qword i = 0; i < count; ++i)
-        message.AppendChar(char16_t(text[2 * i] | (text[2 * i + 1] << 8)));
+      for (_qword i = 0; i < count; ++i) message.AppendChar(char16_t(text[2 * i] | (text[2 * i + 1] << 8)));
       record.message = message;
       offset += _dword(count * 2);
     }

@@ -15,11 +15,9 @@ namespace {
 
 bool StartsWith(const WString& text, const WString& prefix) {
   const _dword n = prefix.Length();
-  if (n == 0 || text.Length() < n)
-    return false;
+  if (n == 0 || text.Length() < n) return false;
   for (_dword i = 0; i < n; i++)
-    if (text[i] != prefix[i])
-      return false;
+    if (text[i] != prefix[i]) return false;
   return true;
 }
 
@@ -40,8 +38,7 @@ int DecimalNumber(const WString& text) {
 
 bool UrlMatches(const Array<WString>& prefixes, const WString& url) {
   for (_dword i = 0; i < prefixes.Number(); i++)
-    if (StartsWith(url, prefixes[i]))
-      return true;
+    if (StartsWith(url, prefixes[i])) return true;
   return false;
 }
 
@@ -52,8 +49,7 @@ void GivePageCallbacks(Shell& shell, WebWindow& page) {
 }
 
 void HideOnLoad(Shell& shell, WebWindow& page) {
-  if (&page == shell.state.gamePage)
-    return;
+  if (&page == shell.state.gamePage) return;
   OutputTrace(u"[MC] Onload called");
   page.HidePage();
 }
@@ -62,25 +58,20 @@ void OnPageNavigated(Shell& shell, WebWindow& page) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
   FrameWindow* frame = state.launcherFrame;
-  if (frame != nullptr && Visible(shell, frame->window) && frame->companion != Ui::kNoWindow)
-    frame->PlaceCompanion();
+  if (frame != nullptr && Visible(shell, frame->window) && frame->companion != Ui::kNoWindow) frame->PlaceCompanion();
   const WString url = page.CurrentUrl();
-  if (url.IsEmpty())
-    return;
+  if (url.IsEmpty()) return;
   const bool isGame = UrlMatches(launcher.quietUrls, url);
-  if (!isGame && !state.gameFound)
-    page.ShowPage(false);
+  if (!isGame && !state.gameFound) page.ShowPage(false);
   // Frames of the same document raise the event again.
-  if (Equal(url, state.currentUrl))
-    return;
+  if (Equal(url, state.currentUrl)) return;
   if (isGame && state.gameStage != 2) {
     OutputTrace(u"[MC] Found game url, %ls", url.CStr());
     state.gameStage = 1;
   }
   state.currentUrl = url;
   if (launcher.mcType == 1 && !Visible(shell, shell.mainWindow.window)) {
-    if (UrlMatches(launcher.frameUrls, url))
-      return;
+    if (UrlMatches(launcher.frameUrls, url)) return;
     if (isGame && !state.gameFound) {
       state.gamePage = &page;
       state.gameFound = true;
@@ -93,8 +84,7 @@ bool PollGameParams(Shell& shell) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
   WebWindow* page = FindMainPage(launcher);
-  if (state.gameStage != 1 || page == nullptr)
-    return true;
+  if (state.gameStage != 1 || page == nullptr) return true;
   const auto pairs = page->ReadElementPairs();
   if (pairs.size() >= 2) {
     WString md5, url;
@@ -107,8 +97,7 @@ bool PollGameParams(Shell& shell) {
       else if (Equal(name, u"size"))
         size = DecimalNumber(value);
     }
-    if (md5.IsEmpty() || url.IsEmpty())
-      return true;
+    if (md5.IsEmpty() || url.IsEmpty()) return true;
     state.gameStage = 2;
     state.paramWaitStart = 0;
     if (!launcher.infoServer.url.IsEmpty())
@@ -125,15 +114,13 @@ bool PollGameParams(Shell& shell) {
     }
     shell.services.prepareLoaderData(launcher.appName, size != 0 ? size : launcher.appSize, launcher.useCurrentPath);
     for (const auto& [name, value] : pairs)
-      if (StartsWith(name, WString(u"param")))
-        shell.services.addLoaderParam(name, value);
+      if (StartsWith(name, WString(u"param"))) shell.services.addLoaderParam(name, value);
     state.gamePage = page;
     shell.ui.PostQuit(0);
     return true;
   }
   const _dword now = shell.ui.Tick();
-  if (state.paramWaitStart == 0)
-    state.paramWaitStart = now != 0 ? now : 1;
+  if (state.paramWaitStart == 0) state.paramWaitStart = now != 0 ? now : 1;
   if (now - state.paramWaitStart > _dword(launcher.appTimeout)) {
     state.paramWaitStart = 0;
     const WString url = page->CurrentUrl();
@@ -152,8 +139,7 @@ void SwitchLocation(Shell& shell, const WString& url, bool restart) {
   LauncherState& launcher = shell.launcher;
   state.paramWaitStart = 0;
   WebWindow* page = FindMainPage(launcher);
-  if (page == nullptr)
-    return;
+  if (page == nullptr) return;
   if (restart) {
     Ui::IUiPort& ui = shell.ui;
     const Ui::WindowId window = page->Window();
@@ -162,11 +148,10 @@ void SwitchLocation(Shell& shell, const WString& url, bool restart) {
     launcher.TakePage(-1).reset();
     state.gamePage = nullptr;
     auto fresh = std::make_unique<WebWindow>(ui, -1);
-    if (!fresh->Create(kPageChild, parent, place))
-      return;
+    if (!fresh->Create(kPageChild, parent, place)) return;
     GivePageCallbacks(shell, *fresh);
     for (Ui::PageOption option : {Ui::PageOption::ScrollBars, Ui::PageOption::Accelerators,
-                                   Ui::PageOption::ScriptErrors, Ui::PageOption::ContextMenu})
+                                  Ui::PageOption::ScriptErrors, Ui::PageOption::ContextMenu})
       fresh->view->SetOption(option, false);
     page = fresh.get();
     SetMainPage(launcher, std::move(fresh));
@@ -185,18 +170,15 @@ void SwitchLocation(Shell& shell, const WString& url, bool restart) {
 bool RequestExit(Shell& shell, Ui::WindowId owner, const WString& exitUrl) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
-  if (state.quitState == 1 || state.quitState == 2)
-    return true;
-  if (state.quitState == 3)
-    return false;
+  if (state.quitState == 1 || state.quitState == 2) return true;
+  if (state.quitState == 3) return false;
   if (!exitUrl.IsEmpty()) {
     SwitchLocation(shell, exitUrl, false);
     return true;
   }
   if (launcher.Frame(kPromptFrame) == nullptr) {
     FrameWindow* frame = state.launcherFrame;
-    if (frame != nullptr && owner == frame->window && frame->companion != Ui::kNoWindow)
-      owner = frame->companion;
+    if (frame != nullptr && owner == frame->window && frame->companion != Ui::kNoWindow) owner = frame->companion;
     state.quitState = 3;
     const Ui::MessageAnswer answer = shell.ui.MessageBox(owner, launcher.exitText.CStr(), launcher.title.CStr(),
                                                          Ui::MessageButtons::YesNo, Ui::MessageIcon::Question);
@@ -217,15 +199,21 @@ void ShowPrompt(Shell& shell, int kind, const WString& text) {
 
 void ConfirmPrompt(Shell& shell, int frameIndex) {
   LauncherState& launcher = shell.launcher;
-  if (FrameWindow* frame = launcher.Frame(_dword(frameIndex)))
-    shell.ui.Show(frame->window, Ui::ShowMode::Hide);
+  if (FrameWindow* frame = launcher.Frame(_dword(frameIndex))) shell.ui.Show(frame->window, Ui::ShowMode::Hide);
   const int pending = launcher.pendingPrompt;
   launcher.pendingPrompt = 0;
   switch (pending) {
-  case kPromptExit: RequestQuit(shell, 1); break;
-  case kPromptCleanCache: CleanCache(shell); break;
-  case kPromptRefresh: RefreshCommand(shell); break;
-  default: break;
+    case kPromptExit:
+      RequestQuit(shell, 1);
+      break;
+    case kPromptCleanCache:
+      CleanCache(shell);
+      break;
+    case kPromptRefresh:
+      RefreshCommand(shell);
+      break;
+    default:
+      break;
   }
 }
 

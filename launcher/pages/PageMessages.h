@@ -5,10 +5,10 @@
 
 namespace Zolva {
 
-inline constexpr _dword kMsgNewMsg = 1224;      // window.external.getNewMsg()
-inline constexpr _dword kMsgGsName = 1225;      // window.external.getGsName(name): name, 1
-inline constexpr _dword kMsgConsole = 1226;     // window.external.consoleMsg(text): text, 0
-inline constexpr _dword kMsgClearBlur = 1227;   // IM or video pop-up -> main window
+inline constexpr _dword kMsgNewMsg = 1224; // window.external.getNewMsg()
+inline constexpr _dword kMsgGsName = 1225; // window.external.getGsName(name): name, 1
+inline constexpr _dword kMsgConsole = 1226; // window.external.consoleMsg(text): text, 0
+inline constexpr _dword kMsgClearBlur = 1227; // IM or video pop-up -> main window
 
 // Window kinds of a web window.
 enum WebWindowKind : int {

@@ -28,8 +28,7 @@ void SetMainPage(LauncherState& launcher, WebWindow& page) {
           break;
         }
       for (PageEntry& again : launcher.pageTable)
-        if (again.page.get() == &page)
-          again.id = page.id = -1;
+        if (again.page.get() == &page) again.id = page.id = -1;
       return;
     }
 }
@@ -38,8 +37,7 @@ WebWindow* FindMainPage(const LauncherState& launcher) { return launcher.Page(-1
 
 void ResizeAllPages(Ui::IUiPort& ui, LauncherState& launcher, int width, int height) {
   for (PageEntry& entry : launcher.pageTable)
-    if (entry.page)
-      ui.Move(entry.page->Window(), {0, 0, width, height});
+    if (entry.page) ui.Move(entry.page->Window(), {0, 0, width, height});
 }
 
 void RemovePage(LauncherState& launcher, Ui::WindowId window) {
@@ -54,18 +52,15 @@ void DestroyAllPages(LauncherState& launcher) { launcher.pageTable.clear(); }
 
 std::vector<WebWindow*> AllPages(const LauncherState& launcher) {
   std::vector<WebWindow*> pages;
-  for (const PageEntry& entry : launcher.pageTable)
-    pages.push_back(entry.page.get());
+  for (const PageEntry& entry : launcher.pageTable) pages.push_back(entry.page.get());
   return pages;
 }
 
-WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId owner, int pageId,
-                        const WString& url, WebWindow::PageCallback onDocumentComplete, bool create,
-                        bool* logoVisible) {
+WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId owner, int pageId, const WString& url,
+                        WebWindow::PageCallback onDocumentComplete, bool create, bool* logoVisible) {
   WebWindow* found = nullptr;
   for (PageEntry& entry : launcher.pageTable) {
-    if (!entry.page)
-      continue;
+    if (!entry.page) continue;
     if (entry.id == pageId && found == nullptr) {
       OutputTrace(u"[MC] Show web page id %d", pageId);
       entry.page->ShowPage(false);
@@ -76,18 +71,15 @@ WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId o
       entry.page->HidePage();
     }
   }
-  if (found != nullptr || !create)
-    return found;
+  if (found != nullptr || !create) return found;
   auto page = std::make_unique<WebWindow>(ui, pageId);
   const Ui::Rect area = ui.GetClientRect(owner);
-  if (!page->Create(kPageChild, owner, {0, 0, area.Width(), area.Height()}))
-    return nullptr;
+  if (!page->Create(kPageChild, owner, {0, 0, area.Width(), area.Height()})) return nullptr;
   if (!url.IsEmpty()) {
     OutputTrace(u"[MC] Show web page at: %ls", url.CStr());
     page->Navigate(url.CStr());
   }
-  if (logoVisible != nullptr)
-    *logoVisible = true;
+  if (logoVisible != nullptr) *logoVisible = true;
   page->ShowPage(false);
   page->onDocumentComplete = std::move(onDocumentComplete);
   FocusPage(ui, *page);

@@ -16,8 +16,7 @@ std::vector<WebWindow*> AllPages(const LauncherState& launcher);
 
 // Shows the page with that id and hides every other one; without it, creates a child page over
 // owner's client area when create is set (logoVisible is raised until it loads).
-WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId owner, int pageId,
-                        const WString& url, WebWindow::PageCallback onDocumentComplete, bool create,
-                        bool* logoVisible);
+WebWindow* ShowPageById(Ui::IUiPort& ui, LauncherState& launcher, Ui::WindowId owner, int pageId, const WString& url,
+                        WebWindow::PageCallback onDocumentComplete, bool create, bool* logoVisible);
 
 } // namespace Zolva

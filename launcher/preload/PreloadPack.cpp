@@ -14,7 +14,7 @@ namespace {
 using StringFormatter::Format;
 
 void CopyIfPresent(const WString& from, const WString& to) {
-  if (FileExists(from)) CopyFile(from, to);   // a failed copy is not fatal: it is fetched later
+  if (FileExists(from)) CopyFile(from, to); // a failed copy is not fatal: it is fetched later
 }
 
 struct MergeTarget {
@@ -27,10 +27,9 @@ struct MergeTarget {
 bool MergeEntry(const char16_t* name, void* user, void*) {
   auto* target = static_cast<MergeTarget*>(user);
   IDataStream* stream = target->source->OpenStream(name);
-  if (stream == nullptr) return true;   // skipped; the others still merge
+  if (stream == nullptr) return true; // skipped; the others still merge
   MemoryBlock block;
-  if (stream->ReadAll(block, true))
-    target->destination->Write(name, block.Data(), block.Size(), stream->GetInfo());
+  if (stream->ReadAll(block, true)) target->destination->Write(name, block.Data(), block.Size(), stream->GetInfo());
   target->manager->Release(stream);
   return true;
 }
@@ -40,8 +39,7 @@ bool MergePacks(const WString& packFile, const WString& dataFile) {
   bool borrowed = GetResourceManager() != nullptr;
   IResourceManager* manager = CreateResourceManager();
   IDataArchive* source = manager->OpenHashArchive(u"preload-pack", packFile, false, 0, 0);
-  IDataArchive* destination =
-      source ? manager->OpenHashArchive(u"preload-data", dataFile, true, 0, 0) : nullptr;
+  IDataArchive* destination = source ? manager->OpenHashArchive(u"preload-data", dataFile, true, 0, 0) : nullptr;
   bool merged = source != nullptr && destination != nullptr;
   if (merged) {
     MergeTarget target{manager, source, destination};

@@ -5,9 +5,7 @@
 
 namespace Zolva {
 
-constexpr _dword ToGdiColour(_dword rgb) {
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+constexpr _dword ToGdiColour(_dword rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 constexpr _dword ToArgb(_dword rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
 

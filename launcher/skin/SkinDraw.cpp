@@ -7,9 +7,7 @@
 
 namespace Zolva {
 
-int TextAlignment(int align) {
-  return align == kTextCenter || align == kTextRight ? align : kTextLeft;
-}
+int TextAlignment(int align) { return align == kTextCenter || align == kTextRight ? align : kTextLeft; }
 
 void DrawStateImage(SkinPainter& painter, const Ui::Rect& rect, int state, const SkinImage& normal,
                     const SkinImage& hover, const SkinImage& pressed) {
@@ -18,10 +16,8 @@ void DrawStateImage(SkinPainter& painter, const Ui::Rect& rect, int state, const
     image = painter.Image(hover);
   else if (state == 2)
     image = painter.Image(pressed);
-  if (image == 0)
-    image = painter.Image(normal);
-  if (image != 0)
-    painter.Canvas().DrawImage(image, rect, nullptr);
+  if (image == 0) image = painter.Image(normal);
+  if (image != 0) painter.Canvas().DrawImage(image, rect, nullptr);
 }
 
 void DrawLabel(SkinPainter& painter, const FrameLabel& label) {
@@ -47,13 +43,11 @@ namespace {
 // whatever lies beyond the bar or the image is left out.
 void DrawBarPart(SkinPainter& painter, const SkinImage& image, const Ui::Rect& bar, int from, int to) {
   const int handle = painter.Image(image);
-  if (handle == 0)
-    return;
+  if (handle == 0) return;
   const Ui::Size size = painter.Canvas().ImageSize(handle);
   const int right = std::min({to, size.width, bar.Width()});
   const int bottom = std::min(size.height, bar.Height());
-  if (right <= from || bottom <= 0)
-    return;
+  if (right <= from || bottom <= 0) return;
   const Ui::Rect source{from, 0, right, bottom};
   const Ui::Rect destination{bar.left + from, bar.top, bar.left + right, bar.top + bottom};
   painter.Canvas().DrawImage(handle, destination, &source);
@@ -64,8 +58,7 @@ void DrawBarPart(SkinPainter& painter, const SkinImage& image, const Ui::Rect& b
 void DrawProgressBar(SkinPainter& painter, const FrameProgressBar& bar) {
   const int w = bar.rect.Width();
   const int h = bar.rect.Height();
-  if (w <= 0 || h <= 0)
-    return;
+  if (w <= 0 || h <= 0) return;
   // The bar is composed in a fresh off-screen bitmap, which starts black, and copied whole.
   painter.Canvas().FillRect(bar.rect, 0x000000);
   const int fill = ProgressFillWidth(w, bar.fraction);
@@ -73,13 +66,11 @@ void DrawProgressBar(SkinPainter& painter, const FrameProgressBar& bar) {
   DrawBarPart(painter, bar.track, bar.rect, fill, w);
   const WString face = FaceOrDefault(bar.font);
   const WString text = ProgressText(bar.fraction);
-  painter.Canvas().DrawText(text.CStr(), bar.rect, face.CStr(), bar.size, bar.colour,
-                            TextAlignment(bar.align));
+  painter.Canvas().DrawText(text.CStr(), bar.rect, face.CStr(), bar.size, bar.colour, TextAlignment(bar.align));
 }
 
 void FillBorder(Ui::ICanvas& canvas, int width, int height, int borderWidth, _dword colour) {
-  if (borderWidth <= 0)
-    return;
+  if (borderWidth <= 0) return;
   canvas.FillRect({0, 0, width, borderWidth}, colour);
   canvas.FillRect({0, 0, borderWidth, height}, colour);
   canvas.FillRect({width - borderWidth, 0, width, height}, colour);

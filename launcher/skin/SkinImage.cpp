@@ -6,8 +6,7 @@
 namespace Zolva {
 
 bool SkinResourceExists(const char16_t* name) {
-  if (name == nullptr || name[0] == 0)
-    return false;
+  if (name == nullptr || name[0] == 0) return false;
   MemoryBlock block;
   return LoadResourceBlock(nullptr, name, block);
 }

@@ -34,7 +34,7 @@ public:
 private:
   Ui::ICanvas& mCanvas;
   SkinBytesSource mSource;
-  std::map<std::u16string, int> mImages;   // upper-cased name -> canvas image (0 = none)
+  std::map<std::u16string, int> mImages; // upper-cased name -> canvas image (0 = none)
 };
 
 } // namespace Zolva

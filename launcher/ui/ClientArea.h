@@ -7,13 +7,10 @@
 namespace Zolva::Ui {
 
 inline Rect ClientAreaIn(Size window, const Insets& insets, bool maximized, const Insets& overhang) {
-  if (insets.IsZero())
-    return {0, 0, window.width, window.height};
-  if (!maximized)
-    return {insets.left, insets.top, window.width - insets.right, window.height - insets.bottom};
+  if (insets.IsZero()) return {0, 0, window.width, window.height};
+  if (!maximized) return {insets.left, insets.top, window.width - insets.right, window.height - insets.bottom};
   const int titleHeight = insets.top - insets.left;
-  return {overhang.left, overhang.top + titleHeight, window.width - overhang.right,
-          window.height - overhang.bottom};
+  return {overhang.left, overhang.top + titleHeight, window.width - overhang.right, window.height - overhang.bottom};
 }
 
 } // namespace Zolva::Ui

@@ -5,12 +5,9 @@
 namespace Zolva::Ui {
 
 Rect Union(const Rect& a, const Rect& b) {
-  if (a.IsEmpty())
-    return b;
-  if (b.IsEmpty())
-    return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 Rect Intersection(const Rect& a, const Rect& b) {

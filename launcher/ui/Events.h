@@ -47,7 +47,7 @@ enum class SystemButton { Minimize, Maximize, Close };
 
 struct HitResult {
   HitKind kind = HitKind::Client;
-  int value = 0;   // the Edge, the item id or the SystemButton
+  int value = 0; // the Edge, the item id or the SystemButton
 
   static HitResult Client() { return {HitKind::Client, 0}; }
   static HitResult Caption() { return {HitKind::Caption, 0}; }
@@ -63,46 +63,96 @@ enum PointerButton : unsigned { kButtonNone = 0, kButtonLeft = 1, kButtonRight =
 
 struct PointerEvent {
   PointerAction action = PointerAction::Move;
-  Point position;            // window coordinates: the window's outer top-left corner is 0,0
-  unsigned button = 0;       // the button that changed (press, release, double click)
-  unsigned buttons = 0;      // the buttons held after the event
-  unsigned modifiers = 0;    // kModifier* bits
-  int wheel = 0;             // wheel steps, positive away from the user
+  Point position; // window coordinates: the window's outer top-left corner is 0,0
+  unsigned button = 0; // the button that changed (press, release, double click)
+  unsigned buttons = 0; // the buttons held after the event
+  unsigned modifiers = 0; // kModifier* bits
+  int wheel = 0; // wheel steps, positive away from the user
 };
 
 struct KeyEvent {
   bool down = true;
   Key key = Key::Unknown;
   unsigned modifiers = 0;
-  std::u16string text;       // what the key types, if anything
+  std::u16string text; // what the key types, if anything
 };
 
 enum class SizeState { Normal, Maximized, Minimized };
 
 enum class EventKind {
-  Pointer, Key, Size, Move, Activate, Focus, Close, Timer, HotKey, Command, Tray,
+  Pointer,
+  Key,
+  Size,
+  Move,
+  Activate,
+  Focus,
+  Close,
+  Timer,
+  HotKey,
+  Command,
+  Tray,
 };
 
 struct Event {
   EventKind kind = EventKind::Pointer;
-  PointerEvent pointer;          // Pointer
-  KeyEvent key;                  // Key
-  Size size;                     // Size: the window's new outer size
+  PointerEvent pointer; // Pointer
+  KeyEvent key; // Key
+  Size size; // Size: the window's new outer size
   SizeState sizeState = SizeState::Normal;
-  Point position;                // Move: the window's new top-left (parent or screen coordinates)
-  bool active = false;           // Activate, Focus
-  int id = 0;                    // Timer, HotKey, Command (menu entry), Tray (icon id)
-  PointerAction trayAction = PointerAction::Move;   // Tray: what the pointer did on the icon
+  Point position; // Move: the window's new top-left (parent or screen coordinates)
+  bool active = false; // Activate, Focus
+  int id = 0; // Timer, HotKey, Command (menu entry), Tray (icon id)
+  PointerAction trayAction = PointerAction::Move; // Tray: what the pointer did on the icon
   unsigned trayButton = 0;
 
-  static Event Pointer(const PointerEvent& p) { Event e; e.kind = EventKind::Pointer; e.pointer = p; return e; }
-  static Event Key(const KeyEvent& k) { Event e; e.kind = EventKind::Key; e.key = k; return e; }
-  static Event Sized(Size s, SizeState state) { Event e; e.kind = EventKind::Size; e.size = s; e.sizeState = state; return e; }
-  static Event Moved(Point p) { Event e; e.kind = EventKind::Move; e.position = p; return e; }
-  static Event Activated(bool on) { Event e; e.kind = EventKind::Activate; e.active = on; return e; }
-  static Event Focused(bool on) { Event e; e.kind = EventKind::Focus; e.active = on; return e; }
-  static Event CloseRequest() { Event e; e.kind = EventKind::Close; return e; }
-  static Event WithId(EventKind kind, int id) { Event e; e.kind = kind; e.id = id; return e; }
+  static Event Pointer(const PointerEvent& p) {
+    Event e;
+    e.kind = EventKind::Pointer;
+    e.pointer = p;
+    return e;
+  }
+  static Event Key(const KeyEvent& k) {
+    Event e;
+    e.kind = EventKind::Key;
+    e.key = k;
+    return e;
+  }
+  static Event Sized(Size s, SizeState state) {
+    Event e;
+    e.kind = EventKind::Size;
+    e.size = s;
+    e.sizeState = state;
+    return e;
+  }
+  static Event Moved(Point p) {
+    Event e;
+    e.kind = EventKind::Move;
+    e.position = p;
+    return e;
+  }
+  static Event Activated(bool on) {
+    Event e;
+    e.kind = EventKind::Activate;
+    e.active = on;
+    return e;
+  }
+  static Event Focused(bool on) {
+    Event e;
+    e.kind = EventKind::Focus;
+    e.active = on;
+    return e;
+  }
+  static Event CloseRequest() {
+    Event e;
+    e.kind = EventKind::Close;
+    return e;
+  }
+  static Event WithId(EventKind kind, int id) {
+    Event e;
+    e.kind = kind;
+    e.id = id;
+    return e;
+  }
 };
 
 } // namespace Zolva::Ui

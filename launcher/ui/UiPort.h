@@ -28,7 +28,7 @@
 
 namespace Zolva::Ui {
 
-using WindowId = std::uintptr_t;   // HWND on Windows, a backend key elsewhere; 0 = none
+using WindowId = std::uintptr_t; // HWND on Windows, a backend key elsewhere; 0 = none
 inline constexpr WindowId kNoWindow = 0;
 
 // A handle the game's loader plug-in draws into: an HWND on Windows, an X11 window id under GTK.
@@ -39,10 +39,10 @@ enum class WindowClass { Main, Frame, Web };
 
 // How a window sits on the desktop; the backend maps these to its own styles.
 enum class WindowKind {
-  Overlapped,   // a normal top-level window
-  Popup,        // top-level without frame
-  ToolWindow,   // top-level without frame and without a task-bar entry
-  Child,        // inside its parent
+  Overlapped, // a normal top-level window
+  Popup, // top-level without frame
+  ToolWindow, // top-level without frame and without a task-bar entry
+  Child, // inside its parent
 };
 
 enum class ShowMode { Hide, Show, ShowMaximized, Minimize, Restore };
@@ -62,13 +62,13 @@ struct Message {
 class ICanvas {
 public:
   virtual ~ICanvas() = default;
-  virtual int LoadImage(const void* pngBytes, _dword size) = 0;   // 0 when undecodable
+  virtual int LoadImage(const void* pngBytes, _dword size) = 0; // 0 when undecodable
   virtual Size ImageSize(int image) = 0;
   virtual void DrawImage(int image, const Rect& destination, const Rect* source) = 0;
   virtual void FillRect(const Rect& rect, _dword colour) = 0;
   // alignment: one of kTextLeft/kTextCenter/kTextRight, optionally with kTextWordBreak.
-  virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
-                        _dword colour, int alignment) = 0;
+  virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
+                        int alignment) = 0;
   virtual Size MeasureText(const char16_t* text, const char16_t* face, int size) = 0;
 };
 
@@ -106,10 +106,10 @@ struct WindowSpec {
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
   WindowId parent = kNoWindow;
-  Rect rect;                    // screen coordinates (parent client coordinates for children)
+  Rect rect; // screen coordinates (parent client coordinates for children)
   WString title;
-  _dword flags = 0;             // class-specific: the main window's style bits
-  bool layered = false;         // per-pixel alpha composition
+  _dword flags = 0; // class-specific: the main window's style bits
+  bool layered = false; // per-pixel alpha composition
   IWindowHandler* handler = nullptr;
 };
 
@@ -118,10 +118,10 @@ enum class LoadState { Empty, Loading, Interactive, Complete };
 
 // Options of the browser host, by name.
 enum class PageOption {
-  Accelerators,   // the view's own keyboard shortcuts
-  ContextMenu,    // the view's own context menu
+  Accelerators, // the view's own keyboard shortcuts
+  ContextMenu, // the view's own context menu
   ScrollBars,
-  ScriptErrors,   // dialogs for script errors
+  ScriptErrors, // dialogs for script errors
 };
 
 // Events of an embedded page, per frame. topFrame tells the page's own document from a frame.
@@ -157,7 +157,7 @@ public:
   // The latest name="value" pairs of the page's param elements, across frames, as the view
   // collected them while the page loaded; false before the page is complete.
   virtual bool CollectParams(Array<WString>& names, Array<WString>& values) = 0;
-  virtual void Destroy() = 0;   // the view deletes itself
+  virtual void Destroy() = 0; // the view deletes itself
 };
 
 class IUiPort {
@@ -203,8 +203,7 @@ public:
   // Post may be called from any thread; the message is handled on the pump's thread.
   virtual bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
   // Send calls the window's handler at once (on the pump's thread only).
-  virtual std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam,
-                             std::intptr_t lparam) = 0;
+  virtual std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
   virtual void PostQuit(int exitCode) = 0;
   // Takes the next bus message (with removal); false when none is waiting. Window-system
   // events waiting meanwhile are delivered to their handlers first.
@@ -213,7 +212,7 @@ public:
   virtual void Dispatch(const Message& message) = 0;
   // Waits until an event or message arrives, at most that long (alertable).
   virtual void WaitForEvents(_dword milliseconds) = 0;
-  virtual _dword Tick() = 0;                     // milliseconds since the system started
+  virtual _dword Tick() = 0; // milliseconds since the system started
   virtual bool SetTimer(WindowId window, _dword id, _dword milliseconds) = 0;
   virtual void KillTimer(WindowId window, _dword id) = 0;
 
@@ -223,8 +222,8 @@ public:
   virtual void SetCursor(CursorKind cursor) = 0;
 
   // ---- native controls ----
-  virtual WindowId CreateControl(ControlKind kind, WindowId parent, const Rect& rect,
-                                 const char16_t* text, const char16_t* fontFace, int fontSize) = 0;
+  virtual WindowId CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
+                                 const char16_t* fontFace, int fontSize) = 0;
   virtual void SetCheck(WindowId control, bool checked) = 0;
   virtual bool GetCheck(WindowId control) = 0;
   virtual void SetHotkey(WindowId control, HotKey key) = 0;

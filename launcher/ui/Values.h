@@ -15,8 +15,8 @@ enum class IconName { Program };
 struct Capabilities {
   bool trayIcon = true;
   bool globalHotKey = true;
-  bool windowPositioning = true;   // windows go where they are put (not so under some desktops)
-  bool perPixelAlpha = true;       // layered windows composed with their alpha
+  bool windowPositioning = true; // windows go where they are put (not so under some desktops)
+  bool perPixelAlpha = true; // layered windows composed with their alpha
 };
 
 } // namespace Zolva::Ui

@@ -12,12 +12,12 @@ struct WindowPlace {
   WindowId id = kNoWindow;
   IWindowHandler* handler = nullptr;
   Rect rect;
-  Rect restoreRect;   // where a maximised window goes back to
+  Rect restoreRect; // where a maximised window goes back to
   bool visible = false;
   bool minimized = false;
   bool maximized = false;
   bool layered = false;
-  Rect dirty;         // marked for the next paint (window coordinates)
+  Rect dirty; // marked for the next paint (window coordinates)
 };
 
 // The backend's window table, as the rules need it: a model may destroy windows while it

@@ -24,10 +24,10 @@ enum FrameButtonKind : int { kButtonClose = 0, kButtonMinimize = 1, kButtonUser 
 struct FrameButton {
   int kind = kButtonUser;
   ZolvaLauncherButton* button = nullptr;
-  int state = 0;   // 0 normal, 1 hover, 2 pressed
+  int state = 0; // 0 normal, 1 hover, 2 pressed
   Ui::Rect rect;
   SkinImage normal, hover, pressed;
-  int cursor = 0;  // 0 arrow, other values hand
+  int cursor = 0; // 0 arrow, other values hand
 };
 
 // Drop-down lists and hot-key boxes share one layout.

@@ -12,14 +12,10 @@ void PaintFrameContents(SkinPainter& painter, Ui::Size windowSize, const SkinIma
                         const std::vector<FrameButton>& buttons, const std::vector<FrameLabel>& labels,
                         const std::vector<FrameProgressBar>& bars) {
   const int image = painter.Image(background);
-  if (image != 0)
-    painter.Canvas().DrawImage(image, {0, 0, windowSize.width, windowSize.height}, nullptr);
-  for (const FrameButton& button : buttons)
-    PaintFrameButton(painter, button);
-  for (const FrameLabel& label : labels)
-    DrawLabel(painter, label);
-  for (const FrameProgressBar& bar : bars)
-    DrawProgressBar(painter, bar);
+  if (image != 0) painter.Canvas().DrawImage(image, {0, 0, windowSize.width, windowSize.height}, nullptr);
+  for (const FrameButton& button : buttons) PaintFrameButton(painter, button);
+  for (const FrameLabel& label : labels) DrawLabel(painter, label);
+  for (const FrameProgressBar& bar : bars) DrawProgressBar(painter, bar);
 }
 
 bool StrictlyInside(const Ui::Rect& rect, int x, int y) {
@@ -70,15 +66,13 @@ FrameMouseOutcome FrameRelease(std::vector<FrameButton>& buttons, int x, int y) 
 
 Ui::HitResult FrameHitTest(const std::vector<FrameButton>& buttons, int x, int y) {
   for (const FrameButton& button : buttons)
-    if (StrictlyInside(button.rect, x, y))
-      return Ui::HitResult::Client();
+    if (StrictlyInside(button.rect, x, y)) return Ui::HitResult::Client();
   return Ui::HitResult::Caption();
 }
 
 int FrameCursorAt(const std::vector<FrameButton>& buttons, int x, int y) {
   for (const FrameButton& button : buttons)
-    if (StrictlyInside(button.rect, x, y))
-      return button.cursor;
+    if (StrictlyInside(button.rect, x, y)) return button.cursor;
   return -1;
 }
 

@@ -24,9 +24,9 @@ void PaintFrame(Ui::ICanvas& canvas, const Frame& frame, Ui::Size windowSize,
 bool StrictlyInside(const Ui::Rect& rect, int x, int y);
 
 struct FrameMouseOutcome {
-  std::vector<size_t> changed;   // buttons whose state changed
-  std::vector<size_t> fired;     // buttons clicked (button up), in list order
-  bool overButton = false;       // the cursor is strictly inside some button
+  std::vector<size_t> changed; // buttons whose state changed
+  std::vector<size_t> fired; // buttons clicked (button up), in list order
+  bool overButton = false; // the cursor is strictly inside some button
 };
 
 // Hover test: every button strictly containing the cursor hovers, every other is normal.

@@ -15,12 +15,12 @@ public:
   ~FrameWindow() override;
 
   Ui::WindowId window = Ui::kNoWindow;
-  int windowType = 1;   // 0 per-pixel-alpha pop-up, 1 opaque pop-up, 2 opaque tool window
+  int windowType = 1; // 0 per-pixel-alpha pop-up, 1 opaque pop-up, 2 opaque tool window
   int createdWidth = 0, createdHeight = 0;
   int id;
   bool followCompanion = true;
   SkinImage background;
-  WString regionResource;   // the script's region data resource (setupRegion)
+  WString regionResource; // the script's region data resource (setupRegion)
   Ui::WindowId companion = Ui::kNoWindow;
   int companionX = 0, companionY = 0, companionW = 0, companionH = 0;
   std::vector<FrameButton> buttons;
@@ -38,8 +38,8 @@ public:
 
   // Creates the window (not shown); false when the port refuses.
   bool Create(int width, int height, const char16_t* title, int x, int y, int style);
-  void AddButton(const Ui::Rect& rect, int kind, ZolvaLauncherButton* button,
-                 const char16_t* normal, const char16_t* hover, const char16_t* pressed, int cursor);
+  void AddButton(const Ui::Rect& rect, int kind, ZolvaLauncherButton* button, const char16_t* normal,
+                 const char16_t* hover, const char16_t* pressed, int cursor);
   void AddComboBox(const FrameControl& record);
   void AddCheckBox(const FrameCheck& record);
   void AddHotkeyBox(const FrameControl& record);

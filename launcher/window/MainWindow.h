@@ -26,7 +26,7 @@ struct CustomItem {
   int textOffset = 0;
   SkinImage highlight;
   SkinImage hoverHighlight;
-  int left = -100, top = -100, right = -100, bottom = -100;   // last layout; -100 = hidden
+  int left = -100, top = -100, right = -100, bottom = -100; // last layout; -100 = hidden
 };
 
 struct StandardMenuEntry {

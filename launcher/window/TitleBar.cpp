@@ -11,7 +11,7 @@ namespace Zolva {
 namespace {
 
 constexpr _byte kStateHover = 1;
-constexpr int kTextPadding = 15;   // room after a menu text, covered by its highlight
+constexpr int kTextPadding = 15; // room after a menu text, covered by its highlight
 constexpr int kHidden = -100;
 
 bool Hovered(const CustomItem& item) { return (item.state & 0x0F) == kStateHover; }
@@ -21,7 +21,7 @@ const SkinImage& StateImage(const CustomItem& item) { return Hovered(item) ? ite
 struct ItemMetrics {
   Ui::Size image;
   Ui::Size text;
-  int textWidth = 0;   // text + padding, 0 without text
+  int textWidth = 0; // text + padding, 0 without text
 };
 
 ItemMetrics Measure(SkinPainter& painter, const MainWindow& window, const CustomItem& item) {
@@ -35,14 +35,12 @@ ItemMetrics Measure(SkinPainter& painter, const MainWindow& window, const Custom
 }
 
 // Image at the rectangle's left; highlight and text after it.
-void DrawItemAt(SkinPainter& painter, const MainWindow& window, const CustomItem& item,
-                const ItemMetrics& m, int x, int y) {
+void DrawItemAt(SkinPainter& painter, const MainWindow& window, const CustomItem& item, const ItemMetrics& m, int x,
+                int y) {
   const bool hovered = Hovered(item);
   const int image = painter.Image(StateImage(item));
-  if (image != 0)
-    painter.Canvas().DrawImage(image, {x, y, x + m.image.width, y + m.image.height}, nullptr);
-  if (item.text.IsEmpty())
-    return;
+  if (image != 0) painter.Canvas().DrawImage(image, {x, y, x + m.image.width, y + m.image.height}, nullptr);
+  if (item.text.IsEmpty()) return;
   const int textX = x + m.image.width;
   const SkinImage& highlight = hovered ? item.hoverHighlight : item.highlight;
   const int highlightImage = painter.Image(highlight);
@@ -51,10 +49,9 @@ void DrawItemAt(SkinPainter& painter, const MainWindow& window, const CustomItem
     painter.Canvas().DrawImage(highlightImage, {textX, y, textX + m.textWidth, y + height}, nullptr);
   }
   const int boxHeight = std::max(m.image.height, m.text.height) + window.menuFontSize;
-  painter.Canvas().DrawText(item.text.CStr(),
-                            {textX, y + item.textOffset, textX + m.textWidth, y + item.textOffset + boxHeight},
-                            window.menuFont.CStr(), window.menuFontSize,
-                            hovered ? window.menuHoverColour : window.menuTextColour, kTextLeft);
+  painter.Canvas().DrawText(
+      item.text.CStr(), {textX, y + item.textOffset, textX + m.textWidth, y + item.textOffset + boxHeight},
+      window.menuFont.CStr(), window.menuFontSize, hovered ? window.menuHoverColour : window.menuTextColour, kTextLeft);
 }
 
 void Hide(CustomItem& item) { item.left = item.top = item.right = item.bottom = kHidden; }
@@ -63,11 +60,10 @@ void Hide(CustomItem& item) { item.left = item.top = item.right = item.bottom = 
 
 bool ItemVisible(const CustomItem& item, int mode) { return (item.mask & mode) != 0; }
 
-void LayoutItemRow(SkinPainter& painter, const MainWindow& window, std::vector<CustomItem>& items,
-                   int x, int y, bool rightAligned, int mode) {
+void LayoutItemRow(SkinPainter& painter, const MainWindow& window, std::vector<CustomItem>& items, int x, int y,
+                   bool rightAligned, int mode) {
   for (CustomItem& item : items) {
-    if (!painter.Has(StateImage(item)) && item.text.IsEmpty())
-      continue;
+    if (!painter.Has(StateImage(item)) && item.text.IsEmpty()) continue;
     if (!ItemVisible(item, mode)) {
       Hide(item);
       continue;
@@ -95,8 +91,7 @@ void DrawItem(SkinPainter& painter, const MainWindow& window, const CustomItem& 
 }
 
 void PaintNonClient(SkinPainter& painter, MainWindow& window, const TitleBarView& view) {
-  if (!window.CustomTitleBar())
-    return;
+  if (!window.CustomTitleBar()) return;
   Ui::ICanvas& canvas = painter.Canvas();
   const int e = view.titleOffset;
   const int w = view.windowWidth;
@@ -111,15 +106,14 @@ void PaintNonClient(SkinPainter& painter, MainWindow& window, const TitleBarView
       canvas.DrawImage(image, {x, e, x + middle.width, e + middle.height}, nullptr);
   }
   if (right.width > 0)
-    canvas.DrawImage(painter.Image(window.titleRight),
-                     {w - right.width - e, e, w - e, e + right.height}, nullptr);
+    canvas.DrawImage(painter.Image(window.titleRight), {w - right.width - e, e, w - e, e + right.height}, nullptr);
   const Ui::Size icon = painter.ImageSize(window.titleIcon);
   if (icon.width > 0)
     canvas.DrawImage(painter.Image(window.titleIcon), {e + 4, e + 4, e + 4 + icon.width, e + 4 + icon.height}, nullptr);
   if (!window.titleFont.IsEmpty() && !view.windowText.IsEmpty()) {
     const WString text = view.windowText.Substring(0, 1024);
-    canvas.DrawText(text.CStr(), {icon.width + e + 8, e + 4, w - 2 * e, e + window.menuBarTop},
-                    window.titleFont.CStr(), kDefaultGdiFontHeight, window.titleColour, kTextLeft);
+    canvas.DrawText(text.CStr(), {icon.width + e + 8, e + 4, w - 2 * e, e + window.menuBarTop}, window.titleFont.CStr(),
+                    kDefaultGdiFontHeight, window.titleColour, kTextLeft);
   }
   const int mode = WindowMode(view.maximized);
   LayoutItemRow(painter, window, window.titleButtons, w - e, e, true, mode);
@@ -127,38 +121,31 @@ void PaintNonClient(SkinPainter& painter, MainWindow& window, const TitleBarView
   LayoutItemRow(painter, window, window.rightMenus, w - window.menuBarRight - e, e + window.menuBarTop, true, mode);
   // The title bar is composed off screen and copied inside the border, so the border is never
   // covered: drawing it last gives the same picture.
-  if (!view.maximized)
-    FillBorder(canvas, w, view.windowHeight, window.borderWidth, window.borderColour);
+  if (!view.maximized) FillBorder(canvas, w, view.windowHeight, window.borderWidth, window.borderColour);
 }
 
-NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int mode,
-                            SkinPainter* painter) {
+NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int mode, SkinPainter* painter) {
   NcMouseResult result;
-  if (!window.CustomTitleBar())
-    return result;
-  if (event == NcMouse::Leave)
-    x = y = -200;
+  if (!window.CustomTitleBar()) return result;
+  if (event == NcMouse::Leave) x = y = -200;
   for (auto* list : {&window.titleButtons, &window.leftMenus, &window.rightMenus}) {
     for (CustomItem& item : *list) {
       const bool inside = item.left < x && x < item.right && item.top < y && y < item.bottom;
       if (inside) {
         if (event == NcMouse::ButtonDown) {
-          if (window.commandHandler)
-            window.commandHandler(item.id, WString(), item.url);
+          if (window.commandHandler) window.commandHandler(item.id, WString(), item.url);
           result.handled = true;
         } else if (event == NcMouse::Move && !Hovered(item)) {
           item.state = kStateHover;
           result.redraw.push_back(&item);
-          if (painter != nullptr)
-            DrawItem(*painter, window, item);
+          if (painter != nullptr) DrawItem(*painter, window, item);
         }
         // One item per event: the rest see the cursor nowhere.
         x = y = -200;
       } else if (Hovered(item)) {
         item.state = 0;
         result.redraw.push_back(&item);
-        if (painter != nullptr && ItemVisible(item, mode))
-          DrawItem(*painter, window, item);
+        if (painter != nullptr && ItemVisible(item, mode)) DrawItem(*painter, window, item);
       }
     }
   }
@@ -204,11 +191,9 @@ void BlinkNow(MainWindow& window, SkinPainter* painter) {
   window.blinkTick = 0;
   const int phase = window.blinkPhase & 1;
   window.blinkPhase++;
-  if (painter == nullptr)
-    return;
+  if (painter == nullptr) return;
   for (const CustomItem& item : window.rightMenus)
-    if (item.id == window.blinkItemId)
-      DrawBlinkPhase(*painter, window, item, phase);
+    if (item.id == window.blinkItemId) DrawBlinkPhase(*painter, window, item, phase);
 }
 
 bool Blinking(const MainWindow& window) {
@@ -218,20 +203,16 @@ bool Blinking(const MainWindow& window) {
 } // namespace
 
 bool BlinkStep(MainWindow& window, _dword tick, SkinPainter* painter) {
-  if (!Blinking(window))
-    return false;
-  if (window.blinkTick == 0)
-    window.blinkTick = int(tick);
-  if (tick - _dword(window.blinkTick) < 500)
-    return false;
+  if (!Blinking(window)) return false;
+  if (window.blinkTick == 0) window.blinkTick = int(tick);
+  if (tick - _dword(window.blinkTick) < 500) return false;
   BlinkNow(window, painter);
   return painter != nullptr;
 }
 
 void StartBlinking(MainWindow& window, int id, SkinPainter* painter) {
   // An item left in its highlight-only look is drawn whole again before the switch.
-  if ((window.blinkPhase & 1) && Blinking(window))
-    BlinkNow(window, painter);
+  if ((window.blinkPhase & 1) && Blinking(window)) BlinkNow(window, painter);
   window.blinkItemId = id;
   window.blinkPhase = 0;
   window.blinkTick = 0;
@@ -242,8 +223,7 @@ void StartBlinking(MainWindow& window, int id, SkinPainter* painter) {
 namespace Zolva {
 
 Ui::Insets TitleBarInsets(const MainWindow& window, int titleHeight) {
-  if (!window.CustomTitleBar())
-    return {};
+  if (!window.CustomTitleBar()) return {};
   const int border = window.borderWidth;
   return {border, border + titleHeight, border, border};
 }
@@ -252,8 +232,7 @@ int ItemAt(const MainWindow& window, int x, int y, int mode) {
   // The same strict test as the hover: the item's edges belong to the title bar.
   for (const auto* list : {&window.titleButtons, &window.leftMenus, &window.rightMenus})
     for (const CustomItem& item : *list)
-      if (ItemVisible(item, mode) && item.left < x && x < item.right && item.top < y && y < item.bottom)
-        return item.id;
+      if (ItemVisible(item, mode) && item.left < x && x < item.right && item.top < y && y < item.bottom) return item.id;
   return 0;
 }
 

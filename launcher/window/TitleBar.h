@@ -33,8 +33,8 @@ struct TitleBarView {
   int windowWidth = 0;
   int windowHeight = 0;
   bool maximized = false;
-  int titleOffset = 0;   // TitleBarOffset()
-  WString windowText;    // drawn when the record has a title font
+  int titleOffset = 0; // TitleBarOffset()
+  WString windowText; // drawn when the record has a title font
 };
 
 // Paints the whole custom non-client area (title bar, items, then the border when not
@@ -43,8 +43,8 @@ void PaintNonClient(SkinPainter& painter, MainWindow& window, const TitleBarView
 
 // Lays out and draws one row. Right-aligned rows start at x and grow to the left, the first
 // item in order rightmost; left-aligned rows grow to the right.
-void LayoutItemRow(SkinPainter& painter, const MainWindow& window, std::vector<CustomItem>& items,
-                   int x, int y, bool rightAligned, int mode);
+void LayoutItemRow(SkinPainter& painter, const MainWindow& window, std::vector<CustomItem>& items, int x, int y,
+                   bool rightAligned, int mode);
 
 // Draws one item at its laid-out place in its current state (hover image, hover highlight and
 // hover colour when hovered).
@@ -55,14 +55,13 @@ bool ItemVisible(const CustomItem& item, int mode);
 enum class NcMouse { Move, ButtonDown, ButtonUp, Leave };
 
 struct NcMouseResult {
-  bool handled = false;              // a click went to the command handler
-  std::vector<CustomItem*> redraw;   // items whose state changed (drawn when a painter is given)
+  bool handled = false; // a click went to the command handler
+  std::vector<CustomItem*> redraw; // items whose state changed (drawn when a painter is given)
 };
 
 // Hover and click over the custom items, cursor in window coordinates. At most one item reacts;
 // a press calls the command handler with (id, empty text, url).
-NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int mode,
-                            SkinPainter* painter);
+NcMouseResult HandleNcMouse(MainWindow& window, NcMouse event, int x, int y, int mode, SkinPainter* painter);
 
 // The first item with that id among the left menus, then the right menus, in screen coordinates.
 bool ItemScreenRect(const MainWindow& window, int id, int windowLeft, int windowTop, Ui::Rect& out);

@@ -18,8 +18,7 @@ _dword HotkeyBoxInitialCode(_dword bossKey) { return bossKey != 0 ? bossKey : kC
 
 bool RegisterBossKey(Ui::IUiPort& ui, Ui::WindowId window, _dword code) {
   ui.UnregisterHotKey(window, kBossHotkeyId);
-  if (code == 0)
-    return false;
+  if (code == 0) return false;
   return ui.RegisterHotKey(window, kBossHotkeyId, HotKeyFromCode(code & 0xFFFF));
 }
 
@@ -46,8 +45,7 @@ void ShowOkCancel(Ui::IUiPort& ui, Ui::WindowId owner, const WString& text, cons
 
 bool AskCleanCache(Ui::IUiPort& ui, Ui::WindowId owner, int& pendingPrompt, const WString& caption,
                    const WString& text) {
-  if (pendingPrompt == kPromptCleanCache)
-    return false;
+  if (pendingPrompt == kPromptCleanCache) return false;
   pendingPrompt = kPromptCleanCache;
   const bool yes = AskYesNo(ui, owner, text, caption);
   pendingPrompt = 0;
@@ -55,8 +53,7 @@ bool AskCleanCache(Ui::IUiPort& ui, Ui::WindowId owner, int& pendingPrompt, cons
 }
 
 void ReplaceIfGiven(WString& text, const WString& given) {
-  if (!given.IsEmpty())
-    text = given;
+  if (!given.IsEmpty()) text = given;
 }
 
 } // namespace Zolva

@@ -6,7 +6,7 @@ namespace Zolva {
 
 // ---- tray icon ----
 inline constexpr _dword kTrayIconId = 0;
-inline constexpr int kTrayTipLength = 127;   // the notification's tip field holds 128 units
+inline constexpr int kTrayTipLength = 127; // the notification's tip field holds 128 units
 
 WString TrayTip(const WString& title);
 bool AddTrayIcon(Ui::IUiPort& ui, Ui::WindowId window, const WString& title);
@@ -26,7 +26,7 @@ bool RegisterBossKey(Ui::IUiPort& ui, Ui::WindowId window, _dword code);
 
 // The boss-key frame confirmed with a key and the enable box.
 struct BossKeyDecision {
-  bool tooSimple = false;   // show the boss-key text, save nothing
+  bool tooSimple = false; // show the boss-key text, save nothing
   _dword bossKey = 0;
   bool enabled = false;
 };

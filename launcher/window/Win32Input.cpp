@@ -12,18 +12,42 @@ struct KeyCode {
 };
 
 constexpr KeyCode kNamedKeys[] = {
-    {Ui::Key::Enter, 0x0D},          {Ui::Key::Escape, 0x1B},         {Ui::Key::Tab, 0x09},
-    {Ui::Key::Backspace, 0x08},      {Ui::Key::Space, 0x20},          {Ui::Key::Left, 0x25},
-    {Ui::Key::Up, 0x26},             {Ui::Key::Right, 0x27},          {Ui::Key::Down, 0x28},
-    {Ui::Key::Home, 0x24},           {Ui::Key::End, 0x23},            {Ui::Key::PageUp, 0x21},
-    {Ui::Key::PageDown, 0x22},       {Ui::Key::Insert, 0x2D},         {Ui::Key::Delete, 0x2E},
-    {Ui::Key::Shift, 0x10},          {Ui::Key::Control, 0x11},        {Ui::Key::Alt, 0x12},
-    {Ui::Key::Pause, 0x13},          {Ui::Key::CapsLock, 0x14},       {Ui::Key::PrintScreen, 0x2C},
-    {Ui::Key::NumpadMultiply, 0x6A}, {Ui::Key::NumpadAdd, 0x6B},      {Ui::Key::NumpadSubtract, 0x6D},
-    {Ui::Key::NumpadDecimal, 0x6E},  {Ui::Key::NumpadDivide, 0x6F},   {Ui::Key::Semicolon, 0xBA},
-    {Ui::Key::Equals, 0xBB},         {Ui::Key::Comma, 0xBC},          {Ui::Key::Minus, 0xBD},
-    {Ui::Key::Period, 0xBE},         {Ui::Key::Slash, 0xBF},          {Ui::Key::Backquote, 0xC0},
-    {Ui::Key::BracketLeft, 0xDB},    {Ui::Key::Backslash, 0xDC},      {Ui::Key::BracketRight, 0xDD},
+    {Ui::Key::Enter, 0x0D},
+    {Ui::Key::Escape, 0x1B},
+    {Ui::Key::Tab, 0x09},
+    {Ui::Key::Backspace, 0x08},
+    {Ui::Key::Space, 0x20},
+    {Ui::Key::Left, 0x25},
+    {Ui::Key::Up, 0x26},
+    {Ui::Key::Right, 0x27},
+    {Ui::Key::Down, 0x28},
+    {Ui::Key::Home, 0x24},
+    {Ui::Key::End, 0x23},
+    {Ui::Key::PageUp, 0x21},
+    {Ui::Key::PageDown, 0x22},
+    {Ui::Key::Insert, 0x2D},
+    {Ui::Key::Delete, 0x2E},
+    {Ui::Key::Shift, 0x10},
+    {Ui::Key::Control, 0x11},
+    {Ui::Key::Alt, 0x12},
+    {Ui::Key::Pause, 0x13},
+    {Ui::Key::CapsLock, 0x14},
+    {Ui::Key::PrintScreen, 0x2C},
+    {Ui::Key::NumpadMultiply, 0x6A},
+    {Ui::Key::NumpadAdd, 0x6B},
+    {Ui::Key::NumpadSubtract, 0x6D},
+    {Ui::Key::NumpadDecimal, 0x6E},
+    {Ui::Key::NumpadDivide, 0x6F},
+    {Ui::Key::Semicolon, 0xBA},
+    {Ui::Key::Equals, 0xBB},
+    {Ui::Key::Comma, 0xBC},
+    {Ui::Key::Minus, 0xBD},
+    {Ui::Key::Period, 0xBE},
+    {Ui::Key::Slash, 0xBF},
+    {Ui::Key::Backquote, 0xC0},
+    {Ui::Key::BracketLeft, 0xDB},
+    {Ui::Key::Backslash, 0xDC},
+    {Ui::Key::BracketRight, 0xDD},
     {Ui::Key::Quote, 0xDE},
 };
 
@@ -43,36 +67,29 @@ constexpr KeyRun kRuns[] = {
 constexpr _dword kBoxShift = 1, kBoxControl = 2, kBoxAlt = 4;
 
 // Window messages and their parameters as the plug-in receives them.
-constexpr _dword kWmMove = 0x0003, kWmSize = 0x0005, kWmActivate = 0x0006, kWmSetFocus = 0x0007,
-                 kWmKillFocus = 0x0008, kWmClose = 0x0010, kWmKeyDown = 0x0100, kWmKeyUp = 0x0101,
-                 kWmChar = 0x0102, kWmTimer = 0x0113, kWmMouseMove = 0x0200, kWmLButtonDown = 0x0201,
-                 kWmRButtonDown = 0x0204, kWmMButtonDown = 0x0207, kWmMouseWheel = 0x020A,
-                 kWmMouseLeave = 0x02A3;
-constexpr std::uintptr_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkControl = 0x08,
-                         kMkMButton = 0x10;
+constexpr _dword kWmMove = 0x0003, kWmSize = 0x0005, kWmActivate = 0x0006, kWmSetFocus = 0x0007, kWmKillFocus = 0x0008,
+                 kWmClose = 0x0010, kWmKeyDown = 0x0100, kWmKeyUp = 0x0101, kWmChar = 0x0102, kWmTimer = 0x0113,
+                 kWmMouseMove = 0x0200, kWmLButtonDown = 0x0201, kWmRButtonDown = 0x0204, kWmMButtonDown = 0x0207,
+                 kWmMouseWheel = 0x020A, kWmMouseLeave = 0x02A3;
+constexpr std::uintptr_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkControl = 0x08, kMkMButton = 0x10;
 constexpr int kWheelDelta = 120;
 
 std::intptr_t Pack(int low, int high) { return std::intptr_t((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
 
 std::uintptr_t MouseFlags(const Ui::PointerEvent& p) {
   std::uintptr_t flags = 0;
-  if (p.buttons & Ui::kButtonLeft)
-    flags |= kMkLButton;
-  if (p.buttons & Ui::kButtonRight)
-    flags |= kMkRButton;
-  if (p.buttons & Ui::kButtonMiddle)
-    flags |= kMkMButton;
-  if (p.modifiers & Ui::kModifierShift)
-    flags |= kMkShift;
-  if (p.modifiers & Ui::kModifierControl)
-    flags |= kMkControl;
+  if (p.buttons & Ui::kButtonLeft) flags |= kMkLButton;
+  if (p.buttons & Ui::kButtonRight) flags |= kMkRButton;
+  if (p.buttons & Ui::kButtonMiddle) flags |= kMkMButton;
+  if (p.modifiers & Ui::kModifierShift) flags |= kMkShift;
+  if (p.modifiers & Ui::kModifierControl) flags |= kMkControl;
   return flags;
 }
 
 // The left button's messages come first; right and middle follow at steps of three (down,
 // up, double click).
 _dword ButtonMessage(unsigned button, int offset) {
-  const _dword base = button == Ui::kButtonRight ? kWmRButtonDown
+  const _dword base = button == Ui::kButtonRight    ? kWmRButtonDown
                       : button == Ui::kButtonMiddle ? kWmMButtonDown
                                                     : kWmLButtonDown;
   return base + _dword(offset);
@@ -82,19 +99,27 @@ bool PointerMessage(const Ui::PointerEvent& p, PluginMessage& out) {
   out.wparam = MouseFlags(p);
   out.lparam = Pack(p.position.x, p.position.y);
   switch (p.action) {
-  case Ui::PointerAction::Move: out.message = kWmMouseMove; return true;
-  case Ui::PointerAction::Press: out.message = ButtonMessage(p.button, 0); return true;
-  case Ui::PointerAction::Release: out.message = ButtonMessage(p.button, 1); return true;
-  case Ui::PointerAction::DoubleClick: out.message = ButtonMessage(p.button, 2); return true;
-  case Ui::PointerAction::Wheel:
-    out.message = kWmMouseWheel;
-    out.wparam |= std::uintptr_t(_word(short(p.wheel * kWheelDelta))) << 16;
-    return true;
-  case Ui::PointerAction::Leave:
-    out.message = kWmMouseLeave;
-    out.wparam = 0;
-    out.lparam = 0;
-    return true;
+    case Ui::PointerAction::Move:
+      out.message = kWmMouseMove;
+      return true;
+    case Ui::PointerAction::Press:
+      out.message = ButtonMessage(p.button, 0);
+      return true;
+    case Ui::PointerAction::Release:
+      out.message = ButtonMessage(p.button, 1);
+      return true;
+    case Ui::PointerAction::DoubleClick:
+      out.message = ButtonMessage(p.button, 2);
+      return true;
+    case Ui::PointerAction::Wheel:
+      out.message = kWmMouseWheel;
+      out.wparam |= std::uintptr_t(_word(short(p.wheel * kWheelDelta))) << 16;
+      return true;
+    case Ui::PointerAction::Leave:
+      out.message = kWmMouseLeave;
+      out.wparam = 0;
+      out.lparam = 0;
+      return true;
   }
   return false;
 }
@@ -103,11 +128,9 @@ bool PointerMessage(const Ui::PointerEvent& p, PluginMessage& out) {
 
 _dword VirtualKeyOf(Ui::Key key) {
   for (const KeyRun& run : kRuns)
-    if (key >= run.first && key <= run.last)
-      return run.firstCode + _dword(int(key) - int(run.first));
+    if (key >= run.first && key <= run.last) return run.firstCode + _dword(int(key) - int(run.first));
   for (const KeyCode& named : kNamedKeys)
-    if (named.key == key)
-      return named.virtualKey;
+    if (named.key == key) return named.virtualKey;
   return 0;
 }
 
@@ -118,8 +141,7 @@ Ui::Key KeyOfVirtualKey(_dword virtualKey) {
       return Ui::Key(int(run.first) + int(virtualKey - run.firstCode));
   }
   for (const KeyCode& named : kNamedKeys)
-    if (named.virtualKey == virtualKey)
-      return named.key;
+    if (named.virtualKey == virtualKey) return named.key;
   return Ui::Key::Unknown;
 }
 
@@ -127,65 +149,61 @@ Ui::HotKey HotKeyFromCode(_dword code) {
   Ui::HotKey key;
   key.key = KeyOfVirtualKey(code & 0xFF);
   const _dword flags = (code >> 8) & 0xFF;
-  if (flags & kBoxShift)
-    key.modifiers |= Ui::kModifierShift;
-  if (flags & kBoxControl)
-    key.modifiers |= Ui::kModifierControl;
-  if (flags & kBoxAlt)
-    key.modifiers |= Ui::kModifierAlt;
+  if (flags & kBoxShift) key.modifiers |= Ui::kModifierShift;
+  if (flags & kBoxControl) key.modifiers |= Ui::kModifierControl;
+  if (flags & kBoxAlt) key.modifiers |= Ui::kModifierAlt;
   return key;
 }
 
 _dword CodeFromHotKey(const Ui::HotKey& key) {
   _dword flags = 0;
-  if (key.modifiers & Ui::kModifierShift)
-    flags |= kBoxShift;
-  if (key.modifiers & Ui::kModifierControl)
-    flags |= kBoxControl;
-  if (key.modifiers & Ui::kModifierAlt)
-    flags |= kBoxAlt;
+  if (key.modifiers & Ui::kModifierShift) flags |= kBoxShift;
+  if (key.modifiers & Ui::kModifierControl) flags |= kBoxControl;
+  if (key.modifiers & Ui::kModifierAlt) flags |= kBoxAlt;
   return flags << 8 | VirtualKeyOf(key.key);
 }
 
 bool ToPluginMessage(const Ui::Event& event, PluginMessage& out) {
   out = {};
   switch (event.kind) {
-  case Ui::EventKind::Pointer:
-    return PointerMessage(event.pointer, out);
-  case Ui::EventKind::Key:
-    if (event.key.down && event.key.key == Ui::Key::Unknown && event.key.text.size() == 1) {
-      out.message = kWmChar;
-      out.wparam = event.key.text[0];
+    case Ui::EventKind::Pointer:
+      return PointerMessage(event.pointer, out);
+    case Ui::EventKind::Key:
+      if (event.key.down && event.key.key == Ui::Key::Unknown && event.key.text.size() == 1) {
+        out.message = kWmChar;
+        out.wparam = event.key.text[0];
+        return true;
+      }
+      out.message = event.key.down ? kWmKeyDown : kWmKeyUp;
+      out.wparam = VirtualKeyOf(event.key.key);
+      return out.wparam != 0;
+    case Ui::EventKind::Size:
+      out.message = kWmSize;
+      out.wparam = event.sizeState == Ui::SizeState::Maximized   ? 2
+                   : event.sizeState == Ui::SizeState::Minimized ? 1
+                                                                 : 0;
+      out.lparam = Pack(event.size.width, event.size.height);
       return true;
-    }
-    out.message = event.key.down ? kWmKeyDown : kWmKeyUp;
-    out.wparam = VirtualKeyOf(event.key.key);
-    return out.wparam != 0;
-  case Ui::EventKind::Size:
-    out.message = kWmSize;
-    out.wparam = event.sizeState == Ui::SizeState::Maximized ? 2 : event.sizeState == Ui::SizeState::Minimized ? 1 : 0;
-    out.lparam = Pack(event.size.width, event.size.height);
-    return true;
-  case Ui::EventKind::Move:
-    out.message = kWmMove;
-    out.lparam = Pack(event.position.x, event.position.y);
-    return true;
-  case Ui::EventKind::Activate:
-    out.message = kWmActivate;
-    out.wparam = event.active ? 1 : 0;
-    return true;
-  case Ui::EventKind::Focus:
-    out.message = event.active ? kWmSetFocus : kWmKillFocus;
-    return true;
-  case Ui::EventKind::Close:
-    out.message = kWmClose;
-    return true;
-  case Ui::EventKind::Timer:
-    out.message = kWmTimer;
-    out.wparam = std::uintptr_t(event.id);
-    return true;
-  default:
-    return false;
+    case Ui::EventKind::Move:
+      out.message = kWmMove;
+      out.lparam = Pack(event.position.x, event.position.y);
+      return true;
+    case Ui::EventKind::Activate:
+      out.message = kWmActivate;
+      out.wparam = event.active ? 1 : 0;
+      return true;
+    case Ui::EventKind::Focus:
+      out.message = event.active ? kWmSetFocus : kWmKillFocus;
+      return true;
+    case Ui::EventKind::Close:
+      out.message = kWmClose;
+      return true;
+    case Ui::EventKind::Timer:
+      out.message = kWmTimer;
+      out.wparam = std::uintptr_t(event.id);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -25,8 +25,7 @@ const std::vector<_byte>& Data() {
     std::mt19937_64 random(42);
     for (size_t i = 0; i < bytes.size(); i += 8) {
       const std::uint64_t value = random();
-      for (size_t j = 0; j < 8; ++j)
-        bytes[i + j] = _byte(value >> (8 * j));
+      for (size_t j = 0; j < 8; ++j) bytes[i + j] = _byte(value >> (8 * j));
     }
     return bytes;
   }();
@@ -71,11 +70,9 @@ class BestRateReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
-        continue;
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const auto counter = run.counters.find("bytes_per_second");
-      if (counter == run.counters.end())
-        continue;
+      if (counter == run.counters.end()) continue;
       double& best = mBest[run.run_name.function_name];
       best = std::max(best, double(counter->second));
     }
@@ -101,7 +98,7 @@ int main(int argc, char** argv) {
   arguments.insert(arguments.begin() + 1, {repetitions, interleave, aggregates});
   int count = int(arguments.size());
   benchmark::Initialize(&count, arguments.data());
-  Data();   // built before timing starts
+  Data(); // built before timing starts
 
   BestRateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -110,10 +107,9 @@ int main(int argc, char** argv) {
   const double openssl = reporter.Best("Md5OpenSsl64MiB");
   const double chunk = reporter.Best("DigestChunk64MiB");
   const double md5 = reporter.Best("Md5Ours64MiB");
-  if (openssl <= 0)
-    return 0;
-  std::printf("\nbest of each, MiB/s:  OpenSSL MD5 %.1f   DigestChunk %.1f   Md5 %.1f\n",
-              openssl / 1048576.0, chunk / 1048576.0, md5 / 1048576.0);
+  if (openssl <= 0) return 0;
+  std::printf("\nbest of each, MiB/s:  OpenSSL MD5 %.1f   DigestChunk %.1f   Md5 %.1f\n", openssl / 1048576.0,
+              chunk / 1048576.0, md5 / 1048576.0);
   std::printf("ratio DigestChunk / OpenSSL MD5: %.3f\n", chunk / openssl);
   std::printf("ratio Md5 / OpenSSL MD5:         %.3f\n", md5 / openssl);
   return 0;

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double driver = reporter.Median("DriverPass");
   double direct = reporter.Median("DirectCalls");
-  std::printf("\nmedian ns per frame:  host pass %.1f   direct calls %.1f   host adds %.1f (x%.2f)\n",
-              driver, direct, driver - direct, direct > 0 ? driver / direct : 0.0);
+  std::printf("\nmedian ns per frame:  host pass %.1f   direct calls %.1f   host adds %.1f (x%.2f)\n", driver, direct,
+              driver - direct, direct > 0 ? driver / direct : 0.0);
   Loader().Unload();
   return 0;
 }

@@ -37,8 +37,7 @@ char gAddKey, gValueKey, gEchoKey;
 int AddThunk(lua_State*) {
   IScriptManager& m = *GetScriptManager();
   m.EnterNativeCall();
-  if (m.GetSelf() == nullptr)
-    return m.ReturnNothing();
+  if (m.GetSelf() == nullptr) return m.ReturnNothing();
   return m.ReturnInt(m.GetArgInt(0) + m.GetArgInt(1));
 }
 
@@ -46,16 +45,14 @@ int ValueThunk(lua_State*) {
   IScriptManager& m = *GetScriptManager();
   m.EnterNativeCall();
   auto* self = static_cast<Counter*>(m.GetSelf());
-  if (self == nullptr)
-    return m.ReturnNothing();
+  if (self == nullptr) return m.ReturnNothing();
   return m.ReturnInt(self->value);
 }
 
 int EchoThunk(lua_State*) {
   IScriptManager& m = *GetScriptManager();
   m.EnterNativeCall();
-  if (m.GetSelf() == nullptr)
-    return m.ReturnNothing();
+  if (m.GetSelf() == nullptr) return m.ReturnNothing();
   return m.ReturnString(m.GetArgString(0));
 }
 
@@ -71,7 +68,7 @@ int PlainAdd(lua_State* vm) {
   return 1;
 }
 
-int PlainIndex(lua_State* vm) {   // "__index" function answering the property
+int PlainIndex(lua_State* vm) { // "__index" function answering the property
   lua_pushinteger(vm, 7);
   return 1;
 }
@@ -114,9 +111,9 @@ int main(int argc, char** argv) {
   manager.EndClass();
 
   lua_State* vm = manager.GetVM();
-  lua_newtable(vm);                        // plain object
-  lua_newtable(vm);                        // its metatable
-  lua_newtable(vm);                        // method table
+  lua_newtable(vm); // plain object
+  lua_newtable(vm); // its metatable
+  lua_newtable(vm); // method table
   lua_pushcfunction(vm, PlainAdd);
   lua_setfield(vm, -2, "add");
   lua_pushcfunction(vm, PlainEcho);
@@ -124,7 +121,7 @@ int main(int argc, char** argv) {
   lua_setfield(vm, -2, "__index");
   lua_setmetatable(vm, -2);
   lua_setglobal(vm, "plain");
-  lua_newtable(vm);                        // plain object with a property function
+  lua_newtable(vm); // plain object with a property function
   lua_newtable(vm);
   lua_pushcfunction(vm, PlainIndex);
   lua_setfield(vm, -2, "__index");
@@ -134,8 +131,8 @@ int main(int argc, char** argv) {
   manager.RunString(u"obj = _Counter.new() text = string.rep('x', 40)", u"setup", 0);
   const std::string n = std::to_string(iterations);
   auto loop = [&](const std::string& body) {
-    return Seconds(manager, "local o, p, pp, s = obj, plain, plainProperty, text local r for i = 1, " + n +
-                                " do " + body + " end");
+    return Seconds(manager, "local o, p, pp, s = obj, plain, plainProperty, text local r for i = 1, " + n + " do " +
+                                body + " end");
   };
   // Warm up once, then measure in rounds. Each round times the empty loop and both sides of
   // every case back to back, alternating which side goes first, so a slow spell of a shared
@@ -148,10 +145,10 @@ int main(int argc, char** argv) {
     const char* plain;
     std::vector<double> oursTimes, plainTimes, ratios, netRatios;
   } cases[] = {
-    { "method call, two integers", "r = o:add(1, 2)", "r = p:add(1, 2)", {}, {}, {}, {} },
-    { "property read via handler", "r = o.value", "r = pp.value", {}, {}, {}, {} },
-    { "string in, string out", "r = o:echo(s)", "r = p:echo(s)", {}, {}, {}, {} },
-    { "(method lookup only)", "r = o.add", "r = p.add", {}, {}, {}, {} },
+      {"method call, two integers", "r = o:add(1, 2)", "r = p:add(1, 2)", {}, {}, {}, {}},
+      {"property read via handler", "r = o.value", "r = pp.value", {}, {}, {}, {}},
+      {"string in, string out", "r = o:echo(s)", "r = p:echo(s)", {}, {}, {}, {}},
+      {"(method lookup only)", "r = o.add", "r = p.add", {}, {}, {}, {}},
   };
   std::vector<double> empties;
   for (int round = 0; round < rounds; round++) {
@@ -174,17 +171,16 @@ int main(int argc, char** argv) {
   }
   const double perCall = 1e9 / iterations;
   const double empty = Median(empties);
-  std::printf("iterations: %ld, rounds: %d, empty loop %.2f ns/iteration (medians over rounds)\n",
-              iterations, rounds, empty * perCall);
-  std::printf("%-28s %10s %10s %7s %10s %10s %9s %15s\n", "case", "ours ns", "plain ns", "ratio",
-              "ours net", "plain net", "net ratio", "net ratio range");
+  std::printf("iterations: %ld, rounds: %d, empty loop %.2f ns/iteration (medians over rounds)\n", iterations, rounds,
+              empty * perCall);
+  std::printf("%-28s %10s %10s %7s %10s %10s %9s %15s\n", "case", "ours ns", "plain ns", "ratio", "ours net",
+              "plain net", "net ratio", "net ratio range");
   for (const Case& c : cases) {
     const double ours = Median(c.oursTimes), plain = Median(c.plainTimes);
     const double net = Median(c.netRatios);
     const auto [low, high] = std::minmax_element(c.netRatios.begin(), c.netRatios.end());
-    std::printf("%-28s %10.2f %10.2f %7.2f %10.2f %10.2f %9.2f %7.2f-%-7.2f\n", c.name,
-                ours * perCall, plain * perCall, Median(c.ratios), (ours - empty) * perCall,
-                (plain - empty) * perCall, net, *low, *high);
+    std::printf("%-28s %10.2f %10.2f %7.2f %10.2f %10.2f %9.2f %7.2f-%-7.2f\n", c.name, ours * perCall, plain * perCall,
+                Median(c.ratios), (ours - empty) * perCall, (plain - empty) * perCall, net, *low, *high);
   }
   return 0;
 }

@@ -58,7 +58,7 @@ std::string Bytes(std::mt19937& random, size_t size) {
 }
 
 struct Resource {
-  std::string name;      // "res/dNN/fileNNNNN.bin"
+  std::string name; // "res/dNN/fileNNNNN.bin"
   WString wide;
   std::string data;
 };
@@ -102,7 +102,8 @@ int ReadBench(const fs::path& work) {
   HashArchive pack(nullptr, u"");
   if (!Check(pack.Create(packPath.u16string().c_str(), 32768), "pack create")) return 1;
   for (const Resource& r : resources) {
-    if (!Check(pack.Write(r.wide, r.data.data(), _dword(r.data.size()), DigestBuffer(r.data.data(), _dword(r.data.size()))),
+    if (!Check(pack.Write(r.wide, r.data.data(), _dword(r.data.size()),
+                          DigestBuffer(r.data.data(), _dword(r.data.size()))),
                "pack write"))
       return 1;
     fs::path file = folder / r.name;
@@ -179,7 +180,10 @@ int ReadBench(const fs::path& work) {
     }
   };
   // Everything read once first: the cache is warm for every side.
-  readPack(); readFolder(); readArchive(); readSqlite();
+  readPack();
+  readFolder();
+  readArchive();
+  readSqlite();
   std::vector<double> t = BestOf(5, {readPack, readFolder, readArchive, readSqlite});
   const double mb = double(totalBytes) / 1048576.0;
   std::printf("1. random reads of %zu resources (%.1f MiB), warm cache, best of 5:\n", kCount, mb);
@@ -249,7 +253,8 @@ int MergeBench(const fs::path& work, const fs::path& tools) {
     std::fclose(f);
   }
   const std::string create = Quoted(zpack).append(" pack create ").append(Quoted(target)).append(" --slots 32768");
-  const std::string run = Quoted(zpack).append(" pack merge ").append(Quoted(source)).append(" ").append(Quoted(target));
+  const std::string run =
+      Quoted(zpack).append(" pack merge ").append(Quoted(source)).append(" ").append(Quoted(target));
   const std::string copyRun = std::string("cp ").append(Quoted(plain)).append(" ").append(Quoted(copy));
   auto merge = [&] {
     fs::remove(target);
@@ -259,7 +264,7 @@ int MergeBench(const fs::path& work, const fs::path& tools) {
     fs::remove(copy);
     if (std::system(copyRun.c_str()) != 0) std::printf("   cp failed\n");
   };
-  merge();   // warm: the source is in the cache for every round
+  merge(); // warm: the source is in the cache for every round
   cp();
   std::vector<double> t = BestOf(3, {merge, cp});
   const double mb = double(totalBytes) / 1e6;
@@ -321,8 +326,10 @@ int ManifestBench(const fs::path& work) {
 } // namespace
 
 int main(int argc, char** argv) {
-  gOutputEnabled = false;   // the manifest loads log their timing line
-  fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("zolva-bench-storage-" + std::to_string(std::random_device{}()));
+  gOutputEnabled = false; // the manifest loads log their timing line
+  fs::path work = argc > 1
+                      ? fs::path(argv[1])
+                      : fs::temp_directory_path() / ("zolva-bench-storage-" + std::to_string(std::random_device{}()));
   fs::create_directories(work);
   const fs::path tools = fs::absolute(fs::path(argv[0])).parent_path();
   int result = ReadBench(work);

@@ -12,8 +12,7 @@ using namespace Zolva;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gOutputEnabled = false;
   std::vector<char16_t> text(size / 2 + 1, u'\0');
-  if (size >= 2)
-    std::memcpy(text.data(), data, (size / 2) * 2);
+  if (size >= 2) std::memcpy(text.data(), data, (size / 2) * 2);
   const Digest counted = DigestFromText(text.data(), int(size / 2));
   (void)counted;
   const Digest terminated = DigestFromText(text.data());
@@ -22,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 16) {
     Digest digest;
     std::memcpy(digest.words, data, 16);
-    if (!(DigestFromText(DigestToText(digest)) == digest))
-      __builtin_trap();
+    if (!(DigestFromText(DigestToText(digest)) == digest)) __builtin_trap();
   }
   return 0;
 }

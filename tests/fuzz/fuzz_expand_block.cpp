@@ -22,13 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ExpandBlock(block)) {
     if (compressed) {
       // Success means exactly the announced size.
-      const _dword announced = _dword(buffer[16]) | (_dword(buffer[17]) << 8) |
-                               (_dword(buffer[18]) << 16) | (_dword(buffer[19]) << 24);
-      if (block.Size() != announced)
-        __builtin_trap();
+      const _dword announced =
+          _dword(buffer[16]) | (_dword(buffer[17]) << 8) | (_dword(buffer[18]) << 16) | (_dword(buffer[19]) << 24);
+      if (block.Size() != announced) __builtin_trap();
     }
   } else if (block.Data() != buffer.data() || block.Size() != buffer.size()) {
-    __builtin_trap();   // a failure must leave the block as it was
+    __builtin_trap(); // a failure must leave the block as it was
   }
   return 0;
 }

@@ -33,8 +33,7 @@ bool Read(void* context, void* buffer, _dword& length) {
 bool Write(void* context, void* buffer, _dword& length) {
   auto& output = *static_cast<std::vector<_byte>*>(context);
   // Never more than the largest output the block decoder could be asked for.
-  if (output.size() + length > 0x10000000)
-    return false;
+  if (output.size() + length > 0x10000000) return false;
   output.insert(output.end(), static_cast<_byte*>(buffer), static_cast<_byte*>(buffer) + length);
   return true;
 }
@@ -43,8 +42,7 @@ bool Write(void* context, void* buffer, _dword& length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gOutputEnabled = false;
-  if (size < 1)
-    return 0;
+  if (size < 1) return 0;
   const _dword piece = _dword(data[0]) + 1;
   std::vector<_byte> buffer(kCompressedSignature, kCompressedSignature + 8);
   buffer.insert(buffer.end(), data + 1, data + size);
@@ -56,11 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryBlock block;
   block.Assign(buffer.data(), _dword(buffer.size()), false);
   const bool blockOk = IsCompressed(buffer.data(), _dword(buffer.size())) && ExpandBlock(block);
-  if (streamOk != blockOk)
-    __builtin_trap();
-  if (streamOk &&
-      (streamed.size() != block.Size() ||
-       (block.Size() > 0 && std::memcmp(streamed.data(), block.Data(), block.Size()) != 0)))
+  if (streamOk != blockOk) __builtin_trap();
+  if (streamOk && (streamed.size() != block.Size() ||
+                   (block.Size() > 0 && std::memcmp(streamed.data(), block.Data(), block.Size()) != 0)))
     __builtin_trap();
   return 0;
 }

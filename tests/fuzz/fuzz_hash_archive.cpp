@@ -68,7 +68,7 @@ bool BuildPatchedPack(const std::string& path, const WString& wide, const uint8_
     int count = take() % 6;
     for (int i = 0; i < count; ++i) {
       std::string name = "r" + std::to_string(i) + "/";
-      for (int n = take() % 12; n > 0; --n) name += char('a' + take() % 28);   // also '{' and '|'
+      for (int n = take() % 12; n > 0; --n) name += char('a' + take() % 28); // also '{' and '|'
       size_t length = take() * 3u;
       std::string body;
       for (size_t b = 0; b < length; ++b) body += char(take());
@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const std::string path = "/tmp/zolva-fuzz-pack-" + std::to_string(getpid()) + ".zod";
   WString wide = WString::FromUtf8(path.c_str());
-  bool built = (data[0] & 3) != 0 ? BuildPatchedPack(path, wide, data + 1, size - 1)
-                                   : WriteFile(path, data + 1, size - 1);
+  bool built =
+      (data[0] & 3) != 0 ? BuildPatchedPack(path, wide, data + 1, size - 1) : WriteFile(path, data + 1, size - 1);
   if (!built) return 0;
   {
     HashArchive pack(nullptr, u"");

@@ -33,8 +33,7 @@ std::string ReadBack(HashArchive& pack, const char16_t* name, bool& found) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gOutputEnabled = false;
-  if (size < 8)
-    return 0;
+  if (size < 8) return 0;
   static const std::string path = "/tmp/zolva-fuzz-cut-" + std::to_string(getpid()) + ".zod";
   const WString wide = WString::FromUtf8(path.c_str());
   const int count = data[0] % 4 + 1;
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const _dword newOffset = _dword(data[4]) | (_dword(data[5]) << 8) | (_dword(data[6]) << 16) | (_dword(data[7]) << 24);
   const std::string rest(reinterpret_cast<const char*>(data + 8), size - 8);
   std::vector<std::string> contents;
-  for (int i = 0; i < count; ++i) contents.push_back(rest.substr(rest.size() * size_t(i) / size_t(count),
-                                                                 rest.size() / size_t(count)));
-  std::vector<_qword> ends;   // where each resource's chunk ends in the file
+  for (int i = 0; i < count; ++i)
+    contents.push_back(rest.substr(rest.size() * size_t(i) / size_t(count), rest.size() / size_t(count)));
+  std::vector<_qword> ends; // where each resource's chunk ends in the file
   {
     HashArchive pack(nullptr, u"");
     if (!pack.Create(wide, 64)) return 0;
@@ -84,13 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HashArchive pack(nullptr, u"");
   if (pack.Open(wide, false, 0, 0)) {
     bool found = false;
-    if (written && (ReadBack(pack, u"added", found) != added || !found))
-      __builtin_trap();
+    if (written && (ReadBack(pack, u"added", found) != added || !found)) __builtin_trap();
     for (int i = 0; i < count && moved == 0; ++i) {
-      if (ends[size_t(i)] == 0 || ends[size_t(i)] > kept) continue;   // cut: may be gone
+      if (ends[size_t(i)] == 0 || ends[size_t(i)] > kept) continue; // cut: may be gone
       const WString name = WString::FromUtf8(("r" + std::to_string(i)).c_str());
-      if (ReadBack(pack, name, found) != contents[size_t(i)] || !found)
-        __builtin_trap();
+      if (ReadBack(pack, name, found) != contents[size_t(i)] || !found) __builtin_trap();
     }
   } else if (written) {
     __builtin_trap();

@@ -44,33 +44,38 @@ void SetSize(std::vector<_byte>& buffer, _dword size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gOutputEnabled = false;
-  if (size < 3 || size > 8192)
-    return 0;
+  if (size < 3 || size > 8192) return 0;
   const bool lzma = (data[0] & 1) != 0;
-  const int change = (data[0] >> 1) & 7;   // 0 none, 1 larger, 2 smaller, 3 left over, 4 cut, else none
+  const int change = (data[0] >> 1) & 7; // 0 none, 1 larger, 2 smaller, 3 left over, 4 cut, else none
   const _dword amount = _dword(data[1] | (data[2] << 8)) + 1;
   const std::vector<_byte> content(data + 3, data + size);
 
   MemoryBlock block;
   if (!content.empty()) block.Assign(content.data(), _dword(content.size()), true);
-  if (!CompressBlock(block, lzma))
-    return 0;
+  if (!CompressBlock(block, lzma)) return 0;
   std::vector<_byte> buffer(block.Data(), block.Data() + block.Size());
   bool sound = true;
   switch (change) {
-  case 1: SetSize(buffer, _dword(content.size()) + amount); sound = false; break;
-  case 2:
-    if (amount > content.size()) return 0;
-    SetSize(buffer, _dword(content.size()) - amount);
-    sound = false;
-    break;
-  case 3: buffer.insert(buffer.end(), std::min<_dword>(amount, 64), _byte(amount)); sound = false; break;
-  case 4:
-    if (amount > buffer.size() - kCompressedHeaderSize) return 0;
-    buffer.resize(buffer.size() - amount);
-    sound = false;
-    break;
-  default: break;
+    case 1:
+      SetSize(buffer, _dword(content.size()) + amount);
+      sound = false;
+      break;
+    case 2:
+      if (amount > content.size()) return 0;
+      SetSize(buffer, _dword(content.size()) - amount);
+      sound = false;
+      break;
+    case 3:
+      buffer.insert(buffer.end(), std::min<_dword>(amount, 64), _byte(amount));
+      sound = false;
+      break;
+    case 4:
+      if (amount > buffer.size() - kCompressedHeaderSize) return 0;
+      buffer.resize(buffer.size() - amount);
+      sound = false;
+      break;
+    default:
+      break;
   }
 
   MemoryBlock copy;
@@ -79,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Source source{&buffer, 0, _dword(amount % 300) + 1};
   std::vector<_byte> streamed;
   const bool streamOk = ExpandStream(Read, &source, Write, &streamed);
-  if (blockOk != sound || streamOk != sound)
-    __builtin_trap();
+  if (blockOk != sound || streamOk != sound) __builtin_trap();
   if (sound && (streamed != content || copy.Size() != content.size() ||
                 (!content.empty() && std::memcmp(copy.Data(), content.data(), content.size()) != 0)))
     __builtin_trap();

@@ -21,21 +21,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 100000; ++step) {
     bool more;
     switch (((options >> 3) + step) & 3) {
-      case 0: more = reader.ReadWord(text); break;
-      case 1: more = reader.ReadLine(text); break;
+      case 0:
+        more = reader.ReadWord(text);
+        break;
+      case 1:
+        more = reader.ReadLine(text);
+        break;
       case 2:
         more = reader.ReadWordOnLine(text);
-        if (!more) more = reader.ReadWord(text);  // move to the next line
+        if (!more) more = reader.ReadWord(text); // move to the next line
         break;
-      default: more = !reader.AtEnd() && reader.ReadWord(text); break;
+      default:
+        more = !reader.AtEnd() && reader.ReadWord(text);
+        break;
     }
     _dword offset = reader.CursorOffset();
     if (offset > reader.Size() || offset < previous) std::abort();
-    if (more && offset == previous) std::abort();  // a successful read always moves on
+    if (more && offset == previous) std::abort(); // a successful read always moves on
     previous = offset;
     if (!more) break;
   }
-  if (!reader.AtEnd()) std::abort();  // reads only stop at the end
+  if (!reader.AtEnd()) std::abort(); // reads only stop at the end
   reader.ReadRest(text);
   if (reader.Size() != 0 && reader.CursorOffset() != reader.Size()) std::abort();
   return 0;

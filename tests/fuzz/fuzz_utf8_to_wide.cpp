@@ -30,13 +30,14 @@ void DecodeBytes(const char* text, int count) {
     _dword length = 0;
     bool cut = false;
     Utf8ToWide(text, count, out.data(), size, &length, &cut);
-    Check(out[size] == u'#');  // nothing written past the buffer
+    Check(out[size] == u'#'); // nothing written past the buffer
     Check(length < size || (size == 0 && length == 0));
     Check(size == 0 || out[length] == 0);
     Check(std::memcmp(out.data(), whole, length * sizeof(char16_t)) == 0);
     Check(cut == (length < wholeLength));
-    if (cut) Check(length == 0 || !(out[length - 1] >= 0xD800 && out[length - 1] <= 0xDBFF &&
-                                    whole[length] >= 0xDC00 && whole[length] <= 0xDFFF));
+    if (cut)
+      Check(length == 0 || !(out[length - 1] >= 0xD800 && out[length - 1] <= 0xDBFF && whole[length] >= 0xDC00 &&
+                             whole[length] <= 0xDFFF));
   }
 
   // What was decoded encodes and decodes to itself.

@@ -37,12 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Variable work(tree);
   Variable* looked = work.Lookup(path);
-  if (looked != nullptr)
-    (void)looked->AsInt64();
+  if (looked != nullptr) (void)looked->AsInt64();
   const _dword types[] = {kVarInt32, kVarMap, kVarArray | kVarMap, kVarString};
   Variable* made = work.FindOrCreate(path, types[size % 4]);
-  if (made != nullptr)
-    made->SetName(path);
+  if (made != nullptr) made->SetName(path);
   (void)work.Find(path).AsUInt64();
 
   Variable copy(work);

@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZipArchive archive(nullptr, u"", filter);
     archive.LoadImage(data, _dword(size));
     std::vector<WString> names;
-    archive.Enumerate([](const char16_t* name, void* user, void*) {
-      static_cast<std::vector<WString>*>(user)->emplace_back(name);
-      return true;
-    }, &names, nullptr);
+    archive.Enumerate(
+        [](const char16_t* name, void* user, void*) {
+          static_cast<std::vector<WString>*>(user)->emplace_back(name);
+          return true;
+        },
+        &names, nullptr);
     for (const WString& name : names) {
       IDataStream* stream = archive.OpenStream(name);
       MemoryBlock block;

@@ -37,11 +37,10 @@ std::string Utf8(const ZolvaChar* text) {
     } else if (c < 0x800) {
       out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)),
-          out += char(0x80 | (c & 0x3F));
+      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
     } else {
-      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
-          out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)),
+          out += char(0x80 | (c & 0x3F));
     }
   }
   return out;
@@ -55,13 +54,13 @@ using namespace DemoLoader;
 
 extern "C" {
 
-int ZOLVA_LOADER_CALL _ZolvaCreate(ZolvaWindow window, const ZolvaChar* first,
-                                   const ZolvaChar* second, const ZolvaChar* third, int flags) {
+int ZOLVA_LOADER_CALL _ZolvaCreate(ZolvaWindow window, const ZolvaChar* first, const ZolvaChar* second,
+                                   const ZolvaChar* third, int flags) {
   ClearRecord();
   CurrentScene() = Scene{};
   CurrentScene().window = window;
-  Record("create " + Hex(std::uintptr_t(window)) + " [" + Utf8(first) + "] [" + Utf8(second) +
-         "] [" + Utf8(third) + "] " + std::to_string(flags));
+  Record("create " + Hex(std::uintptr_t(window)) + " [" + Utf8(first) + "] [" + Utf8(second) + "] [" + Utf8(third) +
+         "] " + std::to_string(flags));
 #ifdef ZOLVA_DEMO_CREATE_FAILS
   return 0;
 #else
@@ -79,7 +78,7 @@ int ZOLVA_LOADER_CALL _ZolvaSetup(const ZolvaChar* name, const ZolvaChar* value)
 
 int ZOLVA_LOADER_CALL _ZolvaUpdate(ZolvaWindow window, unsigned int elapsedMs) {
   CurrentScene().clock += elapsedMs;
-  return 1;   // a frame is ready every pass
+  return 1; // a frame is ready every pass
 }
 
 int ZOLVA_LOADER_CALL _ZolvaRender(ZolvaWindow window) {
@@ -90,11 +89,10 @@ int ZOLVA_LOADER_CALL _ZolvaRender(ZolvaWindow window) {
   return 1;
 }
 
-int ZOLVA_LOADER_CALL _ZolvaMessage(ZolvaWindow window, unsigned int message,
-                                    ZolvaFirstParam first, ZolvaSecondParam second) {
+int ZOLVA_LOADER_CALL _ZolvaMessage(ZolvaWindow window, unsigned int message, ZolvaFirstParam first,
+                                    ZolvaSecondParam second) {
   Scene& scene = CurrentScene();
-  Record("message " + std::to_string(message) + " " + std::to_string(first) + " " +
-         std::to_string(second));
+  Record("message " + std::to_string(message) + " " + std::to_string(first) + " " + std::to_string(second));
   switch (message) {
     case ZOLVA_WM_LBUTTONDOWN:
       scene.clickX = int(std::int16_t(second & 0xFFFF));
@@ -125,8 +123,6 @@ int ZOLVA_LOADER_CALL _ZolvaProgress(void) { return 100; }
 // For tests: every call so far since the last create, one line each.
 ZOLVA_LOADER_EXPORT const char* ZOLVA_LOADER_CALL ZolvaDemoRecord(void) { return RecordText(); }
 // For tests and benchmarks: frames rendered since the last create.
-ZOLVA_LOADER_EXPORT unsigned int ZOLVA_LOADER_CALL ZolvaDemoFrames(void) {
-  return CurrentScene().frames;
-}
+ZOLVA_LOADER_EXPORT unsigned int ZOLVA_LOADER_CALL ZolvaDemoFrames(void) { return CurrentScene().frames; }
 
 } // extern "C"

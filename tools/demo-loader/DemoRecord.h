@@ -9,12 +9,12 @@ namespace DemoLoader {
 
 struct Scene {
   ZolvaWindow window = nullptr;
-  std::vector<std::string> params;   // "name=value" in the order received
-  unsigned int frames = 0;           // renders since create
-  unsigned int clock = 0;            // milliseconds summed from the updates
-  int clickX = -1, clickY = -1;      // last left click
+  std::vector<std::string> params; // "name=value" in the order received
+  unsigned int frames = 0; // renders since create
+  unsigned int clock = 0; // milliseconds summed from the updates
+  int clickX = -1, clickY = -1; // last left click
   unsigned int lastKey = 0;
-  bool refreshed = false;            // MSG_GAMEREFRESH seen since the last render
+  bool refreshed = false; // MSG_GAMEREFRESH seen since the last render
 };
 
 Scene& CurrentScene();

@@ -43,8 +43,7 @@ void DrawScene(const Scene& scene) {
   for (const std::string& param : scene.params) Text(dc, 16, y += 16, param);
   if (scene.lastKey != 0) Text(dc, 16, y += 24, "key " + std::to_string(scene.lastKey));
   if (scene.clickX >= 0)
-    Fill(dc, RECT{scene.clickX - 8, scene.clickY - 8, scene.clickX + 8, scene.clickY + 8},
-         RGB(0x40, 0xE0, 0x40));
+    Fill(dc, RECT{scene.clickX - 8, scene.clickY - 8, scene.clickX + 8, scene.clickY + 8}, RGB(0x40, 0xE0, 0x40));
   ReleaseDC(gWindow, dc);
 }
 

@@ -30,7 +30,7 @@ int Usage() {
 
 struct RenderOptions {
   int frame = -1;
-  int width = 0, height = 0;   // --main-window
+  int width = 0, height = 0; // --main-window
   bool maximized = false;
   bool hover = false;
   int hoverX = 0, hoverY = 0;
@@ -55,8 +55,7 @@ bool Save(const Ui::CairoCanvas& picture, const RenderOptions& options) {
   } else {
     saved = picture.SavePng(options.out.c_str());
   }
-  if (!saved)
-    std::fprintf(stderr, "zolva-script: cannot write %s\n", options.out.c_str());
+  if (!saved) std::fprintf(stderr, "zolva-script: cannot write %s\n", options.out.c_str());
   return saved;
 }
 
@@ -73,8 +72,7 @@ bool RenderFrame(RunSession& session, const RenderOptions& options) {
     return false;
   }
   // The pointer goes where a player's would: the frame's own mouse handling sets the states.
-  if (options.hover)
-    session.ui.MouseMove(frame->window, options.hoverX, options.hoverY);
+  if (options.hover) session.ui.MouseMove(frame->window, options.hoverX, options.hoverY);
   // One paint pass of the frame's model, on a transparent surface of the window's size.
   Ui::CairoCanvas canvas(size.width, size.height);
   session.ui.PaintInto(frame->window, canvas);
@@ -84,7 +82,7 @@ bool RenderFrame(RunSession& session, const RenderOptions& options) {
 // A desktop at 96 dots per inch puts a maximised window's frame off screen: 8 pixels for a
 // sizing frame, 3 for a dialog frame; the title bar starts that far below the window's top.
 constexpr int kSizingFrame = 8, kDialogFrame = 3;
-constexpr _dword kClientColour = 0x000000;   // the game's area, empty before the game draws
+constexpr _dword kClientColour = 0x000000; // the game's area, empty before the game draws
 
 // The main window's own model paints a window of the size on the headless window system.
 bool RenderMainWindow(RunSession& session, const RenderOptions& options) {
@@ -133,8 +131,7 @@ int RenderCommand(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--frame" && hasValue) {
-      if (std::sscanf(argv[++i], "%d", &options.frame) != 1 || options.frame < 0)
-        return Usage();
+      if (std::sscanf(argv[++i], "%d", &options.frame) != 1 || options.frame < 0) return Usage();
     } else if (arg == "--main-window" && hasValue) {
       if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width <= 0 ||
           options.height <= 0 || options.width > 16384 || options.height > 16384)
@@ -143,13 +140,11 @@ int RenderCommand(int argc, char** argv) {
     } else if (arg == "--maximized") {
       options.maximized = true;
     } else if (arg == "--hover" && hasValue) {
-      if (std::sscanf(argv[++i], "%d,%d", &options.hoverX, &options.hoverY) != 2)
-        return Usage();
+      if (std::sscanf(argv[++i], "%d,%d", &options.hoverX, &options.hoverY) != 2) return Usage();
       options.hover = true;
     } else if (arg == "--backdrop" && hasValue) {
       unsigned colour = 0;
-      if (std::sscanf(argv[++i], "%x", &colour) != 1)
-        return Usage();
+      if (std::sscanf(argv[++i], "%x", &colour) != 1) return Usage();
       options.backdrop = true;
       options.backdropColour = colour & 0xFFFFFF;
     } else if (arg == "--out" && hasValue) {
@@ -158,23 +153,21 @@ int RenderCommand(int argc, char** argv) {
       return Usage();
     }
   }
-  if (options.out.empty() || mainWindow == (options.frame >= 0) || (options.maximized && !mainWindow))
-    return Usage();
+  if (options.out.empty() || mainWindow == (options.frame >= 0) || (options.maximized && !mainWindow)) return Usage();
 #ifndef ZOLVA_HAVE_CAIRO_CANVAS
-  std::fprintf(stderr, "zolva-script: render is not available in this build (it needs the cairo "
-                       "software canvas of the Linux build)\n");
+  std::fprintf(stderr,
+               "zolva-script: render is not available in this build (it needs the cairo "
+               "software canvas of the Linux build)\n");
   return 1;
 #else
   RunSession session(runOptions);
   if (!session.Start()) {
-    for (const std::string& line : session.Log())
-      std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : session.Log()) std::fprintf(stderr, "%s\n", line.c_str());
     std::fprintf(stderr, "zolva-script: the scripts failed; nothing rendered\n");
     return 1;
   }
   const bool rendered = mainWindow ? RenderMainWindow(session, options) : RenderFrame(session, options);
-  if (!rendered)
-    return 1;
+  if (!rendered) return 1;
   std::printf("%s\n", options.out.c_str());
   return 0;
 #endif

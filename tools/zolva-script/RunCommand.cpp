@@ -28,8 +28,7 @@ namespace {
 std::string U8(const WString& text) { return text.ToUtf8(); }
 
 Json Image(const SkinImage& image) {
-  if (image.name.IsEmpty())
-    return nullptr;
+  if (image.name.IsEmpty()) return nullptr;
   return Json{{"name", U8(image.name)}, {"present", image.present}};
 }
 
@@ -37,8 +36,7 @@ Json RectJson(const Ui::Rect& r) { return Json::array({r.left, r.top, r.right, r
 
 Json List(const Array<WString>& list) {
   Json out = Json::array();
-  for (const WString& text : list)
-    out.push_back(U8(text));
+  for (const WString& text : list) out.push_back(U8(text));
   return out;
 }
 
@@ -62,8 +60,12 @@ Json Items(const std::vector<CustomItem>& items) {
 Json LauncherJson(const LauncherState& l) {
   Json menus = Json::array();
   for (const CommandRecord& m : l.menus)
-    menus.push_back({{"id", m.id}, {"text", U8(m.text)}, {"url", U8(m.url)}, {"bitmap", m.bitmap},
-                     {"right", m.right}, {"custom", m.custom}});
+    menus.push_back({{"id", m.id},
+                     {"text", U8(m.text)},
+                     {"url", U8(m.url)},
+                     {"bitmap", m.bitmap},
+                     {"right", m.right},
+                     {"custom", m.custom}});
   return {{"pendingPrompt", l.pendingPrompt},
           {"title", U8(l.title)},
           {"appName", U8(l.appName)},
@@ -96,20 +98,33 @@ Json LauncherJson(const LauncherState& l) {
           {"hallArgs", U8(l.hallArgs)},
           {"firstPageUrl", U8(l.firstPageUrl)},
           {"imWindow",
-           {{"x", l.im.x}, {"y", l.im.y}, {"w", l.im.w}, {"h", l.im.h}, {"frameColour", l.im.frameColour},
-            {"captionColour", l.im.captionColour}, {"font", U8(l.im.font)},
-            {"captionSuffix", U8(l.im.captionSuffix)}, {"titleImage", U8(l.im.titleImage)},
-            {"closeNormal", U8(l.im.closeNormal)}, {"closeHover", U8(l.im.closeHover)},
-            {"closeX", l.im.closeX}, {"closeY", l.im.closeY}}},
+           {{"x", l.im.x},
+            {"y", l.im.y},
+            {"w", l.im.w},
+            {"h", l.im.h},
+            {"frameColour", l.im.frameColour},
+            {"captionColour", l.im.captionColour},
+            {"font", U8(l.im.font)},
+            {"captionSuffix", U8(l.im.captionSuffix)},
+            {"titleImage", U8(l.im.titleImage)},
+            {"closeNormal", U8(l.im.closeNormal)},
+            {"closeHover", U8(l.im.closeHover)},
+            {"closeX", l.im.closeX},
+            {"closeY", l.im.closeY}}},
           {"infoServer",
-           {{"url", U8(l.infoServer.url)}, {"serverParam1", U8(l.infoServer.serverParam1)},
-            {"serverParam2", U8(l.infoServer.serverParam2)}, {"statusKey", U8(l.infoServer.statusKey)},
+           {{"url", U8(l.infoServer.url)},
+            {"serverParam1", U8(l.infoServer.serverParam1)},
+            {"serverParam2", U8(l.infoServer.serverParam2)},
+            {"statusKey", U8(l.infoServer.statusKey)},
             {"expectedStatus", U8(l.infoServer.expectedStatus)},
             {"signTemplate", U8(l.infoServer.signTemplate)},
-            {"userNameKey", U8(l.infoServer.userNameKey)}, {"logoffKey", U8(l.infoServer.logoffKey)},
+            {"userNameKey", U8(l.infoServer.userNameKey)},
+            {"logoffKey", U8(l.infoServer.logoffKey)},
             {"currentServerKey", U8(l.infoServer.currentServerKey)},
-            {"listNameKey", U8(l.infoServer.listNameKey)}, {"listUrlKey", U8(l.infoServer.listUrlKey)},
-            {"imUrlKey", U8(l.infoServer.imUrlKey)}, {"loginFlagKey", U8(l.infoServer.loginFlagKey)}}},
+            {"listNameKey", U8(l.infoServer.listNameKey)},
+            {"listUrlKey", U8(l.infoServer.listUrlKey)},
+            {"imUrlKey", U8(l.infoServer.imUrlKey)},
+            {"loginFlagKey", U8(l.infoServer.loginFlagKey)}}},
           {"bossKey", l.bossKey},
           {"bossKeyEnabled", l.bossKeyEnabled},
           {"appAutoStart", l.appAutoStart},
@@ -148,35 +163,46 @@ Json MainWindowJson(const MainWindow& m) {
 }
 
 Json ControlJson(const FrameControl& c, Ui::FakeUi& ui, bool hotkey) {
-  Json out = {{"id", c.id}, {"rect", RectJson(c.rect)}, {"font", U8(c.font)},
-              {"textColour", c.textColour}, {"size", c.size}, {"backColour", c.backColour}};
-  if (hotkey)
-    out["hotkey"] = CodeFromHotKey(ui.GetHotkey(c.control));
+  Json out = {{"id", c.id},     {"rect", RectJson(c.rect)},  {"font", U8(c.font)}, {"textColour", c.textColour},
+              {"size", c.size}, {"backColour", c.backColour}};
+  if (hotkey) out["hotkey"] = CodeFromHotKey(ui.GetHotkey(c.control));
   return out;
 }
 
 Json FrameJson(FrameWindow* f, Ui::FakeUi& ui) {
-  if (f == nullptr)
-    return nullptr;
+  if (f == nullptr) return nullptr;
   Ui::FakeWindow* window = ui.Find(f->window);
   Json buttons = Json::array(), labels = Json::array(), combos = Json::array(), checks = Json::array(),
        hotkeys = Json::array(), bars = Json::array();
   for (const FrameButton& b : f->buttons)
-    buttons.push_back({{"kind", b.kind}, {"rect", RectJson(b.rect)}, {"normal", Image(b.normal)},
-                       {"hover", Image(b.hover)}, {"pressed", Image(b.pressed)}, {"cursor", b.cursor},
+    buttons.push_back({{"kind", b.kind},
+                       {"rect", RectJson(b.rect)},
+                       {"normal", Image(b.normal)},
+                       {"hover", Image(b.hover)},
+                       {"pressed", Image(b.pressed)},
+                       {"cursor", b.cursor},
                        {"hasClickHandler", b.button != nullptr && b.button->clickHandlerKey != 0}});
   for (const FrameLabel& l : f->labels)
-    labels.push_back({{"id", l.id}, {"rect", RectJson(l.rect)}, {"font", U8(l.font)}, {"text", U8(l.text)},
-                      {"colour", l.colour}, {"size", l.size}, {"align", l.align}});
-  for (const FrameControl& c : f->comboBoxes)
-    combos.push_back(ControlJson(c, ui, false));
+    labels.push_back({{"id", l.id},
+                      {"rect", RectJson(l.rect)},
+                      {"font", U8(l.font)},
+                      {"text", U8(l.text)},
+                      {"colour", l.colour},
+                      {"size", l.size},
+                      {"align", l.align}});
+  for (const FrameControl& c : f->comboBoxes) combos.push_back(ControlJson(c, ui, false));
   for (const FrameCheck& c : f->checkBoxes)
     checks.push_back({{"id", c.id}, {"rect", RectJson(c.rect)}, {"checked", ui.GetCheck(c.control)}});
-  for (const FrameControl& c : f->hotkeyBoxes)
-    hotkeys.push_back(ControlJson(c, ui, true));
+  for (const FrameControl& c : f->hotkeyBoxes) hotkeys.push_back(ControlJson(c, ui, true));
   for (const FrameProgressBar& p : f->progressBars)
-    bars.push_back({{"id", p.id}, {"rect", RectJson(p.rect)}, {"font", U8(p.font)}, {"colour", p.colour},
-                    {"size", p.size}, {"align", p.align}, {"fill", Image(p.fill)}, {"track", Image(p.track)},
+    bars.push_back({{"id", p.id},
+                    {"rect", RectJson(p.rect)},
+                    {"font", U8(p.font)},
+                    {"colour", p.colour},
+                    {"size", p.size},
+                    {"align", p.align},
+                    {"fill", Image(p.fill)},
+                    {"track", Image(p.track)},
                     {"fraction", p.fraction}});
   return {{"id", f->id},
           {"title", window != nullptr ? U8(WString(window->title.c_str())) : std::string()},
@@ -214,8 +240,7 @@ bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options) {
     options.embedded = false;
   } else if (arg == "--click" && hasValue) {
     int frame = 0, index = 0;
-    if (std::sscanf(argv[++i], "%d:%d", &frame, &index) != 2)
-      return false;
+    if (std::sscanf(argv[++i], "%d:%d", &frame, &index) != 2) return false;
     options.clicks.emplace_back(frame, index);
   } else if (!arg.empty() && arg[0] != '-' && options.scriptDir.empty()) {
     options.scriptDir = arg;
@@ -262,8 +287,7 @@ bool RunSession::Start() {
 
 std::vector<std::string> RunSession::Log() const {
   std::vector<std::string> lines;
-  for (const std::u16string& line : headless.log)
-    lines.push_back(WideToUtf8String(line.c_str()));
+  for (const std::u16string& line : headless.log) lines.push_back(WideToUtf8String(line.c_str()));
   return lines;
 }
 
@@ -281,12 +305,10 @@ int RunCommand(int argc, char** argv) {
   int exitCode = 1;
   {
     RunSession session(options);
-    if (!session.Start() && session.shell == nullptr)
-      return 1;
+    if (!session.Start() && session.shell == nullptr) return 1;
     Shell* shell = session.shell;
     Json frames = Json::array();
-    for (int i = 0; i < kFrameCount; i++)
-      frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), session.ui));
+    for (int i = 0; i < kFrameCount; i++) frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), session.ui));
     Json out = {{"launcher", LauncherJson(shell->launcher)},
                 {"mainWindow", MainWindowJson(shell->mainWindow)},
                 {"frames", frames},

@@ -16,7 +16,7 @@ struct RunOptions {
   std::string cmd, exe = "launcher.exe", home, scriptDir;
   int screenW = 1920, screenH = 1080;
   bool embedded = true;
-  std::vector<std::pair<int, int>> clicks;   // frame, button index
+  std::vector<std::pair<int, int>> clicks; // frame, button index
 };
 
 // Takes the run option at argv[i] (moving i past its value); false when it is not one.

@@ -18,8 +18,7 @@ namespace {
 
 int PrintError(const char16_t* text, void*, bool lineEnd) {
   std::fputs(WideToUtf8String(text).c_str(), stderr);
-  if (lineEnd)
-    std::fputs("\n", stderr);
+  if (lineEnd) std::fputs("\n", stderr);
   return 0;
 }
 
@@ -28,12 +27,11 @@ int Discard(const char16_t*, void*, bool) { return 0; }
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "run") == 0)
-    return RunCommand(argc - 2, argv + 2);
-  if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
-    return RenderCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return RunCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc - 2, argv + 2);
   if (argc != 3 || std::strcmp(argv[1], "check") != 0) {
-    std::fprintf(stderr, "usage: zolva-script check FILE.lua | run [options] [SCRIPT_DIR] | render [options] --out FILE.png\n");
+    std::fprintf(stderr,
+                 "usage: zolva-script check FILE.lua | run [options] [SCRIPT_DIR] | render [options] --out FILE.png\n");
     return 2;
   }
   // Errors go to standard error once; the trace channel stays quiet.
@@ -50,7 +48,6 @@ int main(int argc, char** argv) {
   }
   manager.RunBuffer(block, kScriptDiscardResult);
   const bool failed = manager.GetLastErrorText()[0] != 0;
-  if (!failed)
-    std::printf("%s: ok\n", argv[2]);
+  if (!failed) std::printf("%s: ok\n", argv[2]);
   return failed ? 1 : 0;
 }

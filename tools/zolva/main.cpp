@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: zolva [arguments for the launcher script]\n"
-                  "Runs the game client with its built-in skin and launcher script.\n");
+      std::printf(
+          "usage: zolva [arguments for the launcher script]\n"
+          "Runs the game client with its built-in skin and launcher script.\n");
       return 0;
     }
     commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
@@ -48,8 +49,7 @@ int main(int argc, char** argv) {
   }
   Zolva::Ui::GtkUi ui;
   Zolva::Shell* shell = Zolva::CreateShell(ui);
-  if (shell == nullptr)
-    return 1;
+  if (shell == nullptr) return 1;
   shell->options.commandLine = Text(commandLine);
   shell->options.modulePath = Text(std::filesystem::canonical("/proc/self/exe", error).string());
   shell->options.useEmbeddedScripts = true;

@@ -11,14 +11,14 @@ using Arguments = std::vector<std::string>;
 
 // Exit codes of every command.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;   // bad input or a failed operation
-inline constexpr int kExitUsage = 2;     // wrong arguments
+inline constexpr int kExitFailure = 1; // bad input or a failed operation
+inline constexpr int kExitUsage = 2; // wrong arguments
 
 struct Command {
   const char* name;
-  const char* synopsis;   // the arguments, as shown in the usage line
-  const char* summary;    // one line for the overview
-  const char* details;    // the rest of the command's --help text
+  const char* synopsis; // the arguments, as shown in the usage line
+  const char* summary; // one line for the overview
+  const char* details; // the rest of the command's --help text
   int (*run)(const Arguments& arguments);
 };
 
@@ -29,14 +29,14 @@ struct CommandGroup {
 
 CommandGroup CompressionCommands();
 CommandGroup DigestCommands();
-CommandGroup StorageCommands();   // pack, manifest (PackCommands.cpp)
-CommandGroup NetCommands();       // fetch, download (FetchCommand.cpp)
+CommandGroup StorageCommands(); // pack, manifest (PackCommands.cpp)
+CommandGroup NetCommands(); // fetch, download (FetchCommand.cpp)
 
 // Options (known by name) and positional arguments; "--" ends the options.
 struct ParsedArguments {
   std::vector<std::string> flags;
   Arguments positionals;
-  std::string unknownFlag;   // the first option that is not known, if any
+  std::string unknownFlag; // the first option that is not known, if any
   bool Has(const char* flag) const;
 };
 ParsedArguments ParseArguments(const Arguments& arguments, const std::vector<std::string>& knownFlags);

@@ -41,23 +41,18 @@ int RunCompress(const Arguments& arguments) {
   const ParsedArguments parsed = ParseArguments(arguments, {"--lzma"});
   if (!parsed.unknownFlag.empty())
     return UsageError(CompressCommand(), ("unknown option " + parsed.unknownFlag).c_str());
-  if (parsed.positionals.size() != 2)
-    return UsageError(CompressCommand(), "needs IN and OUT");
+  if (parsed.positionals.size() != 2) return UsageError(CompressCommand(), "needs IN and OUT");
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
 
   MemoryBlock block;
   std::string problem;
-  if (!ReadWholeInput(in, block, problem))
-    return Fail("compress", in, problem);
-  if (!CompressBlock(block, parsed.Has("--lzma")))
-    return Fail("compress", in, "compression failed");
+  if (!ReadWholeInput(in, block, problem)) return Fail("compress", in, problem);
+  if (!CompressBlock(block, parsed.Has("--lzma"))) return Fail("compress", in, "compression failed");
 
   OutputFile output;
-  if (!output.Create(out))
-    return Fail("compress", out, "cannot create");
-  if (!output.Write(block.Data(), block.Size()) || !output.Commit())
-    return Fail("compress", out, "cannot write");
+  if (!output.Create(out)) return Fail("compress", out, "cannot create");
+  if (!output.Write(block.Data(), block.Size()) || !output.Commit()) return Fail("compress", out, "cannot write");
   return kExitOk;
 }
 
@@ -74,8 +69,7 @@ bool ReadSource(void* context, void* buffer, _dword& length) {
     const _dword take = length < source.prefixLength ? length : source.prefixLength;
     const _byte* from = source.prefix;
     _byte* to = static_cast<_byte*>(buffer);
-    for (_dword i = 0; i < take; ++i)
-      to[i] = from[i];
+    for (_dword i = 0; i < take; ++i) to[i] = from[i];
     source.prefix += take;
     source.prefixLength -= take;
     length = take;
@@ -100,56 +94,44 @@ bool WriteTarget(void* context, void* buffer, _dword& length) {
 
 int RunExpand(const Arguments& arguments) {
   const ParsedArguments parsed = ParseArguments(arguments, {});
-  if (!parsed.unknownFlag.empty())
-    return UsageError(ExpandCommand(), ("unknown option " + parsed.unknownFlag).c_str());
-  if (parsed.positionals.size() != 2)
-    return UsageError(ExpandCommand(), "needs IN and OUT");
+  if (!parsed.unknownFlag.empty()) return UsageError(ExpandCommand(), ("unknown option " + parsed.unknownFlag).c_str());
+  if (parsed.positionals.size() != 2) return UsageError(ExpandCommand(), "needs IN and OUT");
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
 
   File input;
-  if (!input.OpenRead(Wide(in)))
-    return Fail("expand", in, "cannot open");
+  if (!input.OpenRead(Wide(in))) return Fail("expand", in, "cannot open");
   _byte header[kCompressedHeaderSize];
   _dword headerLength = 0;
-  if (!input.Read(header, sizeof header, &headerLength))
-    return Fail("expand", in, "cannot read");
+  if (!input.Read(header, sizeof header, &headerLength)) return Fail("expand", in, "cannot read");
 
   OutputFile output;
-  if (!output.Create(out))
-    return Fail("expand", out, "cannot create");
+  if (!output.Create(out)) return Fail("expand", out, "cannot create");
 
   if (IsCompressed(header, headerLength)) {
     ExpandSource source{&input, header, headerLength};
     ExpandTarget target{&output, false};
     if (!ExpandStream(ReadSource, &source, WriteTarget, &target)) {
-      if (target.writeFailed)
-        return Fail("expand", out, "cannot write");
+      if (target.writeFailed) return Fail("expand", out, "cannot write");
       return Fail("expand", in, "damaged or truncated compressed data, or a wrong size in its header");
     }
   } else {
     // Not a compressed buffer: the content passes through unchanged.
     std::vector<_byte> piece(kPieceSize);
     _dword got = headerLength;
-    if (!output.Write(header, got))
-      return Fail("expand", out, "cannot write");
+    if (!output.Write(header, got)) return Fail("expand", out, "cannot write");
     do {
-      if (!input.Read(piece.data(), kPieceSize, &got))
-        return Fail("expand", in, "cannot read");
-      if (!output.Write(piece.data(), got))
-        return Fail("expand", out, "cannot write");
+      if (!input.Read(piece.data(), kPieceSize, &got)) return Fail("expand", in, "cannot read");
+      if (!output.Write(piece.data(), got)) return Fail("expand", out, "cannot write");
     } while (got > 0);
   }
   input.Close();
-  if (!output.Commit())
-    return Fail("expand", out, "cannot write");
+  if (!output.Commit()) return Fail("expand", out, "cannot write");
   return kExitOk;
 }
 
 } // namespace
 
-CommandGroup CompressionCommands() {
-  return {kCommands, sizeof kCommands / sizeof kCommands[0]};
-}
+CommandGroup CompressionCommands() { return {kCommands, sizeof kCommands / sizeof kCommands[0]}; }
 
 } // namespace ZPack

@@ -28,8 +28,7 @@ const Command kCommands[] = {
      "read to its end.\n",
      RunDigest},
     {"md5", "FILE...", "print the standard MD5 of each file, as md5sum does",
-     "Each line is 32 lower-case hexadecimal digits in byte order, two spaces and the path.\n",
-     RunMd5},
+     "Each line is 32 lower-case hexadecimal digits in byte order, two spaces and the path.\n", RunMd5},
 };
 
 // Reads the input in 64 KiB pieces to its end (a pipe or a device has no size to ask for) and
@@ -38,23 +37,19 @@ const Command kCommands[] = {
 template <typename Consumer>
 const char* ForEachPiece(const std::string& path, Consumer consume) {
   File file;
-  if (!file.OpenRead(Wide(path)))
-    return "cannot open";
+  if (!file.OpenRead(Wide(path))) return "cannot open";
   std::vector<_byte> piece(kPieceSize), next(kPieceSize);
   _dword count = 0;
-  if (!file.Read(piece.data(), kPieceSize, &count))
-    return "cannot read";
+  if (!file.Read(piece.data(), kPieceSize, &count)) return "cannot read";
   _qword done = 0;
   for (;;) {
     _dword nextCount = 0;
-    if (count == kPieceSize && !file.Read(next.data(), kPieceSize, &nextCount))
-      return "cannot read";
+    if (count == kPieceSize && !file.Read(next.data(), kPieceSize, &nextCount)) return "cannot read";
     const bool last = nextCount == 0;
     // Only the last piece's total matters: earlier pieces are whole 64-byte blocks, unpadded.
     consume(piece.data(), count, last ? done + count : done + count + nextCount);
     done += count;
-    if (last)
-      return nullptr;
+    if (last) return nullptr;
     piece.swap(next);
     count = nextCount;
   }
@@ -62,10 +57,8 @@ const char* ForEachPiece(const std::string& path, Consumer consume) {
 
 int DigestFiles(const Command& command, const Arguments& arguments, bool chunked) {
   const ParsedArguments parsed = ParseArguments(arguments, {});
-  if (!parsed.unknownFlag.empty())
-    return UsageError(command, ("unknown option " + parsed.unknownFlag).c_str());
-  if (parsed.positionals.empty())
-    return UsageError(command, "needs at least one FILE");
+  if (!parsed.unknownFlag.empty()) return UsageError(command, ("unknown option " + parsed.unknownFlag).c_str());
+  if (parsed.positionals.empty()) return UsageError(command, "needs at least one FILE");
   int status = kExitOk;
   for (const std::string& path : parsed.positionals) {
     Digest digest;
@@ -79,9 +72,7 @@ int DigestFiles(const Command& command, const Arguments& arguments, bool chunked
       });
     } else {
       Md5Builder builder;
-      problem = ForEachPiece(path, [&](const _byte* data, _dword count, _qword) {
-        builder.Append(data, count);
-      });
+      problem = ForEachPiece(path, [&](const _byte* data, _dword count, _qword) { builder.Append(data, count); });
       digest = builder.Finish();
     }
     if (problem != nullptr) {
@@ -95,18 +86,12 @@ int DigestFiles(const Command& command, const Arguments& arguments, bool chunked
   return status;
 }
 
-int RunDigest(const Arguments& arguments) {
-  return DigestFiles(kCommands[0], arguments, true);
-}
+int RunDigest(const Arguments& arguments) { return DigestFiles(kCommands[0], arguments, true); }
 
-int RunMd5(const Arguments& arguments) {
-  return DigestFiles(kCommands[1], arguments, false);
-}
+int RunMd5(const Arguments& arguments) { return DigestFiles(kCommands[1], arguments, false); }
 
 } // namespace
 
-CommandGroup DigestCommands() {
-  return {kCommands, sizeof kCommands / sizeof kCommands[0]};
-}
+CommandGroup DigestCommands() { return {kCommands, sizeof kCommands / sizeof kCommands[0]}; }
 
 } // namespace ZPack

@@ -55,12 +55,12 @@ bool InSelection(const char16_t* group, const char16_t* wanted) {
 struct PresentCheck {
   IResourceManager* manager;
   const char16_t* wanted;
-  bool packRecordsDigests;   // a pack keeps the digest it was written with; a folder computes one
+  bool packRecordsDigests; // a pack keeps the digest it was written with; a folder computes one
   std::size_t damaged = 0;
   std::size_t unchecked = 0;
 
-  static bool Visit(const char16_t* name, int length, int, const ResourceInfo& info, const char16_t* group,
-                    void* user1, void*) {
+  static bool Visit(const char16_t* name, int length, int, const ResourceInfo& info, const char16_t* group, void* user1,
+                    void*) {
     PresentCheck& self = *static_cast<PresentCheck*>(user1);
     if (!InSelection(group, self.wanted) || info.IsZero()) return true;
     WString normalized = NormalizeResourceName(name);
@@ -74,7 +74,7 @@ struct PresentCheck {
       const Digest digest = DigestBuffer(block.Data(), block.Size());
       good = digest == info || (!stored.IsZero() && digest == stored);
       if (!good && stored.IsZero() && block.Size() != _dword(length)) {
-        ++self.unchecked;   // stored expanded in a folder: nothing to compare it with
+        ++self.unchecked; // stored expanded in a folder: nothing to compare it with
         return true;
       }
     }
@@ -125,7 +125,8 @@ int RunDownload(const Arguments& arguments) {
   std::string packUrl = options.Last("--pack");
   if (manifestPath.empty() || packUrl.empty()) return UsageError(command, "needs --manifest and --pack");
   if (!IsWebUrlText(packUrl)) return UsageError(command, "--pack must be an http:// or https:// URL");
-  if (options.Has("--into") && options.Has("--into-pack")) return UsageError(command, "--into and --into-pack exclude each other");
+  if (options.Has("--into") && options.Has("--into-pack"))
+    return UsageError(command, "--into and --into-pack exclude each other");
   int selections = int(options.Has("--group")) + int(parsed.Has("--needed")) + int(parsed.Has("--all"));
   if (selections > 1) return UsageError(command, "choose one of --group, --needed and --all");
   long connections = 2;
@@ -163,13 +164,16 @@ int RunDownload(const Arguments& arguments) {
     if (archive == nullptr) return Refuse(path, "cannot open the pack");
   } else {
     std::string folder = options.Has("--into") ? options.Last("--into") : std::string(".");
-    if (session.manager->CreateDiskArchive(u"", Wide(folder)) == nullptr) return Refuse(folder, "cannot use the folder");
+    if (session.manager->CreateDiskArchive(u"", Wide(folder)) == nullptr)
+      return Refuse(folder, "cannot use the folder");
   }
 
   const std::string wantedGroup = options.Last("--group");
   const WString wanted = Wide(wantedGroup);
   PresentCheck present{session.manager,
-                       options.Has("--group") ? wanted.CStr() : parsed.Has("--needed") ? u"needed" : nullptr,
+                       options.Has("--group")   ? wanted.CStr()
+                       : parsed.Has("--needed") ? u"needed"
+                                                : nullptr,
                        options.Has("--into-pack")};
   session.manifest->Enumerate(PresentCheck::Visit, &present, nullptr);
 
@@ -179,7 +183,7 @@ int RunDownload(const Arguments& arguments) {
   // The served pack's scrambling is its own; --password belongs to the pack written here.
   session.downloader->SetSourcePassword(Wide(options.Last("--pack-password")));
   for (long i = 0; i < connections; ++i) session.downloader->CreateWebDownloader(Wide(root));
-  session.downloader->CreateWebDownloader(u"");   // resources named by absolute URL
+  session.downloader->CreateWebDownloader(u""); // resources named by absolute URL
   session.downloader->CreateFullTask();
   session.task = session.downloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
   if (options.Has("--group"))
@@ -190,7 +194,8 @@ int RunDownload(const Arguments& arguments) {
     session.task->AddAll();
   DownloadTask* task = static_cast<DownloadTask*>(session.task);
   std::size_t alreadyPresent = 0;
-  for (DownloadRes* res : task->Resources()) alreadyPresent += res->IsComplete() && res->mLength == 0 && res->mInfo.IsZero() ? 1 : 0;
+  for (DownloadRes* res : task->Resources())
+    alreadyPresent += res->IsComplete() && res->mLength == 0 && res->mInfo.IsZero() ? 1 : 0;
 
   auto start = std::chrono::steady_clock::now();
   session.task->Resume();
@@ -230,7 +235,8 @@ int RunDownload(const Arguments& arguments) {
   std::size_t missing = 0;
   for (const WString& name : task->RefusedNames()) {
     if (missing++ < 10)
-      std::fprintf(stderr, "zpack download: %s: refused: the name would leave the destination\n", name.ToUtf8().c_str());
+      std::fprintf(stderr, "zpack download: %s: refused: the name would leave the destination\n",
+                   name.ToUtf8().c_str());
   }
   for (DownloadRes* res : task->Resources())
     if (!session.manager->Exists(res->mName)) {
@@ -238,7 +244,8 @@ int RunDownload(const Arguments& arguments) {
     }
   _dword fetched = session.downloader->GetTotalBytes();
   const std::size_t listed = std::size_t(session.task->GetResourceCount()) + task->RefusedNames().size();
-  std::printf("%zu of %zu resources verified and stored (%zu already present", listed - missing, listed, alreadyPresent);
+  std::printf("%zu of %zu resources verified and stored (%zu already present", listed - missing, listed,
+              alreadyPresent);
   if (present.unchecked > 0) std::printf(", %zu of them stored expanded and not checked", present.unchecked);
   if (present.damaged > 0) std::printf(", %zu damaged copies fetched again", present.damaged);
   std::printf("), %s fetched in %.2f s", ByteText(fetched).c_str(), seconds);

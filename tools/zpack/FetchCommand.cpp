@@ -23,8 +23,7 @@ const Command kCommands[] = {
     {"fetch", "URL OUT [--header \"Name: value\"]... [--cookie TEXT] [--retries N] [--stall-timeout S]",
      "download one URL (http or https) into a file",
      "  --header \"Name: value\"   an extra request header (repeatable)\n"
-     "  --cookie TEXT            sent as the Cookie header; never printed\n"
-     ZPACK_GIVE_UP_HELP
+     "  --cookie TEXT            sent as the Cookie header; never printed\n" ZPACK_GIVE_UP_HELP
      "\nOUT appears only once the body is complete; a device or pipe (such as /dev/null) is\n"
      "written as it stands.\n"
      "Failed attempts are retried once a second, resuming after the bytes already received;\n"
@@ -46,8 +45,7 @@ const Command kCommands[] = {
      "  --all               every resource (the default)\n"
      "  --connections N     parallel connections to the pack (1 to 16, default 2)\n"
      "  --password P        the password of the pack given with --into-pack\n"
-     "  --pack-password P   the password the pack on the server is scrambled with (default: none)\n"
-     ZPACK_GIVE_UP_HELP
+     "  --pack-password P   the password the pack on the server is scrambled with (default: none)\n" ZPACK_GIVE_UP_HELP
      "\nEvery resource is checked against the manifest's digest and fetched again when it does\n"
      "not match. Resources already present are checked too: a damaged copy is fetched again; a\n"
      "copy stored expanded in a folder cannot be compared and is kept. A manifest name that\n"
@@ -137,7 +135,7 @@ private:
   std::string mPath;
   OutputFile mOutput;
   std::vector<_byte> mBatch;
-  _int64 mPassedOn = 0;   // bytes handed to OUT
+  _int64 mPassedOn = 0; // bytes handed to OUT
   std::chrono::steady_clock::time_point mFlushed = std::chrono::steady_clock::now();
   std::atomic<_int64> mSize{0};
   std::atomic<bool> mFailed{false};
@@ -245,7 +243,7 @@ int RunFetch(const Arguments& arguments) {
     for (int i = 0; i < 10 && readWebProgress(&progress) != 1.0f && !Interrupted(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  worker->Stop();   // the sink may be committed only after this
+  worker->Stop(); // the sink may be committed only after this
   worker.reset();
   releaseWebHandle(handle);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -63,8 +63,8 @@ struct GiveUpRules {
 };
 // The option names, for TakeValues, and their --help lines.
 inline const std::vector<std::string> kGiveUpOptions = {"--retries", "--stall-timeout"};
-#define ZPACK_GIVE_UP_HELP                                                                          \
-  "  --retries N         give up after N failed attempts or re-fetches (default 5)\n"              \
+#define ZPACK_GIVE_UP_HELP                                                            \
+  "  --retries N         give up after N failed attempts or re-fetches (default 5)\n" \
   "  --stall-timeout S   give up when less than 1 KiB arrives within S seconds (default 30)\n"
 // Reads the options; false with a problem text when a value is not a positive number.
 bool ReadGiveUpRules(const ValueOptions& options, GiveUpRules& rules, std::string& problem);

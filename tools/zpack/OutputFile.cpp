@@ -57,7 +57,7 @@ void RemoveTemporaries() {
 #ifdef _WIN32
 BOOL WINAPI OnConsoleEvent(DWORD) {
   RemoveTemporaries();
-  return FALSE;   // the default handling ends the process
+  return FALSE; // the default handling ends the process
 }
 #else
 void OnEndingSignal(int number) {
@@ -155,8 +155,8 @@ bool OutputFile::Create(const std::string& path) {
     std::string temporary = path + RandomSuffix();
     Zolva::WString wideTemporary = Wide(temporary);
     // CREATE_NEW fails on anything already there, a link included.
-    HANDLE handle = CreateFileW(WidePath(wideTemporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(WidePath(wideTemporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return false;

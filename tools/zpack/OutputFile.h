@@ -38,7 +38,7 @@ private:
   bool CloseHandle();
 
   bool mDirect = false;
-  std::string mTemporary;   // empty unless a temporary file exists
+  std::string mTemporary; // empty unless a temporary file exists
   std::string mFinal;
 #ifdef _WIN32
   void* mHandle = nullptr;

@@ -237,7 +237,8 @@ int PackCreate(Session& session, const Options& options) {
   if (!options.slots.empty()) {
     char* end = nullptr;
     slots = std::strtol(options.slots.c_str(), &end, 10);
-    if (end == options.slots.c_str() || *end != 0 || slots < 1) return UsageError(PackCommand(), "--slots needs a number");
+    if (end == options.slots.c_str() || *end != 0 || slots < 1)
+      return UsageError(PackCommand(), "--slots needs a number");
   }
   ClearEngineMessage();
   std::error_code error;
@@ -258,12 +259,15 @@ int PackAdd(Session& session, const Options& options) {
   IDataArchive* pack = session.Open(p[1], true);
   if (pack == nullptr) return Fail("pack", p[1], "cannot open for writing");
   WString source = Wide(p[3]);
-  std::vector<std::pair<WString, WString>> files;   // resource name, file path
+  std::vector<std::pair<WString, WString>> files; // resource name, file path
   if (DirectoryExists(source)) {
     std::vector<WString> relative;
-    EnumerateFiles(source, [](const char16_t* name, void* context, void*) {
-      static_cast<std::vector<WString>*>(context)->emplace_back(name);
-    }, &relative, true);
+    EnumerateFiles(
+        source,
+        [](const char16_t* name, void* context, void*) {
+          static_cast<std::vector<WString>*>(context)->emplace_back(name);
+        },
+        &relative, true);
     for (const WString& name : relative) {
       WString resource = Wide(p[2]);
       if (!resource.IsEmpty()) resource.AppendChar(u'\\');
@@ -379,8 +383,9 @@ int PackVerify(Session& session, const Options& options) {
     }
   }
   if (refused > 0)
-    return Refuse(p[1], std::to_string(refused) + " damaged slots" +
-                            (bad > 0 ? " and " + std::to_string(bad) + " resources that do not match their digest" : ""));
+    return Refuse(p[1],
+                  std::to_string(refused) + " damaged slots" +
+                      (bad > 0 ? " and " + std::to_string(bad) + " resources that do not match their digest" : ""));
   if (bad > 0) return Refuse(p[1], std::to_string(bad) + " resources do not match their digest");
   return kExitOk;
 }
@@ -435,8 +440,8 @@ bool LoadManifest(const std::string& path, ResourceManifest& manifest) {
 
 bool ListEntry(const char16_t* name, int length, int offset, const ResourceInfo& info, const char16_t* group, void*,
                void*) {
-  std::printf("%s\t%d\t%d\t%s\t%s\n", WString(name).ToUtf8().c_str(), length, offset, DigestToText(info).ToUtf8().c_str(),
-              WString(group).ToUtf8().c_str());
+  std::printf("%s\t%d\t%d\t%s\t%s\n", WString(name).ToUtf8().c_str(), length, offset,
+              DigestToText(info).ToUtf8().c_str(), WString(group).ToUtf8().c_str());
   return true;
 }
 
@@ -450,7 +455,8 @@ int RunManifest(const Arguments& arguments) {
   const bool listing = sub == "list";
   if (!listing && sub != "to-text" && sub != "to-bin")
     return UsageError(ManifestCommand(), ("unknown subcommand " + sub).c_str());
-  if (p.size() != (listing ? 2u : 3u)) return UsageError(ManifestCommand(), listing ? "list needs IN" : "needs IN and OUT");
+  if (p.size() != (listing ? 2u : 3u))
+    return UsageError(ManifestCommand(), listing ? "list needs IN" : "needs IN and OUT");
   ResourceManifest manifest;
   ClearEngineMessage();
   if (!LoadManifest(p[1], manifest)) return Fail("manifest", p[1], "cannot read a manifest with entries");

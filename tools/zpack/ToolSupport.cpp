@@ -16,8 +16,8 @@ using namespace Zolva;
 
 namespace {
 
-std::u16string gEngineLine;      // the line being assembled
-std::u16string gEngineMessage;   // the last complete failure line
+std::u16string gEngineLine; // the line being assembled
+std::u16string gEngineMessage; // the last complete failure line
 
 int CaptureLine(const char16_t* text, void*, bool lineEnd) {
   gEngineLine += text;
@@ -46,19 +46,15 @@ void ClearEngineMessage() {
 
 int Fail(const char* command, const std::string& subject, const std::string& problem) {
   std::string line = std::string("zpack ") + command + ": ";
-  if (!subject.empty())
-    line += subject + ": ";
+  if (!subject.empty()) line += subject + ": ";
   line += problem;
-  if (!gEngineMessage.empty())
-    line += " (" + WString(gEngineMessage.c_str()).ToUtf8() + ")";
+  if (!gEngineMessage.empty()) line += " (" + WString(gEngineMessage.c_str()).ToUtf8() + ")";
   std::fprintf(stderr, "%s\n", RedactUrl(line).c_str());
   ClearEngineMessage();
   return kExitFailure;
 }
 
-WString Wide(const std::string& utf8) {
-  return WString::FromUtf8(utf8.c_str(), int(utf8.size()));
-}
+WString Wide(const std::string& utf8) { return WString::FromUtf8(utf8.c_str(), int(utf8.size())); }
 
 bool ReadWholeInput(const std::string& path, MemoryBlock& block, std::string& problem) {
   File file;
@@ -104,7 +100,8 @@ const char* ResourceNameProblem(const std::string& name) {
     std::size_t count = 0;
     for (; digits[count] != 0; ++count) {
       const char16_t c = digits[count];
-      if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return "is a key name with a character that is not a hexadecimal digit";
+      if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+        return "is a key name with a character that is not a hexadecimal digit";
     }
     if (count > 32) return "is a key name longer than 32 digits";
     if (count > 24 && NameKeyFromText(digits).mWords[3] != 0)

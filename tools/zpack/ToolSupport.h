@@ -4,7 +4,9 @@
 #include "Common/WString.h"
 #include "Platform/File.h"
 
-namespace Zolva { class MemoryBlock; }
+namespace Zolva {
+class MemoryBlock;
+}
 #include <string>
 
 namespace ZPack {

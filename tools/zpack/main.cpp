@@ -25,8 +25,7 @@ const CommandGroup kGroups[] = {
 const Command* FindCommand(const std::string& name) {
   for (const CommandGroup& group : kGroups)
     for (std::size_t i = 0; i < group.count; ++i)
-      if (name == group.commands[i].name)
-        return &group.commands[i];
+      if (name == group.commands[i].name) return &group.commands[i];
   return nullptr;
 }
 
@@ -40,9 +39,7 @@ void PrintOverview(std::FILE* out) {
                "Exit status: 0 success, 1 bad input or failed operation, 2 wrong arguments.\n");
 }
 
-bool IsHelpFlag(const std::string& argument) {
-  return argument == "--help" || argument == "-h";
-}
+bool IsHelpFlag(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
 // The arguments as UTF-8. Windows passes the real (UTF-16) command line only through the API.
 Arguments CommandLineArguments(int argc, char** argv) {
@@ -54,11 +51,9 @@ Arguments CommandLineArguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   for (int i = 1; wide != nullptr && i < count; ++i)
     arguments.push_back(Zolva::WString(reinterpret_cast<const char16_t*>(wide[i])).ToUtf8());
-  if (wide != nullptr)
-    LocalFree(wide);
+  if (wide != nullptr) LocalFree(wide);
 #else
-  for (int i = 1; i < argc; ++i)
-    arguments.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 #endif
   return arguments;
 }
@@ -67,8 +62,7 @@ Arguments CommandLineArguments(int argc, char** argv) {
 
 bool ParsedArguments::Has(const char* flag) const {
   for (const std::string& present : flags)
-    if (present == flag)
-      return true;
+    if (present == flag) return true;
   return false;
 }
 
@@ -82,8 +76,7 @@ ParsedArguments ParseArguments(const Arguments& arguments, const std::vector<std
       optionsEnded = true;
     } else {
       bool known = false;
-      for (const std::string& flag : knownFlags)
-        known = known || flag == argument;
+      for (const std::string& flag : knownFlags) known = known || flag == argument;
       if (known)
         parsed.flags.push_back(argument);
       else if (parsed.unknownFlag.empty())
@@ -95,14 +88,12 @@ ParsedArguments ParseArguments(const Arguments& arguments, const std::vector<std
 
 void PrintCommandHelp(const Command& command) {
   std::printf("usage: zpack %s %s\n\n%s\n", command.name, command.synopsis, command.summary);
-  if (command.details != nullptr && *command.details != 0)
-    std::printf("\n%s", command.details);
+  if (command.details != nullptr && *command.details != 0) std::printf("\n%s", command.details);
 }
 
 bool HandleHelp(const Command& command, const Arguments& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument == "--")
-      break;
+    if (argument == "--") break;
     if (IsHelpFlag(argument)) {
       PrintCommandHelp(command);
       return true;
@@ -112,8 +103,7 @@ bool HandleHelp(const Command& command, const Arguments& arguments) {
 }
 
 int UsageError(const Command& command, const char* problem) {
-  std::fprintf(stderr, "zpack %s: %s (usage: zpack %s %s)\n", command.name, problem, command.name,
-               command.synopsis);
+  std::fprintf(stderr, "zpack %s: %s (usage: zpack %s %s)\n", command.name, problem, command.name, command.synopsis);
   return kExitUsage;
 }
 
@@ -143,7 +133,6 @@ int main(int argc, char** argv) {
   }
   CaptureEngineOutput();
   arguments.erase(arguments.begin());
-  if (HandleHelp(*command, arguments))
-    return kExitOk;
+  if (HandleHelp(*command, arguments)) return kExitOk;
   return command->run(arguments);
 }

@@ -8,7 +8,7 @@
 namespace Zolva {
 
 namespace {
-constexpr _dword kMaxValueUnits = 1023;   // the value and its terminator fit 1024 units
+constexpr _dword kMaxValueUnits = 1023; // the value and its terminator fit 1024 units
 } // namespace
 
 bool SetEnvText(const char16_t* name, const char16_t* value) {

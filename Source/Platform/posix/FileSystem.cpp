@@ -66,7 +66,8 @@ bool DeleteFile(const char16_t* path) {
 WString GetCurrentDir() {
   std::vector<char> buffer(4096);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return Posix::FromUtf8(buffer.data(), std::char_traits<char>::length(buffer.data()));
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+      return Posix::FromUtf8(buffer.data(), std::char_traits<char>::length(buffer.data()));
     if (errno != ERANGE || buffer.size() >= 1u << 20) return WString();
     buffer.resize(buffer.size() * 2);
   }
@@ -112,17 +113,11 @@ bool ListDirectory(const char16_t* directory, std::vector<DirectoryEntry>& entri
   return true;
 }
 
-bool MakeDirectory(const char16_t* path) {
-  return ::mkdir(Posix::ToNativePath(path).c_str(), 0777) == 0;
-}
+bool MakeDirectory(const char16_t* path) { return ::mkdir(Posix::ToNativePath(path).c_str(), 0777) == 0; }
 
-bool RemoveEmptyDirectory(const char16_t* path) {
-  return ::rmdir(Posix::ToNativePath(path).c_str()) == 0;
-}
+bool RemoveEmptyDirectory(const char16_t* path) { return ::rmdir(Posix::ToNativePath(path).c_str()) == 0; }
 
-bool RemoveLink(const char16_t* path, bool) {
-  return ::unlink(Posix::ToNativePath(path).c_str()) == 0;
-}
+bool RemoveLink(const char16_t* path, bool) { return ::unlink(Posix::ToNativePath(path).c_str()) == 0; }
 
 bool SetNormalAttributes(const char16_t* path) {
   std::string native = Posix::ToNativePath(path);
@@ -185,9 +180,7 @@ bool QueryFreeSpace(const char16_t* directory, _qword& bytes) {
   return true;
 }
 
-bool SetCurrentDir(const char16_t* path) {
-  return ::chdir(Posix::ToNativePath(path).c_str()) == 0;
-}
+bool SetCurrentDir(const char16_t* path) { return ::chdir(Posix::ToNativePath(path).c_str()) == 0; }
 
 } // namespace FileBackend
 

@@ -9,9 +9,7 @@ static_assert(sizeof(pthread_mutex_t) <= 64 && alignof(pthread_mutex_t) <= 8,
               "Lock's storage must hold a pthread_mutex_t");
 
 namespace {
-pthread_mutex_t* Mutex(unsigned char* storage) {
-  return reinterpret_cast<pthread_mutex_t*>(storage);
-}
+pthread_mutex_t* Mutex(unsigned char* storage) { return reinterpret_cast<pthread_mutex_t*>(storage); }
 } // namespace
 
 void Lock::Init() {

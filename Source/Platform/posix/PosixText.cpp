@@ -55,18 +55,40 @@ WString FromUtf8(const char* text, std::size_t length) {
     unsigned char b = *p;
     char32_t c;
     int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { out += u'\xFFFD'; ++p; continue; }
-    if (end - p <= extra) { out += u'\xFFFD'; break; }
+    if (b < 0x80) {
+      c = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      extra = 3;
+    } else {
+      out += u'\xFFFD';
+      ++p;
+      continue;
+    }
+    if (end - p <= extra) {
+      out += u'\xFFFD';
+      break;
+    }
     bool valid = true;
     for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) { valid = false; break; }
+      if ((p[i] & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
       c = (c << 6) | (p[i] & 0x3F);
     }
-    if (!valid) { out += u'\xFFFD'; ++p; continue; }
+    if (!valid) {
+      out += u'\xFFFD';
+      ++p;
+      continue;
+    }
     p += extra + 1;
     if (c >= 0x10000) {
       c -= 0x10000;

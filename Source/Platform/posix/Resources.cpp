@@ -33,8 +33,7 @@ void RegisterEmbeddedResources(EmbeddedResourceTable* table) {
 } // namespace Zolva
 
 // A loaded module answers with its own tables through this name (see LoadResourceBlock).
-extern "C" __attribute__((visibility("default"))) const Zolva::EmbeddedResourceTable*
-ZolvaEmbeddedResources() {
+extern "C" __attribute__((visibility("default"))) const Zolva::EmbeddedResourceTable* ZolvaEmbeddedResources() {
   return Zolva::gTables.load();
 }
 

@@ -23,9 +23,7 @@ bool Exists(const std::string& path) {
 }
 
 // A relative path as an argument that no program can mistake for an option.
-std::string NotAnOption(const std::string& path) {
-  return (!path.empty() && path[0] == '-') ? "./" + path : path;
-}
+std::string NotAnOption(const std::string& path) { return (!path.empty() && path[0] == '-') ? "./" + path : path; }
 
 std::string Absolute(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
@@ -85,12 +83,10 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters) {
 
 // The per-user autostart entry is "<config>/autostart/<valueName>.desktop".
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
-  if (programPath == nullptr || *programPath == 0 || valueName == nullptr || *valueName == 0)
-    return false;
+  if (programPath == nullptr || *programPath == 0 || valueName == nullptr || *valueName == 0) return false;
   WString name(valueName);
   // The value name becomes a file name: it must not lead out of the autostart folder.
-  if (name.FindChar(u'/') >= 0 || name.FindChar(u'\\') >= 0 || name == u"." || name == u"..")
-    return false;
+  if (name.FindChar(u'/') >= 0 || name.FindChar(u'\\') >= 0 || name == u"." || name == u"..") return false;
   WString folder = GetSpecialFolder(SpecialFolder::AppData);
   if (folder.IsEmpty()) return false;
   folder += u"/autostart";
@@ -102,17 +98,14 @@ bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
   return WriteText(BuildDesktopEntry(entry), folder + u"/" + name + u".desktop");
 }
 
-bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory,
-                    const char16_t* shortcutPath, const char16_t* description,
-                    const char16_t* arguments, const char16_t* iconPath) {
-  if (target == nullptr || *target == 0 || shortcutPath == nullptr || *shortcutPath == 0)
-    return false;
+bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,
+                    const char16_t* description, const char16_t* arguments, const char16_t* iconPath) {
+  if (target == nullptr || *target == 0 || shortcutPath == nullptr || *shortcutPath == 0) return false;
   DesktopEntry entry;
   entry.name = description ? description : u"";
   entry.program = NativePath(target);
   entry.arguments = arguments ? arguments : u"";
-  if (workingDirectory != nullptr && *workingDirectory != 0)
-    entry.workingDirectory = NativePath(workingDirectory);
+  if (workingDirectory != nullptr && *workingDirectory != 0) entry.workingDirectory = NativePath(workingDirectory);
   if (iconPath != nullptr && *iconPath != 0) entry.icon = NativePath(iconPath);
   if (!WriteText(BuildDesktopEntry(entry), shortcutPath)) return false;
   // File managers only start entries that are marked executable.

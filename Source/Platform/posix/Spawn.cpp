@@ -21,8 +21,7 @@ void ReapInBackground(pid_t child) {
   try {
     std::thread([child] {
       int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
   } catch (...) {
     // Without a thread the child stays a zombie until this process ends; it still runs.
@@ -62,8 +61,7 @@ bool SpawnDetached(const std::vector<std::string>& arguments, const std::string&
 
   std::vector<char*> argv;
   argv.push_back(program.data());
-  for (std::size_t i = 1; i < arguments.size(); ++i)
-    argv.push_back(const_cast<char*>(arguments[i].c_str()));
+  for (std::size_t i = 1; i < arguments.size(); ++i) argv.push_back(const_cast<char*>(arguments[i].c_str()));
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
@@ -72,8 +70,7 @@ bool SpawnDetached(const std::vector<std::string>& arguments, const std::string&
   posix_spawnattr_init(&attributes);
 
   bool ready = true;
-  if (!directory.empty())
-    ready = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) == 0;
+  if (!directory.empty()) ready = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) == 0;
   // Nothing this process has open leaks into the child.
   ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
 
@@ -84,14 +81,13 @@ bool SpawnDetached(const std::vector<std::string>& arguments, const std::string&
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGCHLD);
-  ready = ready && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-          posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-          posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                    POSIX_SPAWN_SETSID) == 0;
+  ready =
+      ready && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+      posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID) == 0;
 
   pid_t child = -1;
-  int error = ready ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ)
-                    : EINVAL;
+  int error = ready ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ) : EINVAL;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return false;

@@ -73,13 +73,16 @@ std::string DesktopFolder(const std::string& home) {
 std::string FolderPath(SpecialFolder folder) {
   std::string home = HomeFolder();
   switch (folder) {
-    case SpecialFolder::Profile: return home;
-    case SpecialFolder::Desktop: return DesktopFolder(home);
+    case SpecialFolder::Profile:
+      return home;
+    case SpecialFolder::Desktop:
+      return DesktopFolder(home);
     case SpecialFolder::LocalAppData: {
       std::string data = XdgVariable("XDG_DATA_HOME");
       return !data.empty() ? data : (home.empty() ? home : home + "/.local/share");
     }
-    case SpecialFolder::AppData: return ConfigFolder(home);
+    case SpecialFolder::AppData:
+      return ConfigFolder(home);
   }
   return std::string();
 }
@@ -99,11 +102,9 @@ bool FirstHostAddress(in_addr& address) {
 
 } // namespace
 
-int GetOSVersion() { return 0; }   // none of the listed versions
+int GetOSVersion() { return 0; } // none of the listed versions
 
-WString GetSpecialFolder(SpecialFolder folder) {
-  return Posix::FromUtf8(WithoutTrailingSlashes(FolderPath(folder)));
-}
+WString GetSpecialFolder(SpecialFolder folder) { return Posix::FromUtf8(WithoutTrailingSlashes(FolderPath(folder))); }
 
 WString GetMacAddress() {
   in_addr hostAddress{};
@@ -124,19 +125,16 @@ WString GetMacAddress() {
     for (const std::string& s : seen) first = first && s != name;
     if (!first) continue;
     seen.push_back(name);
-    if (reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr == hostAddress.s_addr)
-      match = name;
+    if (reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr == hostAddress.s_addr) match = name;
   }
 
   WString result;
   for (ifaddrs* it = interfaces; it != nullptr && !match.empty(); it = it->ifa_next) {
-    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET || match != it->ifa_name)
-      continue;
+    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET || match != it->ifa_name) continue;
     const sockaddr_ll* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
     if (link->sll_halen != 6) break;
     const unsigned char* a = link->sll_addr;
-    result = StringFormatter::Format(u"%.2X:%.2X:%.2X:%.2X:%.2X:%.2X", a[0], a[1], a[2], a[3],
-                                     a[4], a[5]);
+    result = StringFormatter::Format(u"%.2X:%.2X:%.2X:%.2X:%.2X:%.2X", a[0], a[1], a[2], a[3], a[4], a[5]);
     break;
   }
   freeifaddrs(interfaces);

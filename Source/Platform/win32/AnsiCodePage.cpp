@@ -8,12 +8,11 @@ bool IsUtf8() { return GetACP() == CP_UTF8; }
 
 _dword FromWide(const char16_t* text, _dword count, char* out, _dword outSize) {
   if (count == 0) return 0;
-  int needed = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), int(count),
-                                   nullptr, 0, nullptr, nullptr);
+  int needed =
+      WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), int(count), nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return 0;
   if (out != nullptr && _dword(needed) <= outSize)
-    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), int(count), out,
-                        needed, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), int(count), out, needed, nullptr, nullptr);
   return _dword(needed);
 }
 

@@ -10,8 +10,7 @@ constexpr DWORD kBufferUnits = 1024;
 
 bool SetEnvText(const char16_t* name, const char16_t* value) {
   if (name == nullptr || *name == 0 || WString(name).FindChar(u'=') >= 0) return false;
-  return SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(name),
-                                 reinterpret_cast<LPCWSTR>(value ? value : u"")) != 0;
+  return SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(name), reinterpret_cast<LPCWSTR>(value ? value : u"")) != 0;
 }
 
 bool GetEnvText(const char16_t* name, WString& out) {
@@ -25,7 +24,7 @@ bool GetEnvText(const char16_t* name, WString& out) {
     out = WString();
     return true;
   }
-  if (length >= kBufferUnits) return false;   // the value did not fit; the buffer is unused
+  if (length >= kBufferUnits) return false; // the value did not fit; the buffer is unused
   out.Assign(reinterpret_cast<const char16_t*>(buffer), int(length));
   return true;
 }

@@ -10,11 +10,10 @@ namespace {
 
 LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 
-std::intptr_t OpenHandle(const char16_t* path, DWORD access, DWORD share, DWORD disposition,
-                         DWORD attributes) {
+std::intptr_t OpenHandle(const char16_t* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes) {
   if (path == nullptr || *path == 0) return -1;
   HANDLE handle = ::CreateFileW(Wide(path), access, share, nullptr, disposition, attributes, nullptr);
-  return reinterpret_cast<std::intptr_t>(handle);   // INVALID_HANDLE_VALUE is -1
+  return reinterpret_cast<std::intptr_t>(handle); // INVALID_HANDLE_VALUE is -1
 }
 
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -23,8 +22,7 @@ HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 bool File::OpenRead(const char16_t* path) {
   Close();
-  mHandle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL);
+  mHandle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   return IsOpen();
 }
 
@@ -34,8 +32,7 @@ bool File::OpenUpdate(const char16_t* path) {
   DWORD attributes = ::GetFileAttributesW(Wide(path));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     ::SetFileAttributesW(Wide(path), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  mHandle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL);
+  mHandle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   return IsOpen();
 }
 

@@ -45,8 +45,7 @@ WString GetCurrentDir() {
 WString GetModulePath() {
   std::vector<char16_t> buffer(1024);
   for (;;) {
-    DWORD length = ::GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(buffer.data()),
-                                        DWORD(buffer.size()));
+    DWORD length = ::GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(buffer.data()), DWORD(buffer.size()));
     if (length == 0) return WString();
     if (length < buffer.size()) return WString(buffer.data(), int(length));
     if (buffer.size() >= 32768) return WString();
@@ -93,8 +92,7 @@ bool RemoveLink(const char16_t* path, bool toDirectory) {
 bool SetNormalAttributes(const char16_t* path) {
   DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL) != 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ::SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL) != 0;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
   return ::SetFileAttributesW(Wide(path), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) != 0;
 }

@@ -9,9 +9,7 @@ static_assert(sizeof(CRITICAL_SECTION) <= 64 && alignof(CRITICAL_SECTION) <= 8,
               "Lock's storage must hold a CRITICAL_SECTION");
 
 namespace {
-CRITICAL_SECTION* Section(unsigned char* storage) {
-  return reinterpret_cast<CRITICAL_SECTION*>(storage);
-}
+CRITICAL_SECTION* Section(unsigned char* storage) { return reinterpret_cast<CRITICAL_SECTION*>(storage); }
 } // namespace
 
 void Lock::Init() {

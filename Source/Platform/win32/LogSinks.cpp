@@ -12,9 +12,7 @@ LocalTime Now() {
   return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
 }
 
-void WriteDebugger(const char16_t* text) {
-  ::OutputDebugStringW(reinterpret_cast<LPCWSTR>(text));
-}
+void WriteDebugger(const char16_t* text) { ::OutputDebugStringW(reinterpret_cast<LPCWSTR>(text)); }
 
 const char16_t* DebuggerLineEnd() { return u"\r\n"; }
 

@@ -22,8 +22,7 @@ ModuleHandle OpenModuleSafeSearch(const char16_t* name) {
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // The program's folder, System32 and folders added on purpose; never the current directory.
   // A module named by its path also finds the modules it needs beside it.
-  DWORD flags = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
-                LOAD_LIBRARY_SEARCH_USER_DIRS;
+  DWORD flags = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS;
   if (WString(name).FindChar(u'\\') >= 0 || WString(name).FindChar(u'/') >= 0)
     flags |= LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR;
   HMODULE module = LoadLibraryExW(Native(name), nullptr, flags);

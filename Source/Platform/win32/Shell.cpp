@@ -48,22 +48,20 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters) {
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
   if (programPath == nullptr || valueName == nullptr) return false;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
-                    KEY_WRITE, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_WRITE, &key) !=
+      ERROR_SUCCESS)
     return false;
   WString value(u"\"");
   value += programPath;
   value += u'"';
-  LONG result = RegSetValueExW(key, Wide(valueName), 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(value.CStr()),
+  LONG result = RegSetValueExW(key, Wide(valueName), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.CStr()),
                                DWORD((value.Length() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
   return result == ERROR_SUCCESS;
 }
 
-bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory,
-                    const char16_t* shortcutPath, const char16_t* description,
-                    const char16_t* arguments, const char16_t* iconPath) {
+bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,
+                    const char16_t* description, const char16_t* arguments, const char16_t* iconPath) {
   if (target == nullptr || shortcutPath == nullptr) return false;
   HRESULT initialised = CoInitialize(nullptr);
   IShellLinkW* link = nullptr;

@@ -46,8 +46,7 @@ WString GetSignerName(const char16_t* path) {
   HCERTSTORE store = nullptr;
   HCRYPTMSG message = nullptr;
   if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                        CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store,
-                        &message, nullptr)) {
+                        CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, &message, nullptr)) {
     OutputTrace(u"[QX] CryptQueryObject fail %x", unsigned(GetLastError()));
     return WString();
   }
@@ -65,14 +64,13 @@ WString GetSignerName(const char16_t* path) {
     CERT_INFO wanted{};
     wanted.Issuer = signer->Issuer;
     wanted.SerialNumber = signer->SerialNumber;
-    PCCERT_CONTEXT certificate = CertFindCertificateInStore(store, kEncoding, 0, CERT_FIND_SUBJECT_CERT,
-                                                            &wanted, nullptr);
+    PCCERT_CONTEXT certificate =
+        CertFindCertificateInStore(store, kEncoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr);
     if (certificate == nullptr) {
       OutputTrace(u"[QX] CertFindCertificateInStore fail %x", unsigned(GetLastError()));
     } else {
       wchar_t buffer[kNameUnits] = {};
-      if (CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer,
-                             kNameUnits) > 1)
+      if (CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer, kNameUnits) > 1)
         name = WString(reinterpret_cast<const char16_t*>(buffer));
       CertFreeCertificateContext(certificate);
     }

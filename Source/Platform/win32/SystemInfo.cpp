@@ -63,8 +63,7 @@ WString GetMacAddress() {
       if (inet_addr(adapter->IpAddressList.IpAddress.String) != hostAddress) continue;
       if (adapter->AddressLength < 6) break;
       const BYTE* a = adapter->Address;
-      result = StringFormatter::Format(u"%.2X:%.2X:%.2X:%.2X:%.2X:%.2X", a[0], a[1], a[2], a[3],
-                                       a[4], a[5]);
+      result = StringFormatter::Format(u"%.2X:%.2X:%.2X:%.2X:%.2X:%.2X", a[0], a[1], a[2], a[3], a[4], a[5]);
       break;
     }
   }
@@ -75,10 +74,18 @@ WString GetMacAddress() {
 WString GetSpecialFolder(SpecialFolder folder) {
   int id = CSIDL_PROFILE;
   switch (folder) {
-    case SpecialFolder::Profile: id = CSIDL_PROFILE; break;
-    case SpecialFolder::Desktop: id = CSIDL_DESKTOPDIRECTORY; break;
-    case SpecialFolder::LocalAppData: id = CSIDL_LOCAL_APPDATA; break;
-    case SpecialFolder::AppData: id = CSIDL_APPDATA; break;
+    case SpecialFolder::Profile:
+      id = CSIDL_PROFILE;
+      break;
+    case SpecialFolder::Desktop:
+      id = CSIDL_DESKTOPDIRECTORY;
+      break;
+    case SpecialFolder::LocalAppData:
+      id = CSIDL_LOCAL_APPDATA;
+      break;
+    case SpecialFolder::AppData:
+      id = CSIDL_APPDATA;
+      break;
   }
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path))) return WString();

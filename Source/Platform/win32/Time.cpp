@@ -41,7 +41,7 @@ _dword SystemTickMs() {
   if (base.frequency <= 0 || !QueryPerformanceCounter(&now)) return tick;
   _int64 counts = now.QuadPart - base.counter;
   _dword counterMs = _dword((counts / base.frequency) * 1000 + (counts % base.frequency) * 1000 / base.frequency);
-  _dword timerMs = tick - base.tick;   // both wrap at 32 bits alike
+  _dword timerMs = tick - base.tick; // both wrap at 32 bits alike
   if (static_cast<std::int32_t>(timerMs - counterMs) > kMaxTimerLeadMs) return base.tick + counterMs;
   return tick;
 }

@@ -25,8 +25,7 @@ struct ByteReader {
 
 cairo_status_t ReadBytes(void* closure, unsigned char* out, unsigned int length) {
   auto* reader = static_cast<ByteReader*>(closure);
-  if (reader->size - reader->offset < length)
-    return CAIRO_STATUS_READ_ERROR;
+  if (reader->size - reader->offset < length) return CAIRO_STATUS_READ_ERROR;
   std::memcpy(out, reader->data + reader->offset, length);
   reader->offset += length;
   return CAIRO_STATUS_SUCCESS;
@@ -43,8 +42,7 @@ const std::set<std::string>& InstalledFamilies() {
     pango_font_map_list_families(map, &list, &count);
     for (int i = 0; i < count; i++) {
       std::string name = pango_font_family_get_name(list[i]);
-      for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
       families.insert(name);
     }
     g_free(list);
@@ -77,33 +75,28 @@ std::string CairoCanvas::ResolvedFamily(const char16_t* face) {
   std::lock_guard<std::mutex> guard(lock);
   const std::u16string key = face != nullptr ? face : u"";
   auto found = cache.find(key);
-  if (found != cache.end())
-    return found->second;
+  if (found != cache.end()) return found->second;
   const WString resolved = ResolveFace(WString(key.c_str()), [](const WString& candidate) {
     std::string name = WideToUtf8String(candidate.CStr());
-    for (char& c : name)
-      c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     return InstalledFamilies().count(name) != 0;
   });
   return cache[key] = WideToUtf8String(resolved.CStr());
 }
 
-CairoCanvas::CairoCanvas(int width, int height)
-    : mWidth(width > 0 ? width : 1), mHeight(height > 0 ? height : 1) {
+CairoCanvas::CairoCanvas(int width, int height) : mWidth(width > 0 ? width : 1), mHeight(height > 0 ? height : 1) {
   mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, mWidth, mHeight);
   mCairo = cairo_create(mSurface);
 }
 
 CairoCanvas::~CairoCanvas() {
-  for (cairo_surface_t* image : mImages)
-    cairo_surface_destroy(image);
+  for (cairo_surface_t* image : mImages) cairo_surface_destroy(image);
   cairo_destroy(mCairo);
   cairo_surface_destroy(mSurface);
 }
 
 int CairoCanvas::LoadImage(const void* pngBytes, _dword size) {
-  if (pngBytes == nullptr || size == 0)
-    return 0;
+  if (pngBytes == nullptr || size == 0) return 0;
   ByteReader reader{static_cast<const unsigned char*>(pngBytes), size, 0};
   cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
@@ -115,19 +108,16 @@ int CairoCanvas::LoadImage(const void* pngBytes, _dword size) {
 }
 
 Size CairoCanvas::ImageSize(int image) {
-  if (image < 1 || size_t(image) > mImages.size())
-    return {};
+  if (image < 1 || size_t(image) > mImages.size()) return {};
   cairo_surface_t* surface = mImages[size_t(image) - 1];
   return {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
 }
 
 void CairoCanvas::DrawImage(int image, const Rect& destination, const Rect* source) {
   const Size natural = ImageSize(image);
-  if (natural.width <= 0 || destination.Width() <= 0 || destination.Height() <= 0)
-    return;
+  if (natural.width <= 0 || destination.Width() <= 0 || destination.Height() <= 0) return;
   const Rect from = source != nullptr ? *source : Rect{0, 0, natural.width, natural.height};
-  if (from.Width() <= 0 || from.Height() <= 0)
-    return;
+  if (from.Width() <= 0 || from.Height() <= 0) return;
   cairo_save(mCairo);
   cairo_rectangle(mCairo, destination.left, destination.top, destination.Width(), destination.Height());
   cairo_clip(mCairo);
@@ -144,17 +134,15 @@ void CairoCanvas::DrawImage(int image, const Rect& destination, const Rect* sour
 }
 
 void CairoCanvas::FillRect(const Rect& rect, _dword colour) {
-  if (rect.Width() <= 0 || rect.Height() <= 0)
-    return;
+  if (rect.Width() <= 0 || rect.Height() <= 0) return;
   SetColour(mCairo, colour);
   cairo_rectangle(mCairo, rect.left, rect.top, rect.Width(), rect.Height());
   cairo_fill(mCairo);
 }
 
-void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
-                           _dword colour, int alignment) {
-  if (text == nullptr || text[0] == 0 || box.Width() <= 0 || box.Height() <= 0)
-    return;
+void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
+                           int alignment) {
+  if (text == nullptr || text[0] == 0 || box.Width() <= 0 || box.Height() <= 0) return;
   cairo_save(mCairo);
   cairo_rectangle(mCairo, box.left, box.top, box.Width(), box.Height());
   cairo_clip(mCairo);
@@ -183,8 +171,7 @@ void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t
 }
 
 Size CairoCanvas::MeasureText(const char16_t* text, const char16_t* face, int size) {
-  if (text == nullptr || text[0] == 0)
-    return {};
+  if (text == nullptr || text[0] == 0) return {};
   PangoLayout* layout = MakeLayout(mCairo, text, face, size);
   // The bounds of the glyph outlines, as a text path's bounds would be.
   PangoRectangle ink;
@@ -202,18 +189,16 @@ void CairoCanvas::Compose(const CairoCanvas& other, int x, int y) {
 }
 
 _dword CairoCanvas::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
-    return 0;
+  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
   cairo_surface_flush(mSurface);
   const unsigned char* row = cairo_image_surface_get_data(mSurface) + y * cairo_image_surface_get_stride(mSurface);
   _dword pixel;
   std::memcpy(&pixel, row + x * 4, 4);
   const _dword a = pixel >> 24;
-  if (a == 0)
-    return 0;
+  if (a == 0) return 0;
   auto unpremultiply = [a](_dword c) { return (c * 255 + a / 2) / a; };
-  return (a << 24) | (unpremultiply((pixel >> 16) & 0xFF) << 16) |
-         (unpremultiply((pixel >> 8) & 0xFF) << 8) | unpremultiply(pixel & 0xFF);
+  return (a << 24) | (unpremultiply((pixel >> 16) & 0xFF) << 16) | (unpremultiply((pixel >> 8) & 0xFF) << 8) |
+         unpremultiply(pixel & 0xFF);
 }
 
 bool CairoCanvas::SavePng(const char* path) const {

@@ -23,8 +23,8 @@ public:
   Size ImageSize(int image) override;
   void DrawImage(int image, const Rect& destination, const Rect* source) override;
   void FillRect(const Rect& rect, _dword colour) override;
-  void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
-                _dword colour, int alignment) override;
+  void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
+                int alignment) override;
   Size MeasureText(const char16_t* text, const char16_t* face, int size) override;
 
   int Width() const { return mWidth; }

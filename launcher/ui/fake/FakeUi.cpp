@@ -25,8 +25,7 @@ std::u16string Number(std::uintptr_t value) {
 // ---- pages ----------------------------------------------------------------------------------
 
 bool FakeBrowserView::Navigate(const char16_t* url) {
-  if (url == nullptr || url[0] == 0)
-    return false;
+  if (url == nullptr || url[0] == 0) return false;
   mState = LoadState::Loading;
   mUi.QueueNavigation(this, url);
   return true;
@@ -34,21 +33,17 @@ bool FakeBrowserView::Navigate(const char16_t* url) {
 
 void FakeBrowserView::Refresh() {
   refreshes++;
-  if (!mLocation.empty())
-    mUi.QueueNavigation(this, mLocation);
+  if (!mLocation.empty()) mUi.QueueNavigation(this, mLocation);
 }
 
 void FakeBrowserView::SetOption(PageOption option, bool enabled) {
   const bool listed = std::find(disabledOptions.begin(), disabledOptions.end(), option) != disabledOptions.end();
-  if (!enabled && !listed)
-    disabledOptions.push_back(option);
-  if (enabled && listed)
-    disabledOptions.erase(std::find(disabledOptions.begin(), disabledOptions.end(), option));
+  if (!enabled && !listed) disabledOptions.push_back(option);
+  if (enabled && listed) disabledOptions.erase(std::find(disabledOptions.begin(), disabledOptions.end(), option));
 }
 
 bool FakeBrowserView::CollectParams(Array<WString>& names, Array<WString>& values) {
-  if (mState != LoadState::Complete)
-    return false;
+  if (mState != LoadState::Complete) return false;
   for (const auto& [name, value] : mParams) {
     names.Add(WString(name.c_str()));
     values.Add(WString(value.c_str()));
@@ -64,36 +59,28 @@ void FakeBrowserView::Destroy() {
 // A load in the order a web engine reports it: before-navigate, committed, scripts about to
 // run, params as the document's elements appear, then complete (or the error).
 void FakeBrowserView::RunNavigation(const std::u16string& url) {
-  if (mEvents != nullptr && !mEvents->OnBeforeNavigate(url.c_str(), true))
-    return;
+  if (mEvents != nullptr && !mEvents->OnBeforeNavigate(url.c_str(), true)) return;
   const FakePage* page = mUi.Page(url);
   if (page != nullptr && page->errorStatus != 0) {
     mState = LoadState::Complete;
-    if (mEvents != nullptr)
-      mEvents->OnNavigateError(url.c_str(), true, page->errorStatus);
+    if (mEvents != nullptr) mEvents->OnNavigateError(url.c_str(), true, page->errorStatus);
     return;
   }
   mLocation = url;
   visited.push_back(url);
   mParams.clear();
-  if (mEvents != nullptr)
-    mEvents->OnNavigateComplete(url.c_str(), true);
+  if (mEvents != nullptr) mEvents->OnNavigateComplete(url.c_str(), true);
   mState = LoadState::Interactive;
-  if (mEvents != nullptr)
-    mEvents->OnBeforeScriptExecute(true);
+  if (mEvents != nullptr) mEvents->OnBeforeScriptExecute(true);
   if (page != nullptr)
     for (const auto& [name, value] : page->params) {
       mParams.emplace_back(name, value);
-      if (mEvents != nullptr)
-        mEvents->OnParam(name.c_str(), value.c_str());
+      if (mEvents != nullptr) mEvents->OnParam(name.c_str(), value.c_str());
     }
   mState = LoadState::Complete;
-  if (mEvents != nullptr)
-    mEvents->OnDocumentComplete(url.c_str(), true);
-  if (page != nullptr && !page->newWindow.empty() && mEvents != nullptr)
-    mEvents->OnNewWindow(page->newWindow.c_str());
-  if (page != nullptr && !page->redirect.empty())
-    Navigate(page->redirect.c_str());
+  if (mEvents != nullptr) mEvents->OnDocumentComplete(url.c_str(), true);
+  if (page != nullptr && !page->newWindow.empty() && mEvents != nullptr) mEvents->OnNewWindow(page->newWindow.c_str());
+  if (page != nullptr && !page->redirect.empty()) Navigate(page->redirect.c_str());
 }
 
 // ---- the backend ----------------------------------------------------------------------------
@@ -101,8 +88,7 @@ void FakeBrowserView::RunNavigation(const std::u16string& url) {
 FakeUi::FakeUi() = default;
 
 FakeUi::~FakeUi() {
-  for (FakeBrowserView* view : std::vector<FakeBrowserView*>(mViews))
-    delete view;
+  for (FakeBrowserView* view : std::vector<FakeBrowserView*>(mViews)) delete view;
 }
 
 FakeWindow* FakeUi::Find(WindowId window) {
@@ -115,9 +101,7 @@ const FakePage* FakeUi::Page(const std::u16string& url) const {
   return it == mPages.end() ? nullptr : &it->second;
 }
 
-void FakeUi::At(_dword at, std::function<void()> action) {
-  mScheduled.push_back({at, std::move(action)});
-}
+void FakeUi::At(_dword at, std::function<void()> action) { mScheduled.push_back({at, std::move(action)}); }
 
 bool FakeUi::Deliver(WindowId window, const Event& event) {
   FakeWindow* w = Find(window);
@@ -128,18 +112,14 @@ bool FakeUi::Deliver(WindowId window, const Event& event) {
 
 void FakeUi::Pointer(WindowId window, PointerAction action, int x, int y, unsigned button) {
   FakeWindow* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   IWindowHandler* handler = w->handler;
   const Point point{x, y};
   lastHit = handler != nullptr ? AskHitTest(*handler, point) : HitResult::Client();
   CursorKind cursor = lastCursor;
-  if (handler != nullptr && action != PointerAction::Leave && handler->CursorAt(point, cursor))
-    lastCursor = cursor;
-  if (action == PointerAction::Press)
-    mButtons |= button;
-  if (action == PointerAction::Release)
-    mButtons &= ~button;
+  if (handler != nullptr && action != PointerAction::Leave && handler->CursorAt(point, cursor)) lastCursor = cursor;
+  if (action == PointerAction::Press) mButtons |= button;
+  if (action == PointerAction::Release) mButtons &= ~button;
   PointerEvent pointer;
   pointer.action = action;
   pointer.position = point;
@@ -189,16 +169,14 @@ void FakeUi::KeyPress(WindowId window, Key key, unsigned modifiers) {
 }
 
 void FakeUi::RequestClose(WindowId window) {
-  if (!Deliver(window, Event::CloseRequest()))
-    DestroyWindow(window);
+  if (!Deliver(window, Event::CloseRequest())) DestroyWindow(window);
 }
 
 void FakeUi::Command(WindowId window, int id) { Deliver(window, Event::WithId(EventKind::Command, id)); }
 
 void FakeUi::HotKeyPressed(int id) {
   auto it = hotKeyWindows.find(id);
-  if (it != hotKeyWindows.end() && hotKeys.count(id) != 0)
-    Deliver(it->second, Event::WithId(EventKind::HotKey, id));
+  if (it != hotKeyWindows.end() && hotKeys.count(id) != 0) Deliver(it->second, Event::WithId(EventKind::HotKey, id));
 }
 
 void FakeUi::QueuePointer(WindowId window, PointerAction action, int x, int y, unsigned button) {
@@ -221,8 +199,7 @@ void FakeUi::QueueNavigation(FakeBrowserView* view, const std::u16string& url) {
 void FakeUi::ForgetView(FakeBrowserView* view) {
   mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
   for (auto& navigation : mNavigations)
-    if (navigation.view == view)
-      navigation.view = nullptr;
+    if (navigation.view == view) navigation.view = nullptr;
 }
 
 // ---- windows ----
@@ -247,28 +224,22 @@ WindowId FakeUi::CreateWindow(const WindowSpec& spec) {
 }
 
 void FakeUi::DestroyWindow(WindowId window) {
-  if (Find(window) == nullptr)
-    return;
+  if (Find(window) == nullptr) return;
   // Children go with their parent, as they do on every window system.
   std::vector<WindowId> children;
   for (auto& [id, record] : windows)
-    if (record->parent == window)
-      children.push_back(id);
-  for (WindowId child : children)
-    DestroyWindow(child);
-  if (mFocus.Current() == window)
-    mFocus.MoveTo(*this, kNoWindow);
+    if (record->parent == window) children.push_back(id);
+  for (WindowId child : children) DestroyWindow(child);
+  if (mFocus.Current() == window) mFocus.MoveTo(*this, kNoWindow);
   Record(u"destroy " + Number(window));
   windows.erase(window);
-  mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
-                               [&](const Timer& t) { return t.window == window; }),
+  mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.window == window; }),
                 mTimers.end());
 }
 
 void FakeUi::Show(WindowId window, ShowMode mode) {
   FakeWindow* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   const char16_t* names[] = {u"hide ", u"show ", u"maximize ", u"minimize ", u"restore "};
   Record(names[int(mode)] + Number(window));
   ChangeShowState(*this, *w, mode,
@@ -292,8 +263,7 @@ bool FakeUi::IsMaximized(WindowId window) {
 }
 
 void FakeUi::Move(WindowId window, const Rect& rect) {
-  if (FakeWindow* w = Find(window))
-    ChangePlace(*this, *w, rect);
+  if (FakeWindow* w = Find(window)) ChangePlace(*this, *w, rect);
 }
 
 Rect FakeUi::GetWindowRect(WindowId window) {
@@ -308,8 +278,7 @@ Rect FakeUi::GetClientRect(WindowId window) {
 
 void FakeUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   FakeWindow* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   w->parent = parent;
   w->kind = parent != kNoWindow ? WindowKind::Child : (toolWindow ? WindowKind::ToolWindow : WindowKind::Popup);
   w->toolWindow = parent == kNoWindow && toolWindow;
@@ -323,8 +292,7 @@ WindowId FakeUi::GetParent(WindowId window) {
 }
 
 void FakeUi::SetTitle(WindowId window, const char16_t* title) {
-  if (FakeWindow* w = Find(window))
-    w->title = title != nullptr ? title : u"";
+  if (FakeWindow* w = Find(window)) w->title = title != nullptr ? title : u"";
 }
 
 void FakeUi::SetIcon(WindowId window, IconName icon) {
@@ -338,15 +306,13 @@ void FakeUi::SetIcon(WindowId window, IconName icon) {
 bool FakeUi::PaintsWhole(const FakeWindow& window) const { return window.layered && !window.hasRegion; }
 
 void FakeUi::Invalidate(WindowId window, const Rect& rect) {
-  if (FakeWindow* w = Find(window))
-    MarkDirty(*w, rect, PaintsWhole(*w));
+  if (FakeWindow* w = Find(window)) MarkDirty(*w, rect, PaintsWhole(*w));
 }
 
 void FakeUi::Paint(FakeWindow& window) {
   const Rect dirty = window.dirty;
   window.dirty = {};
-  if (dirty.IsEmpty() || !window.visible || window.handler == nullptr)
-    return;
+  if (dirty.IsEmpty() || !window.visible || window.handler == nullptr) return;
   RecordingCanvas canvas;
   const WindowId id = window.id;
   window.handler->OnPaint(id, canvas, dirty);
@@ -366,11 +332,9 @@ void FakeUi::PaintInto(WindowId window, ICanvas& canvas) {
 void FakeUi::PaintPending() {
   std::vector<WindowId> ids;
   for (auto& [id, record] : windows)
-    if (!record->dirty.IsEmpty() && record->visible)
-      ids.push_back(id);
+    if (!record->dirty.IsEmpty() && record->visible) ids.push_back(id);
   for (WindowId id : ids)
-    if (FakeWindow* w = Find(id))
-      Paint(*w);
+    if (FakeWindow* w = Find(id)) Paint(*w);
 }
 
 void FakeUi::Update(WindowId window) {
@@ -384,12 +348,10 @@ void FakeUi::Focus(WindowId window) { mFocus.MoveTo(*this, window); }
 
 void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
   FakeWindow* record = Find(window);
-  if (record == nullptr)
-    return;
+  if (record == nullptr) return;
   record->region.assign(rects, rects + (count > 0 ? count : 0));
   record->hasRegion = count > 0;
-  if (record->hasRegion)
-    record->layered = false;
+  if (record->hasRegion) record->layered = false;
   Record(u"region " + Number(window) + u" " + Number(WindowId(count > 0 ? count : 0)));
 }
 
@@ -398,8 +360,7 @@ void FakeUi::SetRegion(WindowId window, const Rect* rects, int count) {
 bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   // The window table belongs to the pump's thread: only there is a dead window refused at
   // once; from elsewhere the message is queued and dropped when its window is gone.
-  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr)
-    return false;
+  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr) return false;
   std::lock_guard<std::mutex> lock(mQueueLock);
   Queued entry;
   entry.message = {window, message, wparam, lparam};
@@ -407,14 +368,11 @@ bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::i
   return true;
 }
 
-std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam,
-                           std::intptr_t lparam) {
+std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   FakeWindow* w = Find(window);
-  if (w == nullptr || w->handler == nullptr)
-    return 0;
+  if (w == nullptr || w->handler == nullptr) return 0;
   std::intptr_t result = 0;
-  if (!w->handler->OnMessage(window, {window, message, wparam, lparam}, result))
-    return 0;
+  if (!w->handler->OnMessage(window, {window, message, wparam, lparam}, result)) return 0;
   return result;
 }
 
@@ -429,8 +387,7 @@ bool FakeUi::TakeMessage(Message& message) {
     Queued entry;
     {
       std::lock_guard<std::mutex> lock(mQueueLock);
-      if (mQueue.empty())
-        break;
+      if (mQueue.empty()) break;
       entry = mQueue.front();
       mQueue.pop_front();
     }
@@ -448,8 +405,7 @@ bool FakeUi::TakeMessage(Message& message) {
       due.push_back(timer);
       timer.due = clock + timer.period;
     }
-  for (const Timer& timer : due)
-    Deliver(timer.window, Event::WithId(EventKind::Timer, int(timer.id)));
+  for (const Timer& timer : due) Deliver(timer.window, Event::WithId(EventKind::Timer, int(timer.id)));
   PaintPending();
   if (mQuitPending) {
     mQuitPending = false;
@@ -462,49 +418,41 @@ bool FakeUi::TakeMessage(Message& message) {
 
 void FakeUi::Dispatch(const Message& message) {
   if (message.message == kFakeNavigate) {
-    if (mNavigations.empty())
-      return;
+    if (mNavigations.empty()) return;
     Navigation navigation = mNavigations.front();
     mNavigations.pop_front();
-    if (navigation.view != nullptr)
-      navigation.view->RunNavigation(navigation.url);
+    if (navigation.view != nullptr) navigation.view->RunNavigation(navigation.url);
     return;
   }
-  if (message.window != kNoWindow)
-    Send(message.window, message.message, message.wparam, message.lparam);
+  if (message.window != kNoWindow) Send(message.window, message.message, message.wparam, message.lparam);
 }
 
 _dword FakeUi::NextDue() const {
   _dword next = ~_dword(0);
-  for (const Timer& timer : mTimers)
-    next = std::min(next, timer.due);
-  for (const Scheduled& action : mScheduled)
-    next = std::min(next, action.at);
+  for (const Timer& timer : mTimers) next = std::min(next, timer.due);
+  for (const Scheduled& action : mScheduled) next = std::min(next, action.at);
   return next;
 }
 
 void FakeUi::WaitForEvents(_dword milliseconds) {
   waits.push_back(milliseconds);
-  std::this_thread::yield();   // a real worker the shell waits for gets the processor
+  std::this_thread::yield(); // a real worker the shell waits for gets the processor
   {
     std::lock_guard<std::mutex> lock(mQueueLock);
-    if (!mQueue.empty())
-      return;   // something arrived already: no wait at all
+    if (!mQueue.empty()) return; // something arrived already: no wait at all
   }
   // Even a zero wait lets a little time pass, so a spinning idle loop still reaches its
   // scheduled events; a due event ends the wait early.
   _dword step = milliseconds == 0 ? 1 : milliseconds;
   const _dword next = NextDue();
-  if (next > clock && next - clock < step)
-    step = next - clock;
+  if (next > clock && next - clock < step) step = next - clock;
   clock += step;
   mWaitedSinceQuit += step;
   RunDue();
   if (mWaitedSinceQuit > giveUpAfter && !gaveUp) {
     gaveUp = true;
     Record(u"gave up waiting");
-    if (onGiveUp)
-      onGiveUp();
+    if (onGiveUp) onGiveUp();
     PostQuit(0);
   }
 }
@@ -520,34 +468,31 @@ void FakeUi::RunDue() {
       ++it;
     }
   }
-  for (Scheduled& action : due)
-    action.action();
+  for (Scheduled& action : due) action.action();
 }
 
 bool FakeUi::SetTimer(WindowId window, _dword id, _dword milliseconds) {
-  if (Find(window) == nullptr)
-    return false;
+  if (Find(window) == nullptr) return false;
   KillTimer(window, id);
   mTimers.push_back({window, id, milliseconds, clock + milliseconds});
   return true;
 }
 
 void FakeUi::KillTimer(WindowId window, _dword id) {
-  mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
-                               [&](const Timer& t) { return t.window == window && t.id == id; }),
-                mTimers.end());
+  mTimers.erase(
+      std::remove_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.window == window && t.id == id; }),
+      mTimers.end());
 }
 
 // ---- user interaction and controls ----
 
-MessageAnswer FakeUi::MessageBox(WindowId, const char16_t* text, const char16_t* caption, MessageButtons,
-                                 MessageIcon) {
+MessageAnswer FakeUi::MessageBox(WindowId, const char16_t* text, const char16_t* caption, MessageButtons, MessageIcon) {
   Record(std::u16string(u"messagebox ") + (caption ? caption : u"") + u": " + (text ? text : u""));
   return messageBoxAnswer;
 }
 
-WindowId FakeUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rect,
-                               const char16_t* text, const char16_t* fontFace, int fontSize) {
+WindowId FakeUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
+                               const char16_t* fontFace, int fontSize) {
   WindowSpec spec;
   spec.windowClass = WindowClass::Frame;
   spec.kind = WindowKind::Child;
@@ -565,8 +510,7 @@ WindowId FakeUi::CreateControl(ControlKind kind, WindowId parent, const Rect& re
 }
 
 void FakeUi::SetCheck(WindowId control, bool checked) {
-  if (FakeWindow* w = Find(control); w != nullptr && w->control)
-    w->control->checked = checked;
+  if (FakeWindow* w = Find(control); w != nullptr && w->control) w->control->checked = checked;
 }
 
 bool FakeUi::GetCheck(WindowId control) {
@@ -575,8 +519,7 @@ bool FakeUi::GetCheck(WindowId control) {
 }
 
 void FakeUi::SetHotkey(WindowId control, HotKey key) {
-  if (FakeWindow* w = Find(control); w != nullptr && w->control)
-    w->control->hotkey = key;
+  if (FakeWindow* w = Find(control); w != nullptr && w->control) w->control->hotkey = key;
 }
 
 HotKey FakeUi::GetHotkey(WindowId control) {
@@ -602,20 +545,17 @@ int FakeUi::ComboSelection(WindowId control) {
 }
 
 bool FakeUi::AddTrayIcon(WindowId window, _dword id, const char16_t*) {
-  if (!capabilities.trayIcon)
-    return false;
+  if (!capabilities.trayIcon) return false;
   trayIcons.emplace_back(window, id);
   return true;
 }
 
 void FakeUi::RemoveTrayIcon(WindowId window, _dword id) {
-  trayIcons.erase(std::remove(trayIcons.begin(), trayIcons.end(), std::make_pair(window, id)),
-                  trayIcons.end());
+  trayIcons.erase(std::remove(trayIcons.begin(), trayIcons.end(), std::make_pair(window, id)), trayIcons.end());
 }
 
 bool FakeUi::RegisterHotKey(WindowId window, int id, HotKey key) {
-  if (!capabilities.globalHotKey)
-    return false;
+  if (!capabilities.globalHotKey) return false;
   hotKeys[id] = key;
   hotKeyWindows[id] = window;
   return true;
@@ -656,11 +596,9 @@ NativeHandle FakeUi::NativeHandleOf(WindowId window) { return Find(window) != nu
 
 WString FakeUi::CookiesFor(const char16_t* url) {
   const std::u16string address = url != nullptr ? url : u"";
-  if (address.rfind(u"http://", 0) != 0 && address.rfind(u"https://", 0) != 0)
-    return WString();
+  if (address.rfind(u"http://", 0) != 0 && address.rfind(u"https://", 0) != 0) return WString();
   for (const auto& [prefix, text] : cookies)
-    if (address.rfind(prefix, 0) == 0)
-      return WString(text.c_str());
+    if (address.rfind(prefix, 0) == 0) return WString(text.c_str());
   return WString();
 }
 

@@ -45,17 +45,17 @@ struct FakeWindow : WindowPlace {
   std::unique_ptr<FakeControl> control;
   bool hasRegion = false;
   std::vector<Rect> region;
-  int paints = 0;                    // paint passes so far
-  Rect lastDirty;                    // the last pass's dirty rectangle
-  std::vector<DrawCall> lastPaint;   // what the last pass drew
+  int paints = 0; // paint passes so far
+  Rect lastDirty; // the last pass's dirty rectangle
+  std::vector<DrawCall> lastPaint; // what the last pass drew
 };
 
 // What a scripted page does when it is loaded.
 struct FakePage {
-  std::vector<std::pair<std::u16string, std::u16string>> params;   // its param elements
-  std::u16string redirect;                                          // navigates there next
-  int errorStatus = 0;        // not 0: the load fails with that status
-  std::u16string newWindow;   // the page asks for a new window at this address once loaded
+  std::vector<std::pair<std::u16string, std::u16string>> params; // its param elements
+  std::u16string redirect; // navigates there next
+  int errorStatus = 0; // not 0: the load fails with that status
+  std::u16string newWindow; // the page asks for a new window at this address once loaded
 };
 
 class FakeUi;
@@ -85,7 +85,7 @@ private:
   IBrowserEvents* mEvents = nullptr;
   std::u16string mLocation;
   LoadState mState = LoadState::Empty;
-  std::vector<std::pair<std::u16string, std::u16string>> mParams;   // as they appeared
+  std::vector<std::pair<std::u16string, std::u16string>> mParams; // as they appeared
 };
 
 class FakeUi : public IUiPort, IWindowTable {
@@ -96,12 +96,12 @@ public:
   // ---- set-up by tests ----
   Size screen{1920, 1080};
   Rect workArea{0, 0, 1920, 1040};
-  Insets overhang;                     // MaximizedOverhang: a desktop frame would be {8, 8, 8, 8}
+  Insets overhang; // MaximizedOverhang: a desktop frame would be {8, 8, 8, 8}
   Capabilities capabilities;
-  _dword clock = 1000;                 // Tick() value; moves only while the shell waits
-  _dword giveUpAfter = 600000;         // fake milliseconds without a quit before the pump stops
+  _dword clock = 1000; // Tick() value; moves only while the shell waits
+  _dword giveUpAfter = 600000; // fake milliseconds without a quit before the pump stops
   MessageAnswer messageBoxAnswer = MessageAnswer::Ok;
-  std::map<std::u16string, std::u16string> cookies;   // URL prefix -> cookie text
+  std::map<std::u16string, std::u16string> cookies; // URL prefix -> cookie text
   // Called once when the pump gave up waiting (no quit within giveUpAfter); a harness uses it
   // to make the shell leave its loops.
   std::function<void()> onGiveUp;
@@ -127,16 +127,16 @@ public:
   void HotKeyPressed(int id);
   // Input waiting in the queue behind what is already there (the pump delivers it).
   void QueuePointer(WindowId window, PointerAction action, int x, int y, unsigned button = kButtonLeft);
-  HitResult lastHit;                 // the answer to the last hit test
+  HitResult lastHit; // the answer to the last hit test
   CursorKind lastCursor = CursorKind::Arrow;
 
   // ---- what the shell did ----
   std::map<WindowId, std::unique_ptr<FakeWindow>> windows;
-  std::vector<std::u16string> events;   // "create Frame 256", "show 256", "drag 256" ...
+  std::vector<std::u16string> events; // "create Frame 256", "show 256", "drag 256" ...
   std::vector<std::pair<WindowId, _dword>> trayIcons;
   std::map<int, HotKey> hotKeys;
   std::map<int, WindowId> hotKeyWindows;
-  std::vector<_dword> waits;            // the maximum of each WaitForEvents
+  std::vector<_dword> waits; // the maximum of each WaitForEvents
   int quitCount = 0;
   bool gaveUp = false;
   FakeWindow* Find(WindowId window);
@@ -172,8 +172,7 @@ public:
   void SetRegion(WindowId window, const Rect* rects, int count) override;
 
   bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) override;
-  std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam,
-                     std::intptr_t lparam) override;
+  std::intptr_t Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void PostQuit(int exitCode) override;
   bool TakeMessage(Message& message) override;
   void Dispatch(const Message& message) override;
@@ -182,8 +181,8 @@ public:
   bool SetTimer(WindowId window, _dword id, _dword milliseconds) override;
   void KillTimer(WindowId window, _dword id) override;
 
-  MessageAnswer MessageBox(WindowId owner, const char16_t* text, const char16_t* caption,
-                           MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer MessageBox(WindowId owner, const char16_t* text, const char16_t* caption, MessageButtons buttons,
+                           MessageIcon icon) override;
   void SetCursor(CursorKind cursor) override { lastCursor = cursor; }
 
   WindowId CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
@@ -245,7 +244,7 @@ private:
   WindowId mNext = 0x100;
   FocusKeeper mFocus;
   unsigned mButtons = 0;
-  std::mutex mQueueLock;   // Post may come from any thread
+  std::mutex mQueueLock; // Post may come from any thread
   std::thread::id mOwner = std::this_thread::get_id();
   std::deque<Queued> mQueue;
   bool mQuitPending = false;

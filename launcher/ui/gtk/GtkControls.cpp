@@ -20,12 +20,9 @@ std::string Utf8(const char16_t* text) { return WString(text != nullptr ? text :
 // What a hot-key box shows for the key it holds.
 std::string HotKeyText(HotKey key) {
   std::string text;
-  if (key.modifiers & kModifierControl)
-    text += "Ctrl + ";
-  if (key.modifiers & kModifierShift)
-    text += "Shift + ";
-  if (key.modifiers & kModifierAlt)
-    text += "Alt + ";
+  if (key.modifiers & kModifierControl) text += "Ctrl + ";
+  if (key.modifiers & kModifierShift) text += "Shift + ";
+  if (key.modifiers & kModifierAlt) text += "Alt + ";
   if (key.key >= Key::A && key.key <= Key::Z)
     text += char('A' + (int(key.key) - int(Key::A)));
   else if (key.key >= Key::Digit0 && key.key <= Key::Digit9)
@@ -41,12 +38,10 @@ std::string HotKeyText(HotKey key) {
 gboolean HotKeyPress(GtkWidget* entry, GdkEventKey* event, gpointer data) {
   auto* state = static_cast<GtkControlState*>(data);
   const Key key = KeyFromGdk(event->keyval);
-  if (key == Key::Tab)
-    return FALSE;
+  if (key == Key::Tab) return FALSE;
   state->hotkey.modifiers = ModifiersFromGdk(event->state);
   state->hotkey.key = key == Key::Shift || key == Key::Control || key == Key::Alt ? Key::Unknown : key;
-  if (key == Key::Backspace || key == Key::Delete)
-    state->hotkey = {};
+  if (key == Key::Backspace || key == Key::Delete) state->hotkey = {};
   gtk_entry_set_text(GTK_ENTRY(entry), HotKeyText(state->hotkey).c_str());
   return TRUE;
 }
@@ -62,18 +57,21 @@ WindowId GtkUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rec
   spec.rect = rect;
   const WindowId id = CreateWindow(spec);
   GtkWindowRecord* w = Find(id);
-  if (w == nullptr)
-    return kNoWindow;
+  if (w == nullptr) return kNoWindow;
   auto state = std::make_unique<GtkControlState>();
   state->kind = kind;
   switch (kind) {
-  case ControlKind::ComboBox: state->widget = gtk_combo_box_text_new(); break;
-  case ControlKind::CheckBox: state->widget = gtk_check_button_new_with_label(Utf8(text).c_str()); break;
-  case ControlKind::HotkeyBox:
-    state->widget = gtk_entry_new();
-    gtk_entry_set_text(GTK_ENTRY(state->widget), HotKeyText({}).c_str());
-    g_signal_connect(state->widget, "key-press-event", G_CALLBACK(HotKeyPress), state.get());
-    break;
+    case ControlKind::ComboBox:
+      state->widget = gtk_combo_box_text_new();
+      break;
+    case ControlKind::CheckBox:
+      state->widget = gtk_check_button_new_with_label(Utf8(text).c_str());
+      break;
+    case ControlKind::HotkeyBox:
+      state->widget = gtk_entry_new();
+      gtk_entry_set_text(GTK_ENTRY(state->widget), HotKeyText({}).c_str());
+      g_signal_connect(state->widget, "key-press-event", G_CALLBACK(HotKeyPress), state.get());
+      break;
   }
   gtk_widget_set_size_request(state->widget, rect.Width(), rect.Height());
   gtk_fixed_put(GTK_FIXED(w->area), state->widget, 0, 0);
@@ -98,8 +96,7 @@ bool GtkUi::GetCheck(WindowId control) {
 
 void GtkUi::SetHotkey(WindowId control, HotKey key) {
   GtkWindowRecord* w = Find(control);
-  if (w == nullptr || !w->control || w->control->kind != ControlKind::HotkeyBox)
-    return;
+  if (w == nullptr || !w->control || w->control->kind != ControlKind::HotkeyBox) return;
   w->control->hotkey = key;
   gtk_entry_set_text(GTK_ENTRY(w->control->widget), HotKeyText(key).c_str());
 }
@@ -123,56 +120,60 @@ void GtkUi::ComboAdd(WindowId control, const char16_t* text) {
 
 int GtkUi::ComboSelection(WindowId control) {
   GtkWindowRecord* w = Find(control);
-  if (w == nullptr || !w->control || w->control->kind != ControlKind::ComboBox)
-    return -1;
+  if (w == nullptr || !w->control || w->control->kind != ControlKind::ComboBox) return -1;
   return gtk_combo_box_get_active(GTK_COMBO_BOX(w->control->widget));
 }
 
 // ---- user interaction ----
 
-MessageAnswer GtkUi::MessageBox(WindowId owner, const char16_t* text, const char16_t* caption,
-                                MessageButtons buttons, MessageIcon icon) {
+MessageAnswer GtkUi::MessageBox(WindowId owner, const char16_t* text, const char16_t* caption, MessageButtons buttons,
+                                MessageIcon icon) {
   GtkWindowRecord* w = Find(owner);
   GtkWindow* parent = w != nullptr ? GTK_WINDOW(gtk_widget_get_toplevel(w->area)) : nullptr;
   const GtkMessageType type = icon == MessageIcon::Information ? GTK_MESSAGE_INFO
                               : icon == MessageIcon::Question  ? GTK_MESSAGE_QUESTION
                               : icon == MessageIcon::Warning   ? GTK_MESSAGE_WARNING
                                                                : GTK_MESSAGE_OTHER;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", Utf8(text).c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", Utf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), Utf8(caption).c_str());
   switch (buttons) {
-  case MessageButtons::Ok: gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK); break;
-  case MessageButtons::OkCancel:
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
-    break;
-  case MessageButtons::YesNo:
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, nullptr);
-    break;
+    case MessageButtons::Ok:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+      break;
+    case MessageButtons::OkCancel:
+      gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+      break;
+    case MessageButtons::YesNo:
+      gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, nullptr);
+      break;
   }
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   switch (response) {
-  case GTK_RESPONSE_OK: return MessageAnswer::Ok;
-  case GTK_RESPONSE_YES: return MessageAnswer::Yes;
-  case GTK_RESPONSE_NO: return MessageAnswer::No;
-  case GTK_RESPONSE_CANCEL: return MessageAnswer::Cancel;
-  default:   // closed without a button: the answer that changes nothing
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok
-           : buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                              : MessageAnswer::Cancel;
+    case GTK_RESPONSE_OK:
+      return MessageAnswer::Ok;
+    case GTK_RESPONSE_YES:
+      return MessageAnswer::Yes;
+    case GTK_RESPONSE_NO:
+      return MessageAnswer::No;
+    case GTK_RESPONSE_CANCEL:
+      return MessageAnswer::Cancel;
+    default: // closed without a button: the answer that changes nothing
+      return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
+             : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                : MessageAnswer::Cancel;
   }
 }
 
 void GtkUi::SetCursor(CursorKind cursor) {
   GtkWindowRecord* w = Find(mPointerWindow);
   GdkWindow* surface = w != nullptr ? gtk_widget_get_window(w->area) : nullptr;
-  if (surface == nullptr)
-    return;
-  GdkCursor* shape = gdk_cursor_new_from_name(gdk_window_get_display(surface),
-                                              cursor == CursorKind::Hand ? "pointer" : "default");
+  if (surface == nullptr) return;
+  GdkCursor* shape =
+      gdk_cursor_new_from_name(gdk_window_get_display(surface), cursor == CursorKind::Hand ? "pointer" : "default");
   gdk_window_set_cursor(surface, shape);
-  if (shape != nullptr)
-    g_object_unref(shape);
+  if (shape != nullptr) g_object_unref(shape);
 }
 
 // ---- screen and the game ----
@@ -189,15 +190,13 @@ GdkMonitor* PrimaryMonitor() {
 
 Size GtkUi::ScreenSize() {
   GdkRectangle r{};
-  if (GdkMonitor* monitor = PrimaryMonitor())
-    gdk_monitor_get_geometry(monitor, &r);
+  if (GdkMonitor* monitor = PrimaryMonitor()) gdk_monitor_get_geometry(monitor, &r);
   return {r.width, r.height};
 }
 
 Rect GtkUi::WorkArea() {
   GdkRectangle r{};
-  if (GdkMonitor* monitor = PrimaryMonitor())
-    gdk_monitor_get_workarea(monitor, &r);
+  if (GdkMonitor* monitor = PrimaryMonitor()) gdk_monitor_get_workarea(monitor, &r);
   return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
@@ -213,13 +212,11 @@ WindowId GtkUi::CreateGameSurface(WindowId parent, const Rect& rect, IWindowHand
 
 NativeHandle GtkUi::NativeHandleOf(WindowId window) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return 0;
+  if (w == nullptr) return 0;
   gtk_widget_realize(w->area);
 #ifdef GDK_WINDOWING_X11
   GdkWindow* surface = gtk_widget_get_window(w->area);
-  if (surface != nullptr && GDK_IS_X11_WINDOW(surface))
-    return NativeHandle(gdk_x11_window_get_xid(surface));
+  if (surface != nullptr && GDK_IS_X11_WINDOW(surface)) return NativeHandle(gdk_x11_window_get_xid(surface));
 #endif
   return 0;
 }

@@ -34,8 +34,7 @@ gboolean SetFlag(gpointer data) {
 bool GtkUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   // The window table belongs to the pump's thread: only there is a dead window refused at
   // once; from elsewhere the message is queued and dropped when its window is gone.
-  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr)
-    return false;
+  if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr) return false;
   {
     std::lock_guard<std::mutex> lock(mQueueLock);
     mQueue.push_back({window, message, wparam, lparam});
@@ -46,8 +45,7 @@ bool GtkUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::in
 
 std::intptr_t GtkUi::Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr || w->handler == nullptr)
-    return 0;
+  if (w == nullptr || w->handler == nullptr) return 0;
   std::intptr_t result = 0;
   return w->handler->OnMessage(window, {window, message, wparam, lparam}, result) ? result : 0;
 }
@@ -64,8 +62,7 @@ bool GtkUi::QueueEmpty() {
 }
 
 void GtkUi::RunPendingSources() {
-  for (int i = 0; i < kMostSourcesPerTake && g_main_context_iteration(nullptr, FALSE); i++) {
-  }
+  for (int i = 0; i < kMostSourcesPerTake && g_main_context_iteration(nullptr, FALSE); i++) {}
 }
 
 bool GtkUi::TakeMessage(Message& message) {
@@ -89,15 +86,13 @@ bool GtkUi::TakeMessage(Message& message) {
 }
 
 void GtkUi::Dispatch(const Message& message) {
-  if (message.window != kNoWindow)
-    Send(message.window, message.message, message.wparam, message.lparam);
+  if (message.window != kNoWindow) Send(message.window, message.message, message.wparam, message.lparam);
 }
 
 // Runs GLib's main loop (GTK's own work goes on meanwhile) until a model was told something
 // (input, a timer, a window change) or a message is posted, at most that long.
 void GtkUi::WaitForEvents(_dword milliseconds) {
-  if (!QueueEmpty() || mQuitPending)
-    return;
+  if (!QueueEmpty() || mQuitPending) return;
   if (milliseconds == 0) {
     g_main_context_iteration(nullptr, FALSE);
     return;
@@ -105,17 +100,14 @@ void GtkUi::WaitForEvents(_dword milliseconds) {
   bool expired = false;
   const guint deadline = g_timeout_add(milliseconds, SetFlag, &expired);
   const unsigned long delivered = mDelivered;
-  while (!expired && QueueEmpty() && !mQuitPending && mDelivered == delivered)
-    g_main_context_iteration(nullptr, TRUE);
-  if (!expired)
-    g_source_remove(deadline);
+  while (!expired && QueueEmpty() && !mQuitPending && mDelivered == delivered) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(deadline);
 }
 
 _dword GtkUi::Tick() { return _dword(g_get_monotonic_time() / 1000); }
 
 bool GtkUi::SetTimer(WindowId window, _dword id, _dword milliseconds) {
-  if (Find(window) == nullptr)
-    return false;
+  if (Find(window) == nullptr) return false;
   KillTimer(window, id);
   auto* data = new TimerData{this, window, id};
   mTimers[{window, id}] = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, TimerThunk, data, DeleteTimer);
@@ -124,8 +116,7 @@ bool GtkUi::SetTimer(WindowId window, _dword id, _dword milliseconds) {
 
 void GtkUi::KillTimer(WindowId window, _dword id) {
   auto it = mTimers.find({window, id});
-  if (it == mTimers.end())
-    return;
+  if (it == mTimers.end()) return;
   g_source_remove(it->second);
   mTimers.erase(it);
 }

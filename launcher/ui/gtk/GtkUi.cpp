@@ -47,24 +47,36 @@ gboolean FocusInThunk(GtkWidget*, GdkEvent*, gpointer data) {
 
 GdkWindowEdge GdkEdge(Edge edge) {
   switch (edge) {
-  case Edge::Left: return GDK_WINDOW_EDGE_WEST;
-  case Edge::Right: return GDK_WINDOW_EDGE_EAST;
-  case Edge::Top: return GDK_WINDOW_EDGE_NORTH;
-  case Edge::Bottom: return GDK_WINDOW_EDGE_SOUTH;
-  case Edge::TopLeft: return GDK_WINDOW_EDGE_NORTH_WEST;
-  case Edge::TopRight: return GDK_WINDOW_EDGE_NORTH_EAST;
-  case Edge::BottomLeft: return GDK_WINDOW_EDGE_SOUTH_WEST;
-  case Edge::BottomRight: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case Edge::Left:
+      return GDK_WINDOW_EDGE_WEST;
+    case Edge::Right:
+      return GDK_WINDOW_EDGE_EAST;
+    case Edge::Top:
+      return GDK_WINDOW_EDGE_NORTH;
+    case Edge::Bottom:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case Edge::TopLeft:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case Edge::TopRight:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case Edge::BottomLeft:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case Edge::BottomRight:
+      return GDK_WINDOW_EDGE_SOUTH_EAST;
   }
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
 unsigned PortButton(unsigned gdkButton) {
   switch (gdkButton) {
-  case 1: return kButtonLeft;
-  case 2: return kButtonMiddle;
-  case 3: return kButtonRight;
-  default: return kButtonNone;
+    case 1:
+      return kButtonLeft;
+    case 2:
+      return kButtonMiddle;
+    case 3:
+      return kButtonRight;
+    default:
+      return kButtonNone;
   }
 }
 
@@ -75,12 +87,9 @@ GtkUi::GtkUi() = default;
 GtkUi::~GtkUi() {
   std::vector<WindowId> tops;
   for (auto& [id, record] : mWindows)
-    if (record->parent == kNoWindow)
-      tops.push_back(id);
-  for (WindowId id : tops)
-    DestroyWindow(id);
-  for (auto& [key, source] : mTimers)
-    g_source_remove(source);
+    if (record->parent == kNoWindow) tops.push_back(id);
+  for (WindowId id : tops) DestroyWindow(id);
+  for (auto& [key, source] : mTimers) g_source_remove(source);
 }
 
 GtkWindowRecord* GtkUi::Find(WindowId window) {
@@ -95,8 +104,7 @@ GtkWidget* GtkUi::AreaOf(WindowId window) {
 
 bool GtkUi::Deliver(WindowId window, const Event& event) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr || w->handler == nullptr)
-    return false;
+  if (w == nullptr || w->handler == nullptr) return false;
   mDelivered++;
   return w->handler->OnEvent(window, event);
 }
@@ -114,8 +122,7 @@ Capabilities GtkUi::GetCapabilities() {
 
 Point GtkUi::ClientOrigin(WindowId parent) {
   GtkWindowRecord* p = Find(parent);
-  if (p == nullptr || p->handler == nullptr)
-    return {};
+  if (p == nullptr || p->handler == nullptr) return {};
   const Rect area = ClientAreaIn({p->rect.Width(), p->rect.Height()}, p->handler->FrameInsets(), p->maximized, {});
   return {area.left, area.top};
 }
@@ -127,8 +134,7 @@ void GtkUi::MakeToplevel(GtkWindowRecord& window, bool toolWindow) {
   const bool decorated = window.kind == WindowKind::Overlapped && window.windowClass != WindowClass::Main;
   gtk_window_set_decorated(GTK_WINDOW(top), decorated);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(top), toolWindow);
-  if (toolWindow)
-    gtk_window_set_type_hint(GTK_WINDOW(top), GDK_WINDOW_TYPE_HINT_UTILITY);
+  if (toolWindow) gtk_window_set_type_hint(GTK_WINDOW(top), GDK_WINDOW_TYPE_HINT_UTILITY);
   gtk_widget_set_app_paintable(top, TRUE);
   if (window.layered) {
     GdkScreen* screen = gtk_widget_get_screen(top);
@@ -154,8 +160,7 @@ WindowId GtkUi::CreateWindow(const WindowSpec& spec) {
   w.rect = spec.rect;
   w.layered = spec.layered;
   w.handler = spec.handler;
-  if (w.kind == WindowKind::Child && Find(w.parent) == nullptr)
-    return kNoWindow;
+  if (w.kind == WindowKind::Child && Find(w.parent) == nullptr) return kNoWindow;
   w.area = gtk_fixed_new();
   gtk_widget_set_has_window(w.area, TRUE);
   gtk_widget_set_app_paintable(w.area, TRUE);
@@ -175,24 +180,19 @@ WindowId GtkUi::CreateWindow(const WindowSpec& spec) {
     gtk_fixed_put(GTK_FIXED(Find(w.parent)->area), w.area, w.rect.left + origin.x, w.rect.top + origin.y);
   } else {
     MakeToplevel(w, spec.kind == WindowKind::ToolWindow);
-    if (!spec.title.IsEmpty())
-      gtk_window_set_title(GTK_WINDOW(w.toplevel), spec.title.ToUtf8().c_str());
+    if (!spec.title.IsEmpty()) gtk_window_set_title(GTK_WINDOW(w.toplevel), spec.title.ToUtf8().c_str());
   }
   return id;
 }
 
 void GtkUi::DestroyWindow(WindowId window) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   std::vector<WindowId> children;
   for (auto& [id, record] : mWindows)
-    if (record->parent == window)
-      children.push_back(id);
-  for (WindowId child : children)
-    DestroyWindow(child);
-  if (mFocus.Current() == window)
-    mFocus.MoveTo(*this, kNoWindow);
+    if (record->parent == window) children.push_back(id);
+  for (WindowId child : children) DestroyWindow(child);
+  if (mFocus.Current() == window) mFocus.MoveTo(*this, kNoWindow);
   for (auto it = mTimers.begin(); it != mTimers.end();) {
     if (it->first.window == window) {
       g_source_remove(it->second);
@@ -201,8 +201,7 @@ void GtkUi::DestroyWindow(WindowId window) {
       ++it;
     }
   }
-  if (mPointerWindow == window)
-    mPointerWindow = kNoWindow;
+  if (mPointerWindow == window) mPointerWindow = kNoWindow;
   // The record goes first, so that signals GTK emits while the widgets go find nothing.
   std::unique_ptr<GtkWindowRecord> record = std::move(mWindows[window]);
   mWindows.erase(window);
@@ -230,13 +229,11 @@ void GtkUi::ApplyGeometry(GtkWindowRecord& window) {
 
 void GtkUi::Show(WindowId window, ShowMode mode) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   const bool wasMinimized = w->minimized;
   // The models draw the frame, so maximising is placing the window over the work area.
   ChangeShowState(*this, *w, mode, WorkArea());
-  if ((w = Find(window)) == nullptr)
-    return;
+  if ((w = Find(window)) == nullptr) return;
   GtkWidget* widget = w->toplevel != nullptr ? w->toplevel : w->area;
   if (mode == ShowMode::Hide) {
     gtk_widget_hide(widget);
@@ -244,8 +241,7 @@ void GtkUi::Show(WindowId window, ShowMode mode) {
   }
   ApplyGeometry(*w);
   gtk_widget_show(widget);
-  if (w->toplevel != nullptr && mode == ShowMode::Minimize)
-    gtk_window_iconify(GTK_WINDOW(w->toplevel));
+  if (w->toplevel != nullptr && mode == ShowMode::Minimize) gtk_window_iconify(GTK_WINDOW(w->toplevel));
   if (w->toplevel != nullptr && mode == ShowMode::Restore && wasMinimized)
     gtk_window_deiconify(GTK_WINDOW(w->toplevel));
 }
@@ -267,11 +263,9 @@ bool GtkUi::IsMaximized(WindowId window) {
 
 void GtkUi::Move(WindowId window, const Rect& rect) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   ChangePlace(*this, *w, rect);
-  if ((w = Find(window)) != nullptr)
-    ApplyGeometry(*w);
+  if ((w = Find(window)) != nullptr) ApplyGeometry(*w);
 }
 
 Rect GtkUi::GetWindowRect(WindowId window) {
@@ -287,8 +281,7 @@ Rect GtkUi::GetClientRect(WindowId window) {
 void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   GtkWindowRecord* w = Find(window);
   GtkWindowRecord* p = Find(parent);
-  if (w == nullptr || (parent != kNoWindow && p == nullptr))
-    return;
+  if (w == nullptr || (parent != kNoWindow && p == nullptr)) return;
   g_object_ref(w->area);
   if (w->toplevel != nullptr) {
     g_signal_handlers_disconnect_by_data(w->toplevel, w);
@@ -326,14 +319,12 @@ void GtkUi::SetTitle(WindowId window, const char16_t* title) {
 
 void GtkUi::SetIcon(WindowId window, IconName) {
   GtkWindowRecord* w = Find(window);
-  if (w != nullptr && w->toplevel != nullptr)
-    gtk_window_set_icon_name(GTK_WINDOW(w->toplevel), "applications-games");
+  if (w != nullptr && w->toplevel != nullptr) gtk_window_set_icon_name(GTK_WINDOW(w->toplevel), "applications-games");
 }
 
 void GtkUi::SetRegion(WindowId window, const Rect* rects, int count) {
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return;
+  if (w == nullptr) return;
   GtkWidget* widget = w->toplevel != nullptr ? w->toplevel : w->area;
   if (count <= 0) {
     gtk_widget_shape_combine_region(widget, nullptr);
@@ -354,36 +345,30 @@ void GtkUi::SetRegion(WindowId window, const Rect* rects, int count) {
 void GtkUi::Focus(WindowId window) {
   mFocus.MoveTo(*this, window);
   GtkWindowRecord* w = Find(window);
-  if (w == nullptr)
-    return;
-  if (w->toplevel != nullptr)
-    gtk_window_present(GTK_WINDOW(w->toplevel));
+  if (w == nullptr) return;
+  if (w->toplevel != nullptr) gtk_window_present(GTK_WINDOW(w->toplevel));
   gtk_widget_grab_focus(w->area);
 }
 
 void GtkUi::OnFocusIn(GtkWindowRecord& window) {
   // A click or the window manager gave the focus: report it unless it is ours already.
-  if (mFocus.Current() == window.id)
-    return;
+  if (mFocus.Current() == window.id) return;
   GtkWindowRecord* focused = Find(mFocus.Current());
-  if (focused != nullptr && focused->toplevel == nullptr &&
-      gtk_widget_get_toplevel(focused->area) == window.toplevel)
-    return;   // a child inside this window has it
+  if (focused != nullptr && focused->toplevel == nullptr && gtk_widget_get_toplevel(focused->area) == window.toplevel)
+    return; // a child inside this window has it
   mFocus.MoveTo(*this, window.id);
 }
 
 // ---- painting ----
 
 void GtkUi::Invalidate(WindowId window, const Rect& rect) {
-  if (GtkWindowRecord* w = Find(window))
-    MarkDirty(*w, rect, w->layered && w->toplevel != nullptr);
+  if (GtkWindowRecord* w = Find(window)) MarkDirty(*w, rect, w->layered && w->toplevel != nullptr);
 }
 
 void GtkUi::Paint(GtkWindowRecord& window) {
   Rect dirty = window.dirty;
   window.dirty = {};
-  if (dirty.IsEmpty() || !window.visible || window.handler == nullptr)
-    return;
+  if (dirty.IsEmpty() || !window.visible || window.handler == nullptr) return;
   const int width = std::max(window.rect.Width(), 1), height = std::max(window.rect.Height(), 1);
   if (!window.canvas || window.canvas->Width() != width || window.canvas->Height() != height) {
     window.canvas = std::make_unique<CairoCanvas>(width, height);
@@ -398,16 +383,13 @@ void GtkUi::Paint(GtkWindowRecord& window) {
 void GtkUi::PaintPending() {
   std::vector<WindowId> ids;
   for (auto& [id, record] : mWindows)
-    if (!record->dirty.IsEmpty() && record->visible)
-      ids.push_back(id);
+    if (!record->dirty.IsEmpty() && record->visible) ids.push_back(id);
   for (WindowId id : ids)
-    if (GtkWindowRecord* w = Find(id))
-      Paint(*w);
+    if (GtkWindowRecord* w = Find(id)) Paint(*w);
 }
 
 void GtkUi::Update(WindowId window) {
-  if (GtkWindowRecord* w = Find(window))
-    Paint(*w);
+  if (GtkWindowRecord* w = Find(window)) Paint(*w);
 }
 
 void GtkUi::OnDraw(GtkWindowRecord& window, void* cairoContext) {
@@ -417,8 +399,7 @@ void GtkUi::OnDraw(GtkWindowRecord& window, void* cairoContext) {
     window.dirty = {0, 0, window.rect.Width(), window.rect.Height()};
     return;
   }
-  if (window.layered)
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (window.layered) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, window.canvas->Surface(), 0, 0);
   cairo_paint(cr);
 }
@@ -428,8 +409,7 @@ void GtkUi::OnDraw(GtkWindowRecord& window, void* cairoContext) {
 bool GtkUi::OnInput(GtkWindowRecord& window, GdkEvent* event) {
   const WindowId id = window.id;
   IWindowHandler* handler = window.handler;
-  if (handler == nullptr)
-    return false;
+  if (handler == nullptr) return false;
   const GdkEventType type = event->type;
   if (type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE) {
     KeyEvent key;
@@ -446,50 +426,50 @@ bool GtkUi::OnInput(GtkWindowRecord& window, GdkEvent* event) {
   guint32 time = GDK_CURRENT_TIME;
   unsigned state = 0;
   switch (type) {
-  case GDK_BUTTON_PRESS:
-  case GDK_2BUTTON_PRESS:
-  case GDK_BUTTON_RELEASE:
-    pointer.action = type == GDK_BUTTON_RELEASE ? PointerAction::Release
-                     : type == GDK_BUTTON_PRESS ? PointerAction::Press
-                                                : PointerAction::DoubleClick;
-    gdkButton = event->button.button;
-    x = event->button.x, y = event->button.y, rootX = event->button.x_root, rootY = event->button.y_root;
-    time = event->button.time;
-    state = event->button.state;
-    break;
-  case GDK_MOTION_NOTIFY:
-    pointer.action = PointerAction::Move;
-    x = event->motion.x, y = event->motion.y;
-    state = event->motion.state;
-    break;
-  case GDK_SCROLL:
-    pointer.action = PointerAction::Wheel;
-    x = event->scroll.x, y = event->scroll.y;
-    state = event->scroll.state;
-    pointer.wheel = event->scroll.direction == GDK_SCROLL_UP ? 1 : event->scroll.direction == GDK_SCROLL_DOWN ? -1 : 0;
-    break;
-  case GDK_LEAVE_NOTIFY:
-    pointer.action = PointerAction::Leave;
-    x = -1, y = -1;
-    state = event->crossing.state;
-    break;
-  default:
-    return false;
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      pointer.action = type == GDK_BUTTON_RELEASE ? PointerAction::Release
+                       : type == GDK_BUTTON_PRESS ? PointerAction::Press
+                                                  : PointerAction::DoubleClick;
+      gdkButton = event->button.button;
+      x = event->button.x, y = event->button.y, rootX = event->button.x_root, rootY = event->button.y_root;
+      time = event->button.time;
+      state = event->button.state;
+      break;
+    case GDK_MOTION_NOTIFY:
+      pointer.action = PointerAction::Move;
+      x = event->motion.x, y = event->motion.y;
+      state = event->motion.state;
+      break;
+    case GDK_SCROLL:
+      pointer.action = PointerAction::Wheel;
+      x = event->scroll.x, y = event->scroll.y;
+      state = event->scroll.state;
+      pointer.wheel = event->scroll.direction == GDK_SCROLL_UP     ? 1
+                      : event->scroll.direction == GDK_SCROLL_DOWN ? -1
+                                                                   : 0;
+      break;
+    case GDK_LEAVE_NOTIFY:
+      pointer.action = PointerAction::Leave;
+      x = -1, y = -1;
+      state = event->crossing.state;
+      break;
+    default:
+      return false;
   }
   pointer.position = {int(x), int(y)};
   pointer.modifiers = ModifiersFromGdk(state);
   pointer.button = PortButton(gdkButton);
   mButtons = ButtonsFromGdk(state);
-  if (pointer.action == PointerAction::Press)
-    mButtons |= pointer.button;
-  if (pointer.action == PointerAction::Release)
-    mButtons &= ~pointer.button;
+  if (pointer.action == PointerAction::Press) mButtons |= pointer.button;
+  if (pointer.action == PointerAction::Release) mButtons &= ~pointer.button;
   pointer.buttons = mButtons;
   mPointerWindow = id;
-  const HitResult hit = pointer.action == PointerAction::Leave ? HitResult::Client() : handler->HitTest(pointer.position);
+  const HitResult hit =
+      pointer.action == PointerAction::Leave ? HitResult::Client() : handler->HitTest(pointer.position);
   CursorKind cursor = CursorKind::Arrow;
-  if (pointer.action == PointerAction::Move && handler->CursorAt(pointer.position, cursor))
-    SetCursor(cursor);
+  if (pointer.action == PointerAction::Move && handler->CursorAt(pointer.position, cursor)) SetCursor(cursor);
   const bool consumed = Deliver(id, Event::Pointer(pointer));
   // What the model left of a left press on its frame is the window system's: a drag.
   GtkWindowRecord* still = Find(id);
@@ -500,15 +480,13 @@ bool GtkUi::OnInput(GtkWindowRecord& window, GdkEvent* event) {
       gtk_window_begin_move_drag(top, int(gdkButton), int(rootX), int(rootY), time);
     else
       gtk_window_begin_resize_drag(top, GdkEdge(Edge(hit.value)), int(gdkButton), int(rootX), int(rootY), time);
-    if (onDragBegun)
-      onDragBegun(id, hit.kind == HitKind::Caption ? -1 : hit.value);
+    if (onDragBegun) onDragBegun(id, hit.kind == HitKind::Caption ? -1 : hit.value);
   }
   return true;
 }
 
 void GtkUi::OnConfigure(GtkWindowRecord& window) {
-  if (window.toplevel == nullptr || window.minimized)
-    return;
+  if (window.toplevel == nullptr || window.minimized) return;
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(GTK_WINDOW(window.toplevel), &x, &y);
   gtk_window_get_size(GTK_WINDOW(window.toplevel), &width, &height);
@@ -517,14 +495,12 @@ void GtkUi::OnConfigure(GtkWindowRecord& window) {
     window.ignoreConfigureUntil = 0;
     return;
   }
-  if (g_get_monotonic_time() < window.ignoreConfigureUntil)
-    return;
+  if (g_get_monotonic_time() < window.ignoreConfigureUntil) return;
   ChangePlace(*this, window, now);
 }
 
 bool GtkUi::OnDeleteRequest(GtkWindowRecord& window) {
-  if (!Deliver(window.id, Event::CloseRequest()))
-    DestroyWindow(window.id);
+  if (!Deliver(window.id, Event::CloseRequest())) DestroyWindow(window.id);
   return true;
 }
 

@@ -31,11 +31,11 @@ struct GtkWindowRecord : WindowPlace {
   WindowClass windowClass = WindowClass::Frame;
   WindowKind kind = WindowKind::Popup;
   WindowId parent = kNoWindow;
-  GtkWidget* area = nullptr;       // the window's own surface and input
-  GtkWidget* toplevel = nullptr;   // the GtkWindow around area; null for a child
-  std::unique_ptr<CairoCanvas> canvas;   // what the last paint passes drew
+  GtkWidget* area = nullptr; // the window's own surface and input
+  GtkWidget* toplevel = nullptr; // the GtkWindow around area; null for a child
+  std::unique_ptr<CairoCanvas> canvas; // what the last paint passes drew
   std::unique_ptr<GtkControlState> control;
-  long long ignoreConfigureUntil = 0;    // our own moves still echo back until then (µs)
+  long long ignoreConfigureUntil = 0; // our own moves still echo back until then (µs)
 };
 
 class GtkUi final : public IUiPort, IWindowTable {
@@ -78,8 +78,8 @@ public:
   bool SetTimer(WindowId window, _dword id, _dword milliseconds) override;
   void KillTimer(WindowId window, _dword id) override;
 
-  MessageAnswer MessageBox(WindowId owner, const char16_t* text, const char16_t* caption,
-                           MessageButtons buttons, MessageIcon icon) override;
+  MessageAnswer MessageBox(WindowId owner, const char16_t* text, const char16_t* caption, MessageButtons buttons,
+                           MessageIcon icon) override;
   void SetCursor(CursorKind cursor) override;
 
   WindowId CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
@@ -144,8 +144,8 @@ private:
     _dword id;
     bool operator<(const TimerKey& o) const { return window != o.window ? window < o.window : id < o.id; }
   };
-  std::map<TimerKey, unsigned> mTimers;   // GLib source ids
-  unsigned long mDelivered = 0;   // events handed to models: what ends a wait
+  std::map<TimerKey, unsigned> mTimers; // GLib source ids
+  unsigned long mDelivered = 0; // events handed to models: what ends a wait
   WindowId mPointerWindow = kNoWindow;
   unsigned mButtons = 0;
 };

@@ -9,15 +9,14 @@ namespace Zolva::Ui {
 namespace {
 
 const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4;   // signature, IHDR length/type, data, CRC
+constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4; // signature, IHDR length/type, data, CRC
 
 _dword ReadBig(const unsigned char* p) {
   return (_dword(p[0]) << 24) | (_dword(p[1]) << 16) | (_dword(p[2]) << 8) | _dword(p[3]);
 }
 
 void WriteBig(std::string& out, _dword value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(char((value >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((value >> shift) & 0xFF));
 }
 
 } // namespace
@@ -29,7 +28,7 @@ std::string RecordingCanvas::MakePngHeader(int width, int height, const std::str
   WriteBig(png, _dword(width));
   WriteBig(png, _dword(height));
   png += std::string("\x08\x06\x00\x00\x00", 5);
-  WriteBig(png, 0);   // CRC: not checked here
+  WriteBig(png, 0); // CRC: not checked here
   return png + tag;
 }
 
@@ -51,8 +50,7 @@ Size RecordingCanvas::ImageSize(int image) {
 
 int RecordingCanvas::ImageTagged(const std::string& tag) const {
   for (size_t i = 0; i < mImages.size(); i++)
-    if (mImages[i].tag == tag)
-      return int(i + 1);
+    if (mImages[i].tag == tag) return int(i + 1);
   return 0;
 }
 
@@ -76,8 +74,8 @@ void RecordingCanvas::FillRect(const Rect& rect, _dword colour) {
   calls.push_back(call);
 }
 
-void RecordingCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t* face,
-                               int size, _dword colour, int alignment) {
+void RecordingCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
+                               int alignment) {
   DrawCall call;
   call.kind = DrawCall::Text;
   call.text = text != nullptr ? text : u"";

@@ -11,12 +11,12 @@ namespace Zolva::Ui {
 
 struct DrawCall {
   enum Kind { Image, Fill, Text } kind = Image;
-  int image = 0;           // Image: the canvas image
-  Rect destination;        // Image: destination; Fill: the rectangle; Text: the layout box
-  bool hasSource = false;  // Image: a partial blit
+  int image = 0; // Image: the canvas image
+  Rect destination; // Image: destination; Fill: the rectangle; Text: the layout box
+  bool hasSource = false; // Image: a partial blit
   Rect source;
-  _dword colour = 0;       // Fill, Text
-  std::u16string text;     // Text
+  _dword colour = 0; // Fill, Text
+  std::u16string text; // Text
   std::u16string face;
   int size = 0;
   int alignment = 0;
@@ -30,8 +30,8 @@ public:
   Size ImageSize(int image) override;
   void DrawImage(int image, const Rect& destination, const Rect* source) override;
   void FillRect(const Rect& rect, _dword colour) override;
-  void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size,
-                _dword colour, int alignment) override;
+  void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
+                int alignment) override;
   Size MeasureText(const char16_t* text, const char16_t* face, int size) override;
 
   // The image that LoadImage returned for a PNG of that tag (see MakePngHeader), 0 if none.

@@ -39,8 +39,8 @@ Rect AdjustProposedRect(Rect proposed, const NonClientInput& input, int& titleEx
 Rect SystemClientRect(const Rect& window, const NonClientInput& input) {
   const int frameX = FrameX(input.resizable, input.frame);
   const int frameY = FrameY(input.resizable, input.frame);
-  return {window.left + frameX, window.top + frameY + input.frame.captionHeight,
-          window.right - frameX, window.bottom - frameY};
+  return {window.left + frameX, window.top + frameY + input.frame.captionHeight, window.right - frameX,
+          window.bottom - frameY};
 }
 
 Rect MaximizedWindowRect(const Rect& workArea, const SystemFrame& frame, bool resizable) {
@@ -56,22 +56,21 @@ Insets MaximizedOverhang(const SystemFrame& frame, bool resizable) {
 }
 
 int CustomHitTest(int defaultResult) {
-  if (defaultResult == kHtMinButton || defaultResult == kHtMaxButton || defaultResult == kHtClose)
-    return kHtCaption;
+  if (defaultResult == kHtMinButton || defaultResult == kHtMaxButton || defaultResult == kHtClose) return kHtCaption;
   return defaultResult;
 }
 
 int HitCodeFor(const HitResult& answer) {
   switch (answer.kind) {
-  case HitKind::Caption:
-    return kHtCaption;
-  case HitKind::Edge: {
-    static const int codes[] = {kHtLeft, kHtRight, kHtTop, kHtBottom,
-                                kHtTopLeft, kHtTopRight, kHtBottomLeft, kHtBottomRight};
-    return answer.value >= 0 && answer.value < 8 ? codes[answer.value] : kHtClient;
-  }
-  default:
-    return kHtClient;
+    case HitKind::Caption:
+      return kHtCaption;
+    case HitKind::Edge: {
+      static const int codes[] = {kHtLeft,    kHtRight,    kHtTop,        kHtBottom,
+                                  kHtTopLeft, kHtTopRight, kHtBottomLeft, kHtBottomRight};
+      return answer.value >= 0 && answer.value < 8 ? codes[answer.value] : kHtClient;
+    }
+    default:
+      return kHtClient;
   }
 }
 

@@ -13,12 +13,12 @@ struct SystemFrame {
   int sizingX = 0, sizingY = 0;
   int dialogX = 0, dialogY = 0;
   int captionHeight = 0;
-  bool titleBarEmpty = true;   // the window has no system title bar to measure
+  bool titleBarEmpty = true; // the window has no system title bar to measure
 };
 
 struct NonClientInput {
   int borderWidth = 0;
-  int titleHeight = 0;            // the model's title bar: its top inset less the border
+  int titleHeight = 0; // the model's title bar: its top inset less the border
   bool resizable = true;
   bool maximized = false;
   bool systemTitleBarEmpty = false;

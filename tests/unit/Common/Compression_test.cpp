@@ -24,8 +24,7 @@ Bytes SampleData(size_t length, unsigned seed = 1) {
   const char* words[] = {"pack ", "stream ", "archive ", "digest ", "zolva "};
   for (size_t i = 0; i < length;) {
     if (random() % 2) {
-      for (const char* w = words[random() % 5]; *w && i < length; ++w)
-        bytes[i++] = _byte(*w);
+      for (const char* w = words[random() % 5]; *w && i < length; ++w) bytes[i++] = _byte(*w);
     } else {
       bytes[i++] = _byte(random());
     }
@@ -33,9 +32,7 @@ Bytes SampleData(size_t length, unsigned seed = 1) {
   return bytes;
 }
 
-Bytes Contents(const MemoryBlock& block) {
-  return Bytes(block.Data(), block.Data() + block.Size());
-}
+Bytes Contents(const MemoryBlock& block) { return Bytes(block.Data(), block.Data() + block.Size()); }
 
 void Load(MemoryBlock& block, const Bytes& bytes) {
   ASSERT_TRUE(block.Assign(bytes.data(), _dword(bytes.size()), true) || bytes.empty());
@@ -49,13 +46,11 @@ Bytes Compressed(const Bytes& data, bool lzma) {
 }
 
 _dword StoredSize(const Bytes& buffer) {
-  return _dword(buffer[16]) | (_dword(buffer[17]) << 8) | (_dword(buffer[18]) << 16) |
-         (_dword(buffer[19]) << 24);
+  return _dword(buffer[16]) | (_dword(buffer[17]) << 8) | (_dword(buffer[18]) << 16) | (_dword(buffer[19]) << 24);
 }
 
 void SetStoredSize(Bytes& buffer, _dword size) {
-  for (int i = 0; i < 4; ++i)
-    buffer[16 + i] = _byte(size >> (8 * i));
+  for (int i = 0; i < 4; ++i) buffer[16 + i] = _byte(size >> (8 * i));
 }
 
 // A header in front of a raw LZMA stream that liblzma's stock LZMA1 encoder made: that one
@@ -67,8 +62,7 @@ Bytes LzmaBufferWithEndMark(const Bytes& data) {
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
   Bytes stream(data.size() + data.size() / 2 + 1024);
   size_t written = 0;
-  EXPECT_EQ(lzma_raw_buffer_encode(filters, nullptr, data.data(), data.size(), stream.data(),
-                                   &written, stream.size()),
+  EXPECT_EQ(lzma_raw_buffer_encode(filters, nullptr, data.data(), data.size(), stream.data(), &written, stream.size()),
             LZMA_OK);
   stream.resize(written);
   Bytes buffer(20 + stream.size());
@@ -101,8 +95,7 @@ private:
   static int Collect(const char16_t* text, void* user, bool lineEnd) {
     auto& log = *static_cast<std::u16string*>(user);
     log += text;
-    if (lineEnd)
-      log += u"\n";
+    if (lineEnd) log += u"\n";
     return 0;
   }
   OutputSettings mSaved;
@@ -122,8 +115,7 @@ struct Reader {
 bool Read(void* context, void* buffer, _dword& length) {
   Reader& reader = *static_cast<Reader*>(context);
   const size_t left = reader.data->size() - reader.position;
-  if (left == 0 && reader.failAtEnd)
-    return false;
+  if (left == 0 && reader.failAtEnd) return false;
   length = _dword(std::min<size_t>({left, length, reader.step}));
   std::memcpy(buffer, reader.data->data() + reader.position, length);
   reader.position += length;
@@ -137,8 +129,7 @@ struct Writer {
 
 bool Write(void* context, void* buffer, _dword& length) {
   Writer& writer = *static_cast<Writer*>(context);
-  if (writer.data.size() + length > writer.failAfter)
-    return false;
+  if (writer.data.size() + length > writer.failAfter) return false;
   const _byte* bytes = static_cast<const _byte*>(buffer);
   writer.data.insert(writer.data.end(), bytes, bytes + length);
   return true;
@@ -159,11 +150,11 @@ TEST(IsCompressed, RecognisesTheSignatureOnItsFirstEightBytes) {
   Bytes header(kCompressedSignature, kCompressedSignature + 16);
   header.resize(20);
   EXPECT_TRUE(IsCompressed(header.data(), 20));
-  EXPECT_FALSE(IsCompressed(header.data(), 19));   // too short to hold the size
+  EXPECT_FALSE(IsCompressed(header.data(), 19)); // too short to hold the size
   Bytes otherTail = header;
   otherTail[8] ^= 0xFF;
   otherTail[15] = 0x42;
-  EXPECT_TRUE(IsCompressed(otherTail.data(), 20));   // bytes 8-15 are not compared
+  EXPECT_TRUE(IsCompressed(otherTail.data(), 20)); // bytes 8-15 are not compared
   Bytes otherHead = header;
   otherHead[7] ^= 0x01;
   EXPECT_FALSE(IsCompressed(otherHead.data(), 20));
@@ -230,8 +221,7 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
   SetStoredSize(impossible, 0x7FFFFFF0);
   damaged.push_back({"size beyond what the data can hold", impossible});
   Bytes flipped = good;
-  for (size_t i = 20; i < flipped.size(); i += 97)
-    flipped[i] ^= 0x5A;
+  for (size_t i = 20; i < flipped.size(); i += 97) flipped[i] ^= 0x5A;
   damaged.push_back({"flipped bytes", flipped});
 
   LogCapture quiet;
@@ -246,9 +236,7 @@ TEST_P(CompressionForms, DamagedBuffersFailWithoutChangingTheBlock) {
   }
 }
 
-std::string FormName(const ::testing::TestParamInfo<bool>& form) {
-  return form.param ? "Lzma" : "Zlib";
-}
+std::string FormName(const ::testing::TestParamInfo<bool>& form) { return form.param ? "Lzma" : "Zlib"; }
 
 // An LZMA stream without end mark still has an end the decoder can check: a smaller stored
 // size is refused rather than cutting the data short.
@@ -285,13 +273,13 @@ TEST(CompressBlock, LzmaStreamHasNoEndMark) {
   options.lc = 3;
   options.pb = 2;
   options.dict_size = 1 << 24;
-  options.ext_flags = 0;   // no end mark allowed
+  options.ext_flags = 0; // no end mark allowed
   lzma_set_ext_size(options, data.size());
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
   Bytes output(data.size());
   size_t inPosition = 0, outPosition = 0;
-  ASSERT_EQ(lzma_raw_buffer_decode(filters, nullptr, buffer.data() + 20, &inPosition,
-                                   buffer.size() - 20, output.data(), &outPosition, output.size()),
+  ASSERT_EQ(lzma_raw_buffer_decode(filters, nullptr, buffer.data() + 20, &inPosition, buffer.size() - 20, output.data(),
+                                   &outPosition, output.size()),
             LZMA_OK);
   EXPECT_EQ(inPosition, buffer.size() - 20);
   EXPECT_EQ(output, data);
@@ -305,7 +293,8 @@ TEST(ExpandBlock, AcceptsLzmaStreamsWithAnEndMarkToo) {
   ASSERT_TRUE(ExpandBlock(block));
   EXPECT_EQ(Contents(block), data);
   // The end mark may arrive split across reads at any point.
-  for (_dword step : {_dword(1), _dword(2), _dword(3), _dword(5), _dword(7), _dword(333), _dword(4096), _dword(65536)}) {
+  for (_dword step :
+       {_dword(1), _dword(2), _dword(3), _dword(5), _dword(7), _dword(333), _dword(4096), _dword(65536)}) {
     Bytes streamed;
     EXPECT_TRUE(ExpandThroughStream(buffer, streamed, step)) << step;
     EXPECT_EQ(streamed, data) << step;

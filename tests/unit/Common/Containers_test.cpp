@@ -30,7 +30,10 @@ struct Tracked {
   Tracked() { live++; }
   Tracked(int v, int k = 0) : value(v), key(k) { live++; }
   Tracked(const Tracked& o) : value(o.value), key(o.key) { live++; }
-  Tracked(Tracked&& o) noexcept : value(o.value), key(o.key) { live++; o.value = -1; }
+  Tracked(Tracked&& o) noexcept : value(o.value), key(o.key) {
+    live++;
+    o.value = -1;
+  }
   Tracked& operator=(const Tracked&) = default;
   Tracked& operator=(Tracked&& o) noexcept {
     value = o.value;
@@ -47,8 +50,7 @@ struct ByKey {
 
 std::vector<int> Values(const Array<Tracked, ByKey>& array) {
   std::vector<int> values;
-  for (const Tracked& t : array)
-    values.push_back(t.value);
+  for (const Tracked& t : array) values.push_back(t.value);
   return values;
 }
 
@@ -59,12 +61,10 @@ TEST_F(ContainerTest, ArrayCapacityDoublesFromSixteen) {
   EXPECT_EQ(array.Capacity(), 0u);
   const std::pair<int, _dword> steps[] = {{1, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 64}, {65, 128}};
   for (auto [count, capacity] : steps) {
-    while (array.Number() < _dword(count))
-      array.Add(int(array.Number()));
+    while (array.Number() < _dword(count)) array.Add(int(array.Number()));
     EXPECT_EQ(array.Capacity(), capacity) << count;
   }
-  for (_dword i = 0; i < array.Number(); i++)
-    ASSERT_EQ(array[i], int(i));
+  for (_dword i = 0; i < array.Number(); i++) ASSERT_EQ(array[i], int(i));
 }
 
 TEST_F(ContainerTest, ArrayOrderModesInsertAfterEqualKeys) {
@@ -81,8 +81,7 @@ TEST_F(ContainerTest, ArrayOrderModesInsertAfterEqualKeys) {
   const int keys[] = {2, 1, 2, 3, 1, 2};
   for (const Case& c : cases) {
     Array<Tracked, ByKey> array(c.order);
-    for (int i = 0; i < 6; i++)
-      array.Add(Tracked(i + 1, keys[i]));
+    for (int i = 0; i < 6; i++) array.Add(Tracked(i + 1, keys[i]));
     EXPECT_EQ(Values(array), c.expected) << int(c.order);
     _dword firstTwo = array.FindKey(2); // the first element with key 2 is value 1 in every mode
     ASSERT_NE(firstTwo, (Array<Tracked, ByKey>::kInvalidIndex));
@@ -95,8 +94,7 @@ TEST_F(ContainerTest, ArrayOrderModesInsertAfterEqualKeys) {
 TEST_F(ContainerTest, ArraySetOrderSortsExistingElementsStably) {
   Array<Tracked, ByKey> array;
   const int keys[] = {3, 1, 3, 2, 1};
-  for (int i = 0; i < 5; i++)
-    array.Add(Tracked(i + 1, keys[i]));
+  for (int i = 0; i < 5; i++) array.Add(Tracked(i + 1, keys[i]));
   array.SetOrder(ArrayOrder::Ascending);
   EXPECT_EQ(Values(array), (std::vector<int>{2, 5, 4, 1, 3}));
   array.Add(Tracked(6, 2));
@@ -138,13 +136,11 @@ TEST_F(ContainerTest, ArrayOfOwningElements) {
   EXPECT_EQ(copy.Number(), 0u);
   EXPECT_EQ(moved.Number(), 3u);
   std::u16string joined;
-  for (const WString& name : moved)
-    joined += name.CStr();
+  for (const WString& name : moved) joined += name.CStr();
   EXPECT_EQ(joined, u"alphabetagamma");
 
   Array<std::unique_ptr<int>> owners;
-  for (int i = 0; i < 20; i++)
-    owners.Add(std::make_unique<int>(i));
+  for (int i = 0; i < 20; i++) owners.Add(std::make_unique<int>(i));
   owners.Remove(0);
   EXPECT_EQ(*owners[0], 1);
   EXPECT_EQ(*owners.Last(), 19);
@@ -153,11 +149,10 @@ TEST_F(ContainerTest, ArrayOfOwningElements) {
 TEST_F(ContainerTest, ArrayAddOfItsOwnElementWhileGrowing) {
   {
     Array<Tracked, ByKey> array;
-    for (int i = 0; i < 16; i++)
-      array.Add(Tracked(i));
+    for (int i = 0; i < 16; i++) array.Add(Tracked(i));
     ASSERT_EQ(array.Capacity(), 16u);
-    array.Add(array[3]);            // copy of an element while the storage moves
-    array.Insert(0, array.Last());  // and a positional one
+    array.Add(array[3]); // copy of an element while the storage moves
+    array.Insert(0, array.Last()); // and a positional one
     EXPECT_EQ(array.Number(), 18u);
     EXPECT_EQ(array[0].value, 3);
     EXPECT_EQ(array[17].value, 3);
@@ -178,8 +173,7 @@ struct Job : LinkNode<Job> {
 
 std::vector<int> Ids(const Link<Job>& link) {
   std::vector<int> ids;
-  for (const Job& job : link)
-    ids.push_back(job.id);
+  for (const Job& job : link) ids.push_back(job.id);
   return ids;
 }
 
@@ -228,17 +222,14 @@ TEST_F(ContainerTest, HashIteratesInInsertionOrderAndMakesBucketsOnFirstInsert) 
 
   // 1194, 797, 400 and 3 share bucket 3 (modulo 397) and arrive in descending order.
   const _dword keys[] = {1194, 50, 797, 400, 3, 7};
-  for (int i = 0; i < 6; i++)
-    ASSERT_NE(hash.Insert(keys[i], i), nullptr);
+  for (int i = 0; i < 6; i++) ASSERT_NE(hash.Insert(keys[i], i), nullptr);
   EXPECT_TRUE(hash.HasBuckets());
   EXPECT_EQ(hash.Number(), 6u);
-  for (int i = 0; i < 6; i++)
-    EXPECT_EQ(*hash.Find(keys[i]), i) << keys[i];
+  for (int i = 0; i < 6; i++) EXPECT_EQ(*hash.Find(keys[i]), i) << keys[i];
   EXPECT_EQ(hash.Find(1591), nullptr);
 
   std::vector<_dword> order;
-  for (auto& entry : hash)
-    order.push_back(entry.key);
+  for (auto& entry : hash) order.push_back(entry.key);
   EXPECT_EQ(order, (std::vector<_dword>(std::begin(keys), std::end(keys))));
 
   EXPECT_TRUE(hash.Remove(797));
@@ -246,8 +237,7 @@ TEST_F(ContainerTest, HashIteratesInInsertionOrderAndMakesBucketsOnFirstInsert) 
   EXPECT_EQ(*hash.Find(400), 3);
   EXPECT_EQ(*hash.Find(1194), 0);
   order.clear();
-  for (const auto& entry : std::as_const(hash))
-    order.push_back(entry.key);
+  for (const auto& entry : std::as_const(hash)) order.push_back(entry.key);
   EXPECT_EQ(order, (std::vector<_dword>{1194, 50, 400, 3, 7}));
 }
 
@@ -263,8 +253,7 @@ TEST_F(ContainerTest, HashEqualKeysFindTheFirstInserted) {
   EXPECT_EQ(*hash.FindOrInsert(4), "made");
   EXPECT_EQ(hash.Number(), 3u);
 
-  for (auto it = hash.begin(); it != hash.end();)
-    it = it->key == 10 ? hash.Remove(it) : ++it;
+  for (auto it = hash.begin(); it != hash.end();) it = it->key == 10 ? hash.Remove(it) : ++it;
   EXPECT_FALSE(hash.Contains(10));
   EXPECT_EQ(hash.Number(), 2u);
 }
@@ -302,20 +291,17 @@ TEST_F(ContainerTest, QueueGrowsByItsCapacityAndKeepsOrder) {
   Queue<int> queue;
   int next = 0, expect = 0;
   // Wrap the ring first, so the grow has to re-pack from the front.
-  for (int i = 0; i < 10; i++)
-    queue.Push(next++);
+  for (int i = 0; i < 10; i++) queue.Push(next++);
   for (int i = 0; i < 6; i++) {
     EXPECT_EQ(queue.Front(), expect++);
     queue.Pop();
   }
-  while (queue.Number() < 16)
-    queue.Push(next++);
+  while (queue.Number() < 16) queue.Push(next++);
   EXPECT_EQ(queue.Capacity(), 16u);
   queue.Push(next++);
   EXPECT_EQ(queue.Capacity(), 32u);
   EXPECT_EQ(queue.Number(), 17u);
-  for (_dword i = 0; i < queue.Number(); i++)
-    EXPECT_EQ(*queue.At(i), expect + int(i));
+  for (_dword i = 0; i < queue.Number(); i++) EXPECT_EQ(*queue.At(i), expect + int(i));
   while (!queue.IsEmpty()) {
     int value = -1;
     EXPECT_TRUE(queue.Pop(value));
@@ -348,8 +334,7 @@ TEST_F(ContainerTest, QueueEmptyFrontIsReportedAndRefused) {
 TEST_F(ContainerTest, StackGrowsLikeArrayAndPopsLastFirst) {
   Stack<WString> stack;
   EXPECT_EQ(stack.Capacity(), 0u);
-  for (int i = 0; i < 17; i++)
-    stack.Push(WString(i % 2 ? u"odd" : u"even"));
+  for (int i = 0; i < 17; i++) stack.Push(WString(i % 2 ? u"odd" : u"even"));
   EXPECT_EQ(stack.Capacity(), 32u);
   EXPECT_EQ(stack.Top(), u"even");
   stack.Pop();

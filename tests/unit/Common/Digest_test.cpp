@@ -11,8 +11,7 @@ namespace {
 
 std::vector<_byte> Pattern(size_t length, int step = 1) {
   std::vector<_byte> bytes(length);
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = _byte(i * step);
+  for (size_t i = 0; i < length; ++i) bytes[i] = _byte(i * step);
   return bytes;
 }
 
@@ -44,8 +43,7 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
@@ -70,7 +68,7 @@ TEST(Md5, BuilderGivesTheSameDigestForAnyPieceSizes) {
   Md5Builder reused;
   reused.Append("abc", 3);
   reused.Finish();
-  EXPECT_EQ(reused.Finish(), Md5("", 0));   // Finish starts over
+  EXPECT_EQ(reused.Finish(), Md5("", 0)); // Finish starts over
 }
 
 // Values from an independent implementation of the padding rule (bytes 0, 1, 2, ...).
@@ -108,7 +106,7 @@ TEST(DigestChunk, FullLastBlockGetsNoPaddingAndFiftySixBytesCarryOnlyTheLength) 
   EXPECT_EQ(DigestChunk(&raw, nullptr, 0, 64), Md5(data.data(), 64));
   // 56 bytes: one block of the data followed directly by the bit length, no 0x80.
   std::vector<_byte> block(data.begin(), data.begin() + 56);
-  const _byte bits[8] = {0xC0, 0x01, 0, 0, 0, 0, 0, 0};   // 56 * 8 = 0x1C0 bits
+  const _byte bits[8] = {0xC0, 0x01, 0, 0, 0, 0, 0, 0}; // 56 * 8 = 0x1C0 bits
   block.insert(block.end(), bits, bits + 8);
   EXPECT_EQ(DigestChunk(nullptr, data.data(), 56), DigestChunk(nullptr, block.data(), 64));
 }
@@ -141,8 +139,7 @@ TEST(DigestText, RoundTripsAndIgnoresCase) {
   const WString text = DigestToText(digest);
   EXPECT_EQ(DigestFromText(text), digest);
   WString upper = text;
-  for (char16_t from = u'a'; from <= u'f'; ++from)
-    upper.ReplaceChar(from, char16_t(from - u'a' + u'A'));
+  for (char16_t from = u'a'; from <= u'f'; ++from) upper.ReplaceChar(from, char16_t(from - u'a' + u'A'));
   EXPECT_EQ(DigestFromText(upper), digest);
 }
 
@@ -175,8 +172,7 @@ TEST(XorBytes, UsesTheLowByteAndIsItsOwnInverse) {
   std::vector<_byte> data = Pattern(300);
   const std::vector<_byte> original = data;
   XorBytes(data.data(), _dword(data.size()), 0x12345AA);
-  for (size_t i = 0; i < data.size(); ++i)
-    ASSERT_EQ(data[i], _byte(original[i] ^ 0xAA)) << i;
+  for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(data[i], _byte(original[i] ^ 0xAA)) << i;
   XorBytes(data.data(), _dword(data.size()), 0xAA);
   EXPECT_EQ(data, original);
 }

@@ -14,8 +14,7 @@ using namespace Zolva;
 namespace {
 
 std::string Text(const MemoryBlock& block, _dword count = 0xFFFFFFFF) {
-  return std::string(reinterpret_cast<const char*>(block.Data()),
-                     count < block.Size() ? count : block.Size());
+  return std::string(reinterpret_cast<const char*>(block.Data()), count < block.Size() ? count : block.Size());
 }
 
 TEST(MemoryBlock, StartsEmptyAndOwning) {
@@ -50,9 +49,9 @@ TEST(MemoryBlock, ResizeKeepKeepsBytesAndClampsCursor) {
     _dword cursorAfter;
   };
   const Case cases[] = {
-      {12, 5, "abcdefgh", 5},  // grows: old bytes first, cursor unchanged
-      {4, 2, "abcd", 2},       // shrinks before the cursor
-      {3, 7, "abc", 3},        // cursor limited to the new end
+      {12, 5, "abcdefgh", 5}, // grows: old bytes first, cursor unchanged
+      {4, 2, "abcd", 2}, // shrinks before the cursor
+      {3, 7, "abc", 3}, // cursor limited to the new end
   };
   for (const Case& c : cases) {
     MemoryBlock block;
@@ -157,12 +156,10 @@ TEST(MemoryBlock, AdoptTakesAllocatorMemory) {
 TEST(MemoryBlock, FailedGrowthLeavesTheBlockAsItWas) {
   static bool fail;
   fail = false;
-  HeapAllocateFunc previous = SetHeapAllocate([](std::size_t size) -> void* {
-    return fail ? nullptr : std::malloc(size);
-  });
+  HeapAllocateFunc previous =
+      SetHeapAllocate([](std::size_t size) -> void* { return fail ? nullptr : std::malloc(size); });
   OutputSettings saved = GetOutputSettings();
-  GetOutputSettings().traceHook = GetOutputSettings().errorHook =
-      [](const char16_t*, void*, bool) { return 0; };
+  GetOutputSettings().traceHook = GetOutputSettings().errorHook = [](const char16_t*, void*, bool) { return 0; };
 
   MemoryBlock block;
   ASSERT_TRUE(block.Assign("keep", 4, true));

@@ -103,12 +103,11 @@ TEST(Memory, ASinkThatAllocatesDuringTheReportDoesNotRecurse) {
   OutputSettings saved = GetOutputSettings();
   static int lines;
   lines = 0;
-  GetOutputSettings().traceHook = GetOutputSettings().errorHook =
-      [](const char16_t*, void*, bool lineEnd) {
-        lines += lineEnd ? 1 : 0;
-        Free(Allocate(32)); // fails as well while the heap is exhausted
-        return 0;
-      };
+  GetOutputSettings().traceHook = GetOutputSettings().errorHook = [](const char16_t*, void*, bool lineEnd) {
+    lines += lineEnd ? 1 : 0;
+    Free(Allocate(32)); // fails as well while the heap is exhausted
+    return 0;
+  };
   GetOutputSettings().traceUser = GetOutputSettings().errorUser = nullptr;
   heap.fail = true;
   EXPECT_EQ(Allocate(8), nullptr);
@@ -128,7 +127,7 @@ TEST(Memory, SharedBufferCopiesDataAndCountsReferences) {
   EXPECT_EQ(reinterpret_cast<_dword*>(shared)[-1], 2u);
   EXPECT_FALSE(ReleaseShared(shared)); // count 2 → 1: still alive
   EXPECT_STREQ(shared, data);
-  EXPECT_TRUE(ReleaseShared(shared));  // count 1 → freed
+  EXPECT_TRUE(ReleaseShared(shared)); // count 1 → freed
   EXPECT_TRUE(ReleaseShared(nullptr));
   EXPECT_EQ(AddRefShared(nullptr), nullptr);
 

@@ -26,7 +26,7 @@ TEST(NameHash, AsciiCaseIsFolded) {
   for (auto* f : {HashName31, HashNameLanes, HashNameSeeded}) {
     EXPECT_EQ(f(u"abc"), f(u"ABC"));
     EXPECT_EQ(f(u"res\\img_01.png"), f(u"RES\\IMG_01.PNG"));
-    EXPECT_NE(f(u"\u00E9"), f(u"\u00C9"));  // only a-z fold
+    EXPECT_NE(f(u"\u00E9"), f(u"\u00C9")); // only a-z fold
     EXPECT_NE(f(u"abc"), f(u"abd"));
   }
 }

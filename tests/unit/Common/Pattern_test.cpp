@@ -11,8 +11,7 @@ using namespace Zolva;
 
 namespace {
 
-std::vector<std::pair<_dword, _dword>> All(const Pattern& pattern, const char16_t* text,
-                                           _dword max = 16) {
+std::vector<std::pair<_dword, _dword>> All(const Pattern& pattern, const char16_t* text, _dword max = 16) {
   std::vector<Pattern::Match> matches(max);
   _dword n = pattern.Search(text, matches.data(), max);
   std::vector<std::pair<_dword, _dword>> out;

@@ -29,18 +29,34 @@ TEST(Utf8ToWide, DecodesAndSkipsWhatIsNoCharacter) {
       {"two and three bytes", "\xC3\xA9\xE4\xB8\xAD", u"\u00E9\u4E2D"},
       {"four bytes make a pair", "a\xF0\x9F\x98\x80z", u"a\U0001F600z"},
       {"largest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"beyond U+10FFFF skipped", "a\xF4\x90\x80\x80" "b", u"ab"},
-      {"over-long four bytes skipped", "a\xF0\x8F\xBF\xBF" "b", u"ab"},
-      {"stray continuation", "a\x80\xBF" "b", u"ab"},
+      {"beyond U+10FFFF skipped",
+       "a\xF4\x90\x80\x80"
+       "b",
+       u"ab"},
+      {"over-long four bytes skipped",
+       "a\xF0\x8F\xBF\xBF"
+       "b",
+       u"ab"},
+      {"stray continuation",
+       "a\x80\xBF"
+       "b",
+       u"ab"},
       {"lone lead at end", "a\xC3", u"a"},
       {"three-byte cut by end", "a\xE4\xB8", u"a"},
       {"four-byte cut by end", "a\xF0\x9F\x98", u"a"},
-      {"lead before ascii keeps the ascii", "\xC3" "A\xE4" "BC", u"ABC"},
-      {"five-byte lead", "\xF8\x88\x80\x80\x80" "x", u"x"},
+      {"lead before ascii keeps the ascii",
+       "\xC3"
+       "A\xE4"
+       "BC",
+       u"ABC"},
+      {"five-byte lead",
+       "\xF8\x88\x80\x80\x80"
+       "x",
+       u"x"},
       {"lone surrogate as three bytes", "\xED\xA0\x80", std::u16string(1, char16_t(0xD800))},
   };
   for (const Case& c : cases) EXPECT_EQ(Wide(c.in.c_str()), c.out) << c.name;
-  EXPECT_EQ(Wide("abc\0def", 7), u"abc");  // the input ends at a 0 byte
+  EXPECT_EQ(Wide("abc\0def", 7), u"abc"); // the input ends at a 0 byte
   EXPECT_EQ(Wide("abcdef", 2), u"ab");
 }
 
@@ -53,7 +69,7 @@ TEST(Utf8ToWide, CutsAtTheBufferWithoutSplittingAPair) {
   EXPECT_EQ(length, 3u);
   EXPECT_TRUE(cut);
 
-  Utf8ToWide("ab\xF0\x9F\x98\x80", -1, out, 4, &length, &cut);  // the pair needs two units
+  Utf8ToWide("ab\xF0\x9F\x98\x80", -1, out, 4, &length, &cut); // the pair needs two units
   EXPECT_EQ(std::u16string(out), u"ab");
   EXPECT_EQ(length, 2u);
   EXPECT_TRUE(cut);
@@ -68,7 +84,7 @@ TEST(Utf8ToWide, CutsAtTheBufferWithoutSplittingAPair) {
   EXPECT_FALSE(cut);
 
   out[0] = u'#';
-  Utf8ToWide("abc", -1, out, 0, &length, &cut);  // no room even for the terminator
+  Utf8ToWide("abc", -1, out, 0, &length, &cut); // no room even for the terminator
   EXPECT_EQ(out[0], u'#');
   EXPECT_TRUE(cut);
 }
@@ -92,7 +108,9 @@ TEST(WideToUtf8, EncodesPairsAsOneSequenceAndLoneSurrogatesOnTheirOwn) {
       {"ascii", u"abc", "abc"},
       {"two and three bytes", u"\u00E9\u07FF\u0800\uFFFF", "\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
       {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"lone high", std::u16string{char16_t(0xD83D), u'x'}, "\xED\xA0\xBD" "x"},
+      {"lone high", std::u16string{char16_t(0xD83D), u'x'},
+       "\xED\xA0\xBD"
+       "x"},
       {"lone low", std::u16string{char16_t(0xDE00)}, "\xED\xB8\x80"},
       {"reversed pair", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xED\xB8\x80\xED\xA0\xBD"},
   };
@@ -114,7 +132,7 @@ TEST(WideToUtf8, CutStopsBeforeTheCharacterThatDoesNotFit) {
   EXPECT_TRUE(cut);
   EXPECT_EQ(out[6], 0);
 
-  WideToUtf8(u"abc\U0001F600", -1, out, 7, &length, &cut);  // the pair would need 4 of 3 left
+  WideToUtf8(u"abc\U0001F600", -1, out, 7, &length, &cut); // the pair would need 4 of 3 left
   EXPECT_EQ(std::string(out), "abc");
   EXPECT_TRUE(cut);
 
@@ -165,7 +183,7 @@ TEST(AnsiConversions, AreUtf8OutsideWindows) {
   EXPECT_EQ(std::string(out), "a\xC3\xA9\xE4\xB8\xAD");
   EXPECT_EQ(length, 6u);
   EXPECT_FALSE(cut);
-  WideToAnsi(u"a\u00E9\u4E2D", -1, out, 4, &length, &cut);  // never half a character
+  WideToAnsi(u"a\u00E9\u4E2D", -1, out, 4, &length, &cut); // never half a character
   EXPECT_EQ(std::string(out), "a\xC3\xA9");
   EXPECT_TRUE(cut);
   EXPECT_TRUE(AnsiToWideString("x\xC3\xA9") == u"x\u00E9");
@@ -177,7 +195,7 @@ TEST(Conversions, NullInputIsReported) {
   OutputSettings saved = GetOutputSettings();
   std::vector<std::string> reports;
   GetOutputSettings().errorHook = [](const char16_t* text, void* user, bool) {
-    std::string piece = WString(text).ToUtf8();  // time stamps arrive as separate pieces
+    std::string piece = WString(text).ToUtf8(); // time stamps arrive as separate pieces
     if (piece.find("Assertion Failed") != std::string::npos)
       static_cast<std::vector<std::string>*>(user)->push_back(piece);
     return 0;
@@ -193,8 +211,7 @@ TEST(Conversions, NullInputIsReported) {
   EXPECT_EQ(AnsiToWide(nullptr, -1, wide, 4), nullptr);
   GetOutputSettings() = saved;
   ASSERT_EQ(reports.size(), 4u);
-  for (const std::string& r : reports)
-    EXPECT_NE(r.find("Assertion Failed : str != _null\r\n"), std::string::npos) << r;
+  for (const std::string& r : reports) EXPECT_NE(r.find("Assertion Failed : str != _null\r\n"), std::string::npos) << r;
   // The convenience forms treat null as empty without a report.
   EXPECT_TRUE(Utf8ToWideString(nullptr).IsEmpty());
   EXPECT_TRUE(WideToUtf8String(nullptr).empty());
@@ -213,7 +230,7 @@ TEST(AnsiConversions, DoubleByteCodePageIsNeverCutInsideACharacter) {
   char out[8];
   _dword length = 0;
   bool cut = false;
-  WideToAnsi(u"\u4E2D\u6587x", -1, out, 4, &length, &cut);  // 2 + 2 + 1 bytes
+  WideToAnsi(u"\u4E2D\u6587x", -1, out, 4, &length, &cut); // 2 + 2 + 1 bytes
   EXPECT_EQ(length, 2u);
   EXPECT_TRUE(cut);
   EXPECT_EQ(AnsiToWideString(out), u"\u4E2D");

@@ -28,10 +28,10 @@ std::string U8(const WString& s) { return s.ToUtf8(); }
 
 // C's own printf is the reference for every numeric directive: the same format text is run
 // through both. (Only `l` differs on purpose, so the table avoids it.)
-#define EXPECT_LIKE_PRINTF(format, ...)                                  \
-  do {                                                                   \
-    char expected[2048];                                                 \
-    std::snprintf(expected, sizeof expected, format, __VA_ARGS__);       \
+#define EXPECT_LIKE_PRINTF(format, ...)                                 \
+  do {                                                                  \
+    char expected[2048];                                                \
+    std::snprintf(expected, sizeof expected, format, __VA_ARGS__);      \
     EXPECT_EQ(U8(Format(u"" format, __VA_ARGS__)), expected) << format; \
   } while (0)
 
@@ -40,23 +40,32 @@ TEST(StringFormatter, IntegersMatchC) {
   EXPECT_LIKE_PRINTF("%d %d", INT32_MIN, INT32_MAX);
   EXPECT_LIKE_PRINTF("[%5d][%-5d][%05d][%+d][% d][%+05d]", 42, 42, -42, 42, 42, 42);
   EXPECT_LIKE_PRINTF("[%.3d][%8.3d][%-8.3d][%08.3d][%.0d][%5.0d]", 7, -7, 7, 7, 0, 0);
-  EXPECT_LIKE_PRINTF("[%x][%X][%#x][%#X][%#x][%08x][%#010x]", 0xbeefu, 0xbeefu, 255u, 255u, 0u,
-                     0xabcu, 0xabcu);
+  EXPECT_LIKE_PRINTF("[%x][%X][%#x][%#X][%#x][%08x][%#010x]", 0xbeefu, 0xbeefu, 255u, 255u, 0u, 0xabcu, 0xabcu);
   EXPECT_LIKE_PRINTF("[%o][%#o][%#o][%#.3o][%#5o]", 8u, 8u, 0u, 8u, 0u);
   EXPECT_LIKE_PRINTF("[%.8x][%.2X][%.2d][%.4d]", 0x1234u, 10u, 5, -12);
-  EXPECT_LIKE_PRINTF("[%lld][%llu][%llx][%llX]", -9223372036854775807LL - 1,
-                     18446744073709551615ULL, 0x123456789abcdefULL, 0xFEDCBA9876543210ULL);
+  EXPECT_LIKE_PRINTF("[%lld][%llu][%llx][%llX]", -9223372036854775807LL - 1, 18446744073709551615ULL,
+                     0x123456789abcdefULL, 0xFEDCBA9876543210ULL);
   EXPECT_LIKE_PRINTF("[%hd][%hu][%hhd][%hhu][%hx]", 70000, 70000, 300, 300, 0x12345);
-  EXPECT_LIKE_PRINTF("[%zu][%zd][%jd][%td]", std::size_t(123456789), std::ptrdiff_t(-5),
-                     std::intmax_t(-77), std::ptrdiff_t(99));
+  EXPECT_LIKE_PRINTF("[%zu][%zd][%jd][%td]", std::size_t(123456789), std::ptrdiff_t(-5), std::intmax_t(-77),
+                     std::ptrdiff_t(99));
   EXPECT_LIKE_PRINTF("[%*d][%-*d][%.*d][%*.*d]", 6, 1, 6, 2, 4, 3, 7, 3, 4);
-  EXPECT_LIKE_PRINTF("[%*d][%.*d]", -6, 5, -3, 9);  // negative width: left; negative precision: none
+  EXPECT_LIKE_PRINTF("[%*d][%.*d]", -6, 5, -3, 9); // negative width: left; negative precision: none
   EXPECT_LIKE_PRINTF("[%-+8d][%- 8d][%+ d]", 3, 3, 3);
 }
 
 TEST(StringFormatter, FloatingPointMatchesC) {
-  const double values[] = {0.0, -0.0, 1.0, -1.5, 3.14159265358979, 1e-7, 123456789.125,
-                           1e300, 5e-324, 2.5, 0.5, 999.9999,
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.5,
+                           3.14159265358979,
+                           1e-7,
+                           123456789.125,
+                           1e300,
+                           5e-324,
+                           2.5,
+                           0.5,
+                           999.9999,
                            std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
@@ -106,8 +115,7 @@ TEST(StringFormatter, PointersAreFixedWidthUpperHex) {
 TEST(StringFormatter, SizePrefixesAreTheSameOnEveryPlatform) {
   // `l` is 32 bits everywhere; I64 and ll are 64 bits; I32 is 32 bits.
   EXPECT_EQ(U8(Format(u"%lx %ld %lu", 0xDEADBEEFu, -5, 7u)), "deadbeef -5 7");
-  EXPECT_EQ(U8(Format(u"%I64d %I64x %I32u", -1234567890123LL, 0x1122334455ULL, 9u)),
-            "-1234567890123 1122334455 9");
+  EXPECT_EQ(U8(Format(u"%I64d %I64x %I32u", -1234567890123LL, 0x1122334455ULL, 9u)), "-1234567890123 1122334455 9");
   EXPECT_EQ(U8(Format(u"[ZolvaLoader-%lx]", 0x1a2bu)), "[ZolvaLoader-1a2b]");
 }
 
@@ -134,7 +142,7 @@ TEST(StringFormatter, FormatToCutsToLengthMinusOne) {
   for (char16_t& c : buffer) c = u'#';
   EXPECT_EQ(FormatTo(buffer, 6, u"%d-%ls", 12345, u"abc"), buffer);
   EXPECT_EQ(WString(buffer), u"12345");
-  EXPECT_EQ(buffer[6], u'#');  // nothing written past length
+  EXPECT_EQ(buffer[6], u'#'); // nothing written past length
   FormatTo(buffer, 1, u"abc");
   EXPECT_EQ(buffer[0], 0);
   FormatTo(buffer, 8, u"%d", 7);
@@ -201,15 +209,14 @@ TEST(StringFormatterPaths, FileNameDirectoryAndExtension) {
       {u"c.tar.gz", false, false, "c.tar"},
       {u"c.tar.gz", true, false, "c.tar.gz"},
       {u"dir/sub/file.txt", false, false, "file"},
-      {u"dir\\sub/file.txt", true, false, "sub/file.txt"},  // "\\" wins over "/"
+      {u"dir\\sub/file.txt", true, false, "sub/file.txt"}, // "\\" wins over "/"
       {u"C:file.txt", true, false, "file.txt"},
       {u"dir\\file.txt", false, true, "dir\\file"},
-      {u"a.b\\noext", false, true, "a"},  // the last "." may lie in the directory
+      {u"a.b\\noext", false, true, "a"}, // the last "." may lie in the directory
       {u"", false, false, ""},
   };
   for (const Case& c : names)
-    EXPECT_EQ(U8(GetFileName(c.path, c.keepExtension, c.keepDirectory)), c.expected)
-        << WString(c.path).ToUtf8();
+    EXPECT_EQ(U8(GetFileName(c.path, c.keepExtension, c.keepDirectory)), c.expected) << WString(c.path).ToUtf8();
 
   EXPECT_EQ(U8(GetDirectory(u"a\\b\\c.txt")), "a\\b");
   EXPECT_EQ(U8(GetDirectory(u"a\\b\\c.txt", false)), "a");
@@ -244,20 +251,20 @@ TEST(StringFormatterPaths, Canonicalize) {
       {u"a\\b\\..\\c", "a\\c"},
       {u"a\\.\\c", "a\\c"},
       {u"..\\a", "..\\a"},
-      {u".\\a/b", ".\\a/b"},  // a leading "." leaves the text as it is
+      {u".\\a/b", ".\\a/b"}, // a leading "." leaves the text as it is
       {u"http://h:80/x/y", "h#80#x#y"},
       {u"http://h\\a", "h#a"},
       {u"a/b/../c", "a\\c"},
       {u"a\\b\\c\\..\\..\\d", "a\\d"},
       {u"b\\..\\c", "c"},
-      {u"a\\..\\..\\b", "b"},  // cannot climb above the start
+      {u"a\\..\\..\\b", "b"}, // cannot climb above the start
       {u"x\\y\\..\\.\\z", "x\\z"},
-      {u"a..\\b", "a..\\b"},  // a name ending in dots is no parent reference
+      {u"a..\\b", "a..\\b"}, // a name ending in dots is no parent reference
       {u"a.\\b", "a.\\b"},
       {u"a\\...\\b", "a\\...\\b"},
       {u"a\\b?\\..\\c", "a\\c"},
-      {u"a\\b?c", "a\\b?c"},  // nothing marked: "?" stays
-      {u"HTTP://x/y", "HTTP:\\\\x\\y"},  // the URL test is case-sensitive
+      {u"a\\b?c", "a\\b?c"}, // nothing marked: "?" stays
+      {u"HTTP://x/y", "HTTP:\\\\x\\y"}, // the URL test is case-sensitive
   };
   for (const Case& c : cases) {
     char16_t buffer[64];
@@ -304,8 +311,8 @@ TEST(StringFormatterSplit, SplitKeepsEmptyFieldsButNotAnEmptyLastToken) {
       {u"", u",", u" ", {""}},
       {u",a", u",", u"", {"", "a"}},
       {u"a,,b", u",", u"", {"a", "", "b"}},
-      {u"a, ,b", u",", u" ", {"a", "", "b"}},  // trimmed empty in the middle is kept
-      {u"a, ", u",", u" ", {"a"}},             // trimmed empty at the end is not
+      {u"a, ,b", u",", u" ", {"a", "", "b"}}, // trimmed empty in the middle is kept
+      {u"a, ", u",", u" ", {"a"}}, // trimmed empty at the end is not
       {u"k=v;x|y", u";|", u"", {"k=v", "x", "y"}},
       {u" a ", u",", u" ", {"a"}},
   };

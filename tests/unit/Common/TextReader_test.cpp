@@ -49,7 +49,10 @@ TEST(TextReader, DetectsTheEncoding) {
   const Case cases[] = {
       {"one byte", "a", 0, 0},
       {"utf-16 bom", Utf16Le(u"ab", true), 1, 2},
-      {"utf-8 bom", "\xEF\xBB\xBF" "ab", 2, 3},
+      {"utf-8 bom",
+       "\xEF\xBB\xBF"
+       "ab",
+       2, 3},
       {"utf-8 bom needs three bytes", "\xEF\xBB", 0, 0},
       {"utf-16 without bom, ascii first", Utf16Le(u"ab", false), 1, 0},
       {"0 first is ansi", std::string("\0a", 2), 0, 0},
@@ -67,10 +70,8 @@ TEST(TextReader, DetectsTheEncoding) {
 TEST(TextReader, ReadsWordsInEveryEncoding) {
   const std::u16string text = u"  alpha,beta;\u00E9t\u00E9|\r\n\tgamma \u4E2D\u6587\r\n";
   WString wide(text.c_str());
-  const std::vector<std::string> expected = {"alpha", "beta", "\xC3\xA9t\xC3\xA9", "gamma",
-                                             "\xE4\xB8\xAD\xE6\x96\x87"};
-  std::vector<std::string> sources = {Utf16Le(text, true), Utf16Le(text, false),
-                                      "\xEF\xBB\xBF" + wide.ToUtf8()};
+  const std::vector<std::string> expected = {"alpha", "beta", "\xC3\xA9t\xC3\xA9", "gamma", "\xE4\xB8\xAD\xE6\x96\x87"};
+  std::vector<std::string> sources = {Utf16Le(text, true), Utf16Le(text, false), "\xEF\xBB\xBF" + wide.ToUtf8()};
   // Without a mark the bytes are the system code page's (UTF-8 outside Windows); use them when
   // that code page can hold the text.
   std::string ansi = WideToAnsiString(wide.CStr());
@@ -91,7 +92,7 @@ TEST(TextReader, Lines) {
   ASSERT_TRUE(reader.ReadLine(line));
   EXPECT_EQ(line, u"first line, with; delimiters");
   ASSERT_TRUE(reader.ReadLine(line));
-  EXPECT_EQ(line, u"second");  // blank lines and leading delimiters are skipped
+  EXPECT_EQ(line, u"second"); // blank lines and leading delimiters are skipped
   ASSERT_TRUE(reader.ReadLine(line));
   EXPECT_EQ(line, u"third");
   EXPECT_FALSE(reader.ReadLine(line));
@@ -106,7 +107,7 @@ TEST(TextReader, WordsOnOneLine) {
   WString word;
   while (reader.ReadWordOnLine(word)) first.push_back(word.ToUtf8());
   EXPECT_EQ(first, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_FALSE(reader.ReadWordOnLine(word));  // still at the line end
+  EXPECT_FALSE(reader.ReadWordOnLine(word)); // still at the line end
   ASSERT_TRUE(reader.ReadWord(word));
   EXPECT_EQ(word, u"d");
   ASSERT_TRUE(reader.ReadWordOnLine(word));
@@ -141,7 +142,9 @@ TEST(TextReader, CustomDelimitersAndRest) {
 
 TEST(TextReader, NonAsciiDelimitersOnlyApplyToWideText) {
   // In UTF-8 the bytes of a multi-byte character are never separators.
-  std::string text = "a\xC2\xA0" "b";  // a, NBSP, b in UTF-8
+  std::string text =
+      "a\xC2\xA0"
+      "b"; // a, NBSP, b in UTF-8
   TextReader reader;
   reader.SetDelimiters(u"\u00C2\u00A0 ");
   reader.Load(text.data(), _dword(text.size()));

@@ -78,17 +78,17 @@ TEST_F(VariableTest, FindFollowsPaths) {
       {u"title", u"title"},
       {u"list[1].name", u"name"},
       {u"list.[2]", u"[2]"},
-      {u"list[3]", nullptr},         // past the end
+      {u"list[3]", nullptr}, // past the end
       {u"list[99999999999]", nullptr},
       {u"list.#", u"#"},
       {u"list#", u"#"},
-      {u"list.name", u"name"},       // a field of the template
+      {u"list.name", u"name"}, // a field of the template
       {u"list[0].missing", nullptr},
-      {u"Title", nullptr},           // case-sensitive
+      {u"Title", nullptr}, // case-sensitive
       {u"title.x", nullptr},
-      {u"list[1]name", nullptr},     // not "[digits]": a name, and there is none
+      {u"list[1]name", nullptr}, // not "[digits]": a name, and there is none
       {u"list[1.5]", nullptr},
-      {u"#", nullptr},               // a map has no count child
+      {u"#", nullptr}, // a map has no count child
   };
   for (const Case& c : cases) {
     const Variable& found = root.Find(c.path);

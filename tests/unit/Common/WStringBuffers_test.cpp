@@ -36,7 +36,7 @@ TEST(WideBuffers, CompareHandlesNullAsEmpty) {
   EXPECT_LT(WideCompare(nullptr, u"a"), 0);
   EXPECT_EQ(WideCompare(u"Ab", u"aB", false), 0);
   EXPECT_GT(WideCompareNoCase(u"b", u"A"), 0);
-  EXPECT_LT(WideCompare(u"\u0041", u"\uFFFF"), 0);  // unsigned unit order
+  EXPECT_LT(WideCompare(u"\u0041", u"\uFFFF"), 0); // unsigned unit order
 }
 
 TEST(NarrowBuffers, CopyAndCompare) {
@@ -46,7 +46,7 @@ TEST(NarrowBuffers, CopyAndCompare) {
   EXPECT_EQ(NarrowCompare("abc", "ABC", false), 0);
   EXPECT_GT(NarrowCompare("abc", "ABC", true), 0);
   EXPECT_LT(NarrowCompare("ab", "abc"), 0);
-  EXPECT_GT(NarrowCompare("\xE9", "a"), 0);  // bytes compare unsigned
+  EXPECT_GT(NarrowCompare("\xE9", "a"), 0); // bytes compare unsigned
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST(WString, EmptyStringsShareOneBufferAndOwnNothing) {
 
   WString d(u"text");
   d.Assign(u"");
-  EXPECT_EQ(d.CStr(), a.CStr());  // assigning empty releases the buffer
+  EXPECT_EQ(d.CStr(), a.CStr()); // assigning empty releases the buffer
   EXPECT_EQ(d.Capacity(), 0u);
 }
 
@@ -51,7 +51,7 @@ TEST(WString, AssignFromItsOwnBuffer) {
   WString s(u"hello world");
   s.Assign(s.CStr() + 6);
   EXPECT_EQ(U8(s), "world");
-  s.Insert(0, s.CStr() + 1, 2);  // aliasing insert with room to spare
+  s.Insert(0, s.CStr() + 1, 2); // aliasing insert with room to spare
   EXPECT_EQ(U8(s), "orworld");
   s.Append(s);
   EXPECT_EQ(U8(s), "orworldorworld");
@@ -104,8 +104,7 @@ TEST(WString, TrimReplaceAndLower) {
       {"replace non-overlapping", [] { return WString(u"aaaa").Replace(u"aa", u"b"); }, "bb"},
       {"replace nocase", [] { return WString(u"Path/PATH").Replace(u"path", u"p", false); }, "p/p"},
       {"replace empty find", [] { return WString(u"abc").Replace(u"", u"x"); }, "abc"},
-      {"to lower ascii only",
-       [] { return WString(u"AbC\u00C4\u0416").ToLower(); }, "abc\xC3\x84\xD0\x96"},
+      {"to lower ascii only", [] { return WString(u"AbC\u00C4\u0416").ToLower(); }, "abc\xC3\x84\xD0\x96"},
   };
   for (const Case& c : cases) EXPECT_EQ(U8(c.run()), c.expected) << c.name;
 }
@@ -141,12 +140,11 @@ TEST(WString, CompareAndEquality) {
     int sign;
   };
   const Case cases[] = {
-      {u"abc", u"abc", true, 0},        {u"abc", u"abd", true, -1},
-      {u"abd", u"abc", true, 1},        {u"ab", u"abc", true, -1},
-      {u"ABC", u"abc", true, -1},       {u"ABC", u"abc", false, 0},
-      {u"a", u"B", false, -1},          {u"_", u"a", false, -1},  // '_' < 'a' after folding
-      {u"\u00C4", u"\u00E4", false, 0}, {u"\u0416", u"\u0436", false, 0},
-      {u"\u0100", u"\u0101", false, 0}, {u"\u0100", u"\u0101", true, -1},
+      {u"abc", u"abc", true, 0},        {u"abc", u"abd", true, -1},       {u"abd", u"abc", true, 1},
+      {u"ab", u"abc", true, -1},        {u"ABC", u"abc", true, -1},       {u"ABC", u"abc", false, 0},
+      {u"a", u"B", false, -1},          {u"_", u"a", false, -1}, // '_' < 'a' after folding
+      {u"\u00C4", u"\u00E4", false, 0}, {u"\u0416", u"\u0436", false, 0}, {u"\u0100", u"\u0101", false, 0},
+      {u"\u0100", u"\u0101", true, -1},
   };
   for (const Case& c : cases) {
     int r = WString(c.a).Compare(c.b, c.caseSensitive);
@@ -175,7 +173,7 @@ TEST(WString, MovesLeaveTheSourceEmpty) {
 TEST(WString, Utf8EdgesRoundTrip) {
   const char* text = "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
   WString s = WString::FromUtf8(text);
-  EXPECT_EQ(s.Length(), 5u);  // a, é, 中, and one surrogate pair
+  EXPECT_EQ(s.Length(), 5u); // a, é, 中, and one surrogate pair
   EXPECT_EQ(s.ToUtf8(), text);
   EXPECT_TRUE(WString::FromUtf8(nullptr).IsEmpty());
 }

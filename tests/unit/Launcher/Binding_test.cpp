@@ -37,7 +37,7 @@ TEST_F(BindingTest, MissingArgumentsReadAsZero) {
   EXPECT_EQ(rect.top, 20);
   EXPECT_EQ(rect.Width(), 0);
   EXPECT_EQ(rect.Height(), 0);
-  Run("_launcher:setMinSize(5)");   // ignored unless both are non-zero
+  Run("_launcher:setMinSize(5)"); // ignored unless both are non-zero
   EXPECT_EQ(shell->mainWindow.minWidth, 0);
 }
 
@@ -65,7 +65,7 @@ TEST_F(BindingTest, OnClickKeepsOnlyTheLastFunction) {
   Run("b.onClick = 'not a function'");
   ui.Click(frame->window, 110, 110);
   EXPECT_EQ(Run("return second").AsInt(), 1) << "a string removes the handler";
-  ui.Click(frame->window, 5, 5);   // outside every button
+  ui.Click(frame->window, 5, 5); // outside every button
 }
 
 TEST_F(BindingTest, ButtonsTheScriptDroppedSurviveCollection) {
@@ -99,12 +99,9 @@ TEST_F(BindingTest, PropertiesReadBackAndFlagBits) {
     const char* code;
     int flags;
   } cases[] = {
-      {"_launcher.resizable = false", 113 | 0x80},
-      {"_launcher.resizable = true", 113},
-      {"_launcher.maximAtStart = true", 113 | 0x100},
-      {"_launcher:enableMaxButton(false)", 113 & ~0x20},
-      {"_launcher:enableMinButton(false)", 113 & ~0x40},
-      {"_launcher:enableSystemButton(false)", 113 & ~0x10},
+      {"_launcher.resizable = false", 113 | 0x80},       {"_launcher.resizable = true", 113},
+      {"_launcher.maximAtStart = true", 113 | 0x100},    {"_launcher:enableMaxButton(false)", 113 & ~0x20},
+      {"_launcher:enableMinButton(false)", 113 & ~0x40}, {"_launcher:enableSystemButton(false)", 113 & ~0x10},
       {"_launcher:enableSystemButton(true)", 113},
   };
   for (const Case& c : cases) {
@@ -120,8 +117,7 @@ TEST_F(BindingTest, PropertiesReadBackAndFlagBits) {
   Run("_launcher.titleColor = 0xFFFFFFFF");
   EXPECT_EQ(shell->mainWindow.titleColour, 0xFFFFFFFFu);
   Run("_launcher.width = 800 _launcher.height = 500 _launcher.appSize = 5 _launcher.appTimeout = 9");
-  EXPECT_EQ(Run("return _launcher.width + _launcher.height + _launcher.appSize + _launcher.appTimeout").AsInt(),
-            1314);
+  EXPECT_EQ(Run("return _launcher.width + _launcher.height + _launcher.appSize + _launcher.appTimeout").AsInt(), 1314);
   EXPECT_EQ(Run("return _launcher.screenWidth").AsInt(), 1920);
   EXPECT_EQ(Run("return _launcher.tick").AsInt(), int(ui.clock));
 }

@@ -37,7 +37,7 @@ TEST_F(DefaultScriptTest, Switches) {
     const char16_t* passArgs;
     int handOver;
     const char16_t* handOverPath;
-    const char16_t* word;   // the page a remaining word opens; null: the file-name rule
+    const char16_t* word; // the page a remaining word opens; null: the file-name rule
   } cases[] = {
       {"", false, true, u"", 0, u"", nullptr},
       {"/noshortcut", false, false, u"/noshortcut", 0, u"", nullptr},
@@ -51,8 +51,7 @@ TEST_F(DefaultScriptTest, Switches) {
     TearDown();
     SetUp();
     EXPECT_EQ(Start(c.cmd, "game.exe"), !c.aborted) << c.cmd;
-    if (c.aborted)
-      continue;
+    if (c.aborted) continue;
     EXPECT_EQ(shell->launcher.shortcutEnabled, c.shortcut) << c.cmd;
     EXPECT_EQ(shell->launcher.passArgs, c.passArgs) << c.cmd;
     EXPECT_EQ(shell->launcher.handOverMode, c.handOver) << c.cmd;
@@ -81,8 +80,7 @@ TEST_F(DefaultScriptTest, FileNameRules) {
     SetUp();
     ASSERT_TRUE(Start("/noshortcut", c.exe)) << c.exe;
     std::u16string expected = c.first;
-    if (expected.size() >= 4 && expected.compare(expected.size() - 4, 4, u"?_t=") == 0)
-      expected += TickText();
+    if (expected.size() >= 4 && expected.compare(expected.size() - 4, 4, u"?_t=") == 0) expected += TickText();
     EXPECT_EQ(First(), expected) << c.exe;
     EXPECT_EQ(shell->launcher.mcType, 1);
     EXPECT_EQ(shell->launcher.frameUrls.Number(), 4u) << "three pages and the download list";
@@ -101,12 +99,11 @@ TEST_F(DefaultScriptTest, MainWindowSizeFollowsTheScreen) {
   struct Case {
     int sw, sh, w, h;
   } cases[] = {
-      {800, 600, 800, 500},     {1024, 768, 1000, 700},  {1154, 864, 1000, 800},
-      {1280, 960, 1100, 900},   {1280, 1024, 1100, 900}, {1280, 720, 1150, 650},
-      {1280, 768, 1150, 650},   {1280, 800, 1150, 650},  {1360, 768, 1150, 650},
-      {1366, 768, 1350, 850},   {1440, 900, 1350, 850},  {1600, 900, 1350, 850},
-      {1600, 1024, 1350, 850},  {1680, 1050, 1350, 850}, {1920, 1080, 1350, 850},
-      {2560, 1440, 1000, 700},  {0, 0, 700, 550},
+      {800, 600, 800, 500},    {1024, 768, 1000, 700},  {1154, 864, 1000, 800},  {1280, 960, 1100, 900},
+      {1280, 1024, 1100, 900}, {1280, 720, 1150, 650},  {1280, 768, 1150, 650},  {1280, 800, 1150, 650},
+      {1360, 768, 1150, 650},  {1366, 768, 1350, 850},  {1440, 900, 1350, 850},  {1600, 900, 1350, 850},
+      {1600, 1024, 1350, 850}, {1680, 1050, 1350, 850}, {1920, 1080, 1350, 850}, {2560, 1440, 1000, 700},
+      {0, 0, 700, 550},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -122,8 +119,7 @@ TEST_F(DefaultScriptTest, FramesAndWindowSettings) {
   ui.screen = {1920, 1080};
   ASSERT_TRUE(Start("", "game.exe"));
   const LauncherState& l = shell->launcher;
-  for (int id : {2, 4, 5, 6})
-    EXPECT_NE(l.Frame(_dword(id)), nullptr) << id;
+  for (int id : {2, 4, 5, 6}) EXPECT_NE(l.Frame(_dword(id)), nullptr) << id;
   EXPECT_EQ(l.Frame(1), nullptr);
   EXPECT_EQ(l.Frame(3), nullptr);
   EXPECT_EQ(l.Frame(2)->windowType, 2);
@@ -146,8 +142,7 @@ TEST_F(DefaultScriptTest, FramesAndWindowSettings) {
   // The boss-key frame's confirm button sends the boss-key message for frame 2.
   std::vector<Ui::Message> sent;
   shell->state.frameMessageHook = [&](FrameWindow&, const Ui::Message& message) {
-    if (message.message >= kWmUser)
-      sent.push_back(message);
+    if (message.message >= kWmUser) sent.push_back(message);
     return message.message >= kWmUser;
   };
   ui.Click(l.Frame(2)->window, 250, 60);

@@ -24,8 +24,7 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 class DemoSiteTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (access("/usr/sbin/nginx", X_OK) != 0)
-      GTEST_SKIP() << "nginx is not installed";
+    if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is not installed";
     dir = std::filesystem::temp_directory_path() / ("zolva-demo-site-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     const std::string command = Serve("start") + " --free-ports";
@@ -34,10 +33,8 @@ protected:
     char line[256];
     while (fgets(line, sizeof line, out) != nullptr) {
       std::string text(line);
-      if (text.rfind("site ", 0) == 0)
-        site = text.substr(5, text.find_last_not_of("\r\n") - 4);
-      if (text.rfind("other ", 0) == 0)
-        other = text.substr(6, text.find_last_not_of("\r\n") - 5);
+      if (text.rfind("site ", 0) == 0) site = text.substr(5, text.find_last_not_of("\r\n") - 4);
+      if (text.rfind("other ", 0) == 0) other = text.substr(6, text.find_last_not_of("\r\n") - 5);
     }
     ASSERT_EQ(pclose(out), 0);
     ASSERT_FALSE(site.empty());

@@ -48,7 +48,7 @@ TEST_F(InstallLayoutTest, DriveChoice) {
       {1000, 0, 0, u"profile"},
       {500, 0, 2000, u"e:\\zolva\\game"},
       {500, 901, 2000, u"d:\\zolva\\game"},
-      {900, 900, 900, u"profile"},   // exactly the size is not larger
+      {900, 900, 900, u"profile"}, // exactly the size is not larger
   };
   for (const Case& c : cases) {
     static const Case* current;
@@ -100,14 +100,13 @@ TEST_F(InstallLayoutTest, BossKeySettings) {
 TEST_F(InstallLayoutTest, CleanCacheKeepsAScriptLoader) {
   shell->launcher.appName = u"game";
   const auto data = home / "zolva" / "game";
-  for (const char* name : {"zolva3d.lod", "zolva3d.zob", "game.zoc", "game.zod", "GAME2.ZOD",
-                           "gamex.lod", "game.txt", "other.zod", "zolvamclient.tmp"})
+  for (const char* name : {"zolva3d.lod", "zolva3d.zob", "game.zoc", "game.zod", "GAME2.ZOD", "gamex.lod", "game.txt",
+                           "other.zod", "zolvamclient.tmp"})
     WriteBytes(data / name, "x");
   shell->launcher.loaderPath = PathText(data / "zolva3d.lod");
   CleanCache(*shell);
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(data))
-    left.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(data)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"game.txt", "other.zod", "zolva3d.lod"}));
   shell->launcher.loaderPath = u"";

@@ -42,8 +42,7 @@ protected:
     };
     procedure.skinSource = [this](const WString& name, MemoryBlock& bytes) {
       auto found = images.find(name.ToUtf8());
-      if (found == images.end())
-        return false;
+      if (found == images.end()) return false;
       bytes.Assign(found->second.data(), _dword(found->second.size()), true);
       return true;
     };
@@ -56,7 +55,7 @@ protected:
     spec.handler = &procedure;
     record.window = ui.CreateWindow(spec);
     ui.Show(record.window, Ui::ShowMode::Show);
-    ui.Update(record.window);   // the first paint lays the items out
+    ui.Update(record.window); // the first paint lays the items out
   }
   static SkinImage Image(const char16_t* name) {
     SkinImage image;
@@ -72,9 +71,7 @@ protected:
     return item;
   }
   Ui::FakeWindow& Window() { return *ui.Find(record.window); }
-  bool Dragged() const {
-    return std::find(ui.events.begin(), ui.events.end(), u"drag " + Id()) != ui.events.end();
-  }
+  bool Dragged() const { return std::find(ui.events.begin(), ui.events.end(), u"drag " + Id()) != ui.events.end(); }
   std::u16string Id() const {
     const std::string text = std::to_string(record.window);
     return std::u16string(text.begin(), text.end());
@@ -95,7 +92,7 @@ TEST_F(MainWindowProcTest, InsetsLeaveTheBorderAndTitleBarAroundTheClientArea) {
     EXPECT_EQ(procedure.FrameInsets(), (Ui::Insets{2, 42, 2, 2})) << resizable;
     EXPECT_EQ(ui.GetClientRect(record.window), (Ui::Rect{0, 0, 996, 656})) << resizable;
   }
-  record.titleLeft = SkinImage();   // no custom title bar: the window is all client
+  record.titleLeft = SkinImage(); // no custom title bar: the window is all client
   EXPECT_TRUE(procedure.FrameInsets().IsZero());
   EXPECT_EQ(ui.GetClientRect(record.window), (Ui::Rect{0, 0, 1000, 700}));
 }
@@ -148,14 +145,13 @@ TEST_F(MainWindowProcTest, HitTestTellsItemsCaptionEdgesAndClient) {
       {500, 42, Ui::HitResult::Client()},
       {500, 41, Ui::HitResult::Caption()},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(procedure.HitTest({c.x, c.y}), c.answer) << c.x << "," << c.y;
-  record.resizable = false;   // a fixed window's border drags like the title bar
+  for (const Case& c : cases) EXPECT_EQ(procedure.HitTest({c.x, c.y}), c.answer) << c.x << "," << c.y;
+  record.resizable = false; // a fixed window's border drags like the title bar
   EXPECT_EQ(procedure.HitTest({500, 0}), Ui::HitResult::Caption());
 }
 
 TEST_F(MainWindowProcTest, DoubleClickMaximisesOnlyFromTheTitleStripOfANormalWindow) {
-  ui.DoubleClick(record.window, 500, 2 + 22 + 5);   // the menu row
+  ui.DoubleClick(record.window, 500, 2 + 22 + 5); // the menu row
   EXPECT_FALSE(ui.IsMaximized(record.window));
   ui.DoubleClick(record.window, 500, 10);
   EXPECT_TRUE(ui.IsMaximized(record.window));
@@ -200,7 +196,7 @@ TEST_F(MainWindowProcTest, HooksSeeWhatTheTitleBarLeavesAndTheBusMessages) {
     return false;
   };
   const CustomItem& game = record.leftMenus[0];
-  ui.MouseDown(record.window, (game.left + game.right) / 2, (game.top + game.bottom) / 2);   // a command
+  ui.MouseDown(record.window, (game.left + game.right) / 2, (game.top + game.bottom) / 2); // a command
   EXPECT_TRUE(seen.empty());
   ui.MouseMove(record.window, 500, 300);
   ui.KeyPress(record.window, Ui::Key::A);
@@ -228,10 +224,10 @@ TEST_F(MainWindowProcTest, DeactivationKeepsTheCustomTitleBarUnpainted) {
   ui.Focus(record.window);
   ui.Update(record.window);
   const int before = Window().paints;
-  ui.Focus(Ui::kNoWindow);   // deactivates
+  ui.Focus(Ui::kNoWindow); // deactivates
   ui.Update(record.window);
   EXPECT_EQ(Window().paints, before);
-  ui.Focus(record.window);   // activates
+  ui.Focus(record.window); // activates
   ui.Update(record.window);
   EXPECT_EQ(Window().paints, before + 1);
 }

@@ -19,11 +19,12 @@ class NavigationTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
-    ASSERT_TRUE(RunScripts("_launcher:newFrameWin(1, 'list', 0, 0, 300, 400, 2)\n"
-                           "_launcher:addComboBox(5, 10, 10, 200, 20, '', 0, 12, 0, 1)\n"
-                           "_launcher:newFrameWin(2, 'boss', 0, 0, 349, 164, 2)\n"
-                           "_launcher:addCheckBox(0, 136, 102, 15, 15, 2)\n"
-                           "_launcher:addHotkeyBox(0, 134, 54, 100, 26, '', 0, 12, 0, 2)\n"));
+    ASSERT_TRUE(
+        RunScripts("_launcher:newFrameWin(1, 'list', 0, 0, 300, 400, 2)\n"
+                   "_launcher:addComboBox(5, 10, 10, 200, 20, '', 0, 12, 0, 1)\n"
+                   "_launcher:newFrameWin(2, 'boss', 0, 0, 349, 164, 2)\n"
+                   "_launcher:addCheckBox(0, 136, 102, 15, 15, 2)\n"
+                   "_launcher:addHotkeyBox(0, 134, 54, 100, 26, '', 0, 12, 0, 2)\n"));
     Ui::WindowSpec spec;
     spec.windowClass = Ui::WindowClass::Main;
     spec.kind = Ui::WindowKind::Overlapped;
@@ -68,10 +69,13 @@ TEST_F(NavigationTest, UrlPrefixRules) {
   Array<WString> list;
   list.Add(WString(u"http://a/game"));
   list.Add(WString(u""));
-  const Case cases[] = {{u"http://a/game", true}, {u"http://a/game/1?x", true}, {u"http://a/Game", false},
-                        {u"http://a/gam", false}, {u"", false}, {u"other", false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(UrlMatches(list, WString(c.url)), c.matches);
+  const Case cases[] = {{u"http://a/game", true},
+                        {u"http://a/game/1?x", true},
+                        {u"http://a/Game", false},
+                        {u"http://a/gam", false},
+                        {u"", false},
+                        {u"other", false}};
+  for (const Case& c : cases) EXPECT_EQ(UrlMatches(list, WString(c.url)), c.matches);
 }
 
 TEST_F(NavigationTest, RepeatedNavigateCompleteDoesNotRerunTheRules) {
@@ -79,7 +83,7 @@ TEST_F(NavigationTest, RepeatedNavigateCompleteDoesNotRerunTheRules) {
   Visit(page, u"http://127.0.0.1:18080/game/1");
   EXPECT_EQ(state().gameStage, 1);
   state().gameStage = 0;
-  page.OnNavigateComplete(u"http://127.0.0.1:18080/game/1", false);   // a frame of the same page
+  page.OnNavigateComplete(u"http://127.0.0.1:18080/game/1", false); // a frame of the same page
   EXPECT_EQ(state().gameStage, 0);
   EXPECT_EQ(LogCount(u"[MC] Found game url, http://127.0.0.1:18080/game/1"), 1);
 }
@@ -122,8 +126,8 @@ TEST_F(NavigationTest, GameParamsAreHandedToTheLoader) {
   shell->services.downloadPluginSetup = [&] { calls.push_back(u"setup"); };
   launcher().loaderPath = u"/nonexistent/loader.so";
   Ui::FakePage game;
-  game.params = {{u"libmd5", u"abc"}, {u"liburl", u"http://l/x"}, {u"size", u"7"}, {u"param1", u"v1"}, {u"other", u"o"},
-                 {u"param2", u"v2"}};
+  game.params = {{u"libmd5", u"abc"}, {u"liburl", u"http://l/x"}, {u"size", u"7"},
+                 {u"param1", u"v1"},  {u"other", u"o"},           {u"param2", u"v2"}};
   ui.AddPage(u"http://127.0.0.1:18080/game/1", game);
   WebWindow& page = MainPage(shell->mainWindow.window);
   Visit(page, u"http://127.0.0.1:18080/game/1");
@@ -195,8 +199,7 @@ TEST_F(NavigationTest, ExitQuestion) {
     EXPECT_EQ(RequestExit(*shell, shell->mainWindow.window, WString(c.exitUrl)), c.allowed);
     EXPECT_EQ(state().quitState, c.quitState);
     bool asked = false;
-    for (size_t i = before; i < ui.events.size(); i++)
-      asked = asked || ui.events[i].rfind(u"messagebox ", 0) == 0;
+    for (size_t i = before; i < ui.events.size(); i++) asked = asked || ui.events[i].rfind(u"messagebox ", 0) == 0;
     EXPECT_EQ(asked, c.asked);
   }
   EXPECT_TRUE(LogHas(u"[MC] Switch location to: http://127.0.0.1:18080/exit, restart 0"));
@@ -217,8 +220,7 @@ TEST_F(NavigationTest, LauncherFrameCloseAsksTheExitQuestion) {
   EXPECT_EQ(state().quitState, 0);
   EXPECT_TRUE(ui.WindowExists(launcher().Frame(kLauncherFrame)->window));
   bool asked = false;
-  for (const auto& event : ui.events)
-    asked = asked || event.rfind(u"messagebox ", 0) == 0;
+  for (const auto& event : ui.events) asked = asked || event.rfind(u"messagebox ", 0) == 0;
   EXPECT_TRUE(asked);
 }
 
@@ -228,11 +230,11 @@ TEST_F(NavigationTest, ServerChangeAsksOnlyForTheCurrentServer) {
     Ui::MessageAnswer answer;
     bool switched;
   };
-  const Case cases[] = {{0, Ui::MessageAnswer::No, false}, {0, Ui::MessageAnswer::Yes, true}, {1, Ui::MessageAnswer::No, true}};
+  const Case cases[] = {
+      {0, Ui::MessageAnswer::No, false}, {0, Ui::MessageAnswer::Yes, true}, {1, Ui::MessageAnswer::No, true}};
   WString current = u"S1";
   shell->services.serverAt = [](int index, WString& name, WString& url) {
-    if (index > 1)
-      return false;
+    if (index > 1) return false;
     name = index == 0 ? u"S1" : u"S2";
     url = index == 0 ? u"http://127.0.0.1:18080/game/s1" : u"http://127.0.0.1:18080/game/s2";
     return true;
@@ -287,7 +289,7 @@ TEST_F(NavigationTest, ScriptMessagesReachTheLauncherFrameAndSaveTheBossKey) {
   ui.SetCheck(boss.checkBoxes[0].control, true);
   state().launcherFrame = launcher().Frame(kLauncherFrame);
   std::filesystem::remove("mcconfig.ini");
-  Run("_launcher:sendMsg(1126, 2, 0)");   // the main window is hidden: the frame gets it
+  Run("_launcher:sendMsg(1126, 2, 0)"); // the main window is hidden: the frame gets it
   EXPECT_EQ(launcher().bossKey, 0x274u);
   EXPECT_TRUE(std::filesystem::exists("mcconfig.ini"));
 }
@@ -301,9 +303,9 @@ TEST_F(NavigationTest, IMMenuOpensTheIMWindowHiddenAndItsCloseButtonHidesIt) {
   ASSERT_NE(im, nullptr);
   EXPECT_FALSE(ui.IsVisible(im->Window()));
   EXPECT_TRUE(im->closeHides);
-  MainWindowCommand(*shell, kCmdIM, WString(u"http://127.0.0.1:18080/im"));   // shows it
+  MainWindowCommand(*shell, kCmdIM, WString(u"http://127.0.0.1:18080/im")); // shows it
   ASSERT_TRUE(ui.IsVisible(im->Window()));
-  im->closeRect = {260, 5, 290, 25};   // where a close picture would have been drawn
+  im->closeRect = {260, 5, 290, 25}; // where a close picture would have been drawn
   ui.Click(im->Window(), im->closeRect.left + 1, im->closeRect.top + 1);
   EXPECT_FALSE(ui.IsVisible(im->Window()));
   EXPECT_TRUE(LogHas(u"[MC] Clear blur state"));

@@ -24,8 +24,7 @@ void ShellTest::SetUp() {
   home = root / "home";
   start = root / "start";
   desktop = root / "desktop";
-  for (const auto& dir : {home, start, desktop})
-    std::filesystem::create_directories(dir);
+  for (const auto& dir : {home, start, desktop}) std::filesystem::create_directories(dir);
   WriteStartFile("game.exe", "program bytes");
   HeadlessOptions options;
   options.home = home;
@@ -81,8 +80,7 @@ bool ShellTest::LogHas(const std::u16string& line) const { return LogCount(line)
 int ShellTest::LogCount(const std::u16string& whole) const {
   int count = 0;
   for (const auto& line : log)
-    if (line == whole)
-      count++;
+    if (line == whole) count++;
   return count;
 }
 
@@ -93,8 +91,7 @@ bool ShellTest::LogHasFramed(const std::u16string& head, const std::u16string& t
 int ShellTest::LogCountFramed(const std::u16string& head, const std::u16string& tail) const {
   int count = 0;
   for (const auto& line : log)
-    if (line.size() >= head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail))
-      count++;
+    if (line.size() >= head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail)) count++;
   return count;
 }
 

@@ -35,7 +35,7 @@ TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
     game = window;
     MainWindow& main = shell->mainWindow;
     main.titleLeft.name = u"title.png";
-    main.titleLeft.present = true;   // a custom title bar with a 2-pixel border
+    main.titleLeft.present = true; // a custom title bar with a 2-pixel border
     main.borderWidth = 2;
     main.eventHook = [&seen](const Ui::Event& event) {
       seen.push_back(event.kind);
@@ -47,7 +47,7 @@ TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
     ui.MouseDown(window, 5, 5);
     EXPECT_EQ(ui.lastHit, Ui::HitResult::Client());
     ui.Update(window);
-    for (const Ui::DrawCall& call : ui.Find(window)->lastPaint)   // the loading screen only
+    for (const Ui::DrawCall& call : ui.Find(window)->lastPaint) // the loading screen only
       EXPECT_NE(call.kind, Ui::DrawCall::Image) << "no title bar painted into the game's surface";
   };
   QuitAt(ui.clock + 300, 1);
@@ -58,7 +58,7 @@ TEST_F(StageLoopTest, TheGameSurfaceHasNoFrameButSharesTheMainWindowsHooks) {
 
 TEST_F(StageLoopTest, AQuitWithoutQuitStateStartsAnotherPass) {
   WriteStartFile("launcher.lua", "_launcher.appName = 'game' _launcher:startLoader('x.lod')");
-  ui.At(ui.clock + 100, [this] { ui.PostQuit(0); });   // a location switch
+  ui.At(ui.clock + 100, [this] { ui.PostQuit(0); }); // a location switch
   QuitAt(ui.clock + 400, 1);
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_EQ(shell->stagePasses, 2);
@@ -114,8 +114,7 @@ TEST_F(StageLoopTest, ClosingAPluginFrameQuitsWithStateTwo) {
   EXPECT_EQ(shell->state.quitState, 2);
   EXPECT_EQ(shell->stagePasses, 1);
   EXPECT_FALSE(ui.gaveUp);
-  for (const auto& event : ui.events)
-    EXPECT_EQ(event.find(u"messagebox"), std::u16string::npos);
+  for (const auto& event : ui.events) EXPECT_EQ(event.find(u"messagebox"), std::u16string::npos);
 }
 
 TEST_F(StageLoopTest, QuitWithAMissingPluginOffersItOnceMore) {
@@ -153,7 +152,7 @@ TEST_F(StageLoopTest, MissingTrayAndHotKeysAreLoggedAndSkipped) {
 TEST_F(StageLoopTest, TheBossKeyIsRegisteredAsThePortsHotKey) {
   ASSERT_TRUE(RunScripts("_launcher.appName = 'game'"));
   shell->launcher.bossKeyEnabled = true;
-  shell->launcher.bossKey = 0x0641;   // the stored form: Ctrl+Alt+A
+  shell->launcher.bossKey = 0x0641; // the stored form: Ctrl+Alt+A
   ASSERT_TRUE(EnsureMainWindow(*shell));
   ASSERT_EQ(ui.hotKeys.count(0), 1u);
   EXPECT_EQ(ui.hotKeys[0], (Ui::HotKey{Ui::kModifierControl | Ui::kModifierAlt, Ui::Key::A}));
@@ -167,22 +166,27 @@ TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
     bool foreground, minimized, fast;
     _dword sleep;
   } cases[] = {
-      {true, false, false, 0}, {true, false, true, 10}, {false, false, true, 20}, {true, true, true, 200},
+      {true, false, false, 0},
+      {true, false, true, 10},
+      {false, false, true, 20},
+      {true, true, true, 200},
   };
   for (const Case& c : cases) {
     ui.Focus(c.foreground ? frame : Ui::kNoWindow);
     ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
     ui.waits.clear();
     int calls = 0;
-    RunMessageLoop(*shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
+    RunMessageLoop(
+        *shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
     ASSERT_EQ(ui.waits.size(), 1u);
     EXPECT_EQ(ui.waits[0], c.sleep);
   }
 }
 
 TEST_F(StageLoopTest, MessageLoopEndsAtQuitAndDispatchesEverythingBefore) {
-  ASSERT_TRUE(RunScripts("_launcher:addUserButton(10, 10, 20, 20, '', '', '', 1).onClick = "
-                         "function() clicks = (clicks or 0) + 1 end"));
+  ASSERT_TRUE(
+      RunScripts("_launcher:addUserButton(10, 10, 20, 20, '', '', '', 1).onClick = "
+                 "function() clicks = (clicks or 0) + 1 end"));
   const Ui::WindowId frame = shell->state.launcherFrame->window;
   ui.QueuePointer(frame, Ui::PointerAction::Press, 15, 15);
   ui.QueuePointer(frame, Ui::PointerAction::Release, 15, 15);

@@ -17,8 +17,7 @@ using StartupTest = ShellTest;
 int VisibleWindows(Ui::FakeUi& ui) {
   int count = 0;
   for (auto& [id, window] : ui.windows)
-    if (window->visible && !window->control)
-      count++;
+    if (window->visible && !window->control) count++;
   return count;
 }
 
@@ -98,15 +97,12 @@ TEST_F(StartupTest, PrintJoinsItsArgumentsIntoOneLine) {
 TEST_F(StartupTest, LogSwitchRules) {
   struct Case {
     const char* config;
-    const char* debug;   // null: unset
+    const char* debug; // null: unset
     LogSinkChoice expected;
   } cases[] = {
-      {"mclog", nullptr, LogSinkChoice::Files},
-      {"\r\n \t,;|mclog please", nullptr, LogSinkChoice::Files},
-      {"MCLOG", nullptr, LogSinkChoice::Debugger},
-      {"first line\nmclog", nullptr, LogSinkChoice::Debugger},
-      {"mclog", "YES", LogSinkChoice::Console},
-      {"mclog", "yes", LogSinkChoice::Files},
+      {"mclog", nullptr, LogSinkChoice::Files},    {"\r\n \t,;|mclog please", nullptr, LogSinkChoice::Files},
+      {"MCLOG", nullptr, LogSinkChoice::Debugger}, {"first line\nmclog", nullptr, LogSinkChoice::Debugger},
+      {"mclog", "YES", LogSinkChoice::Console},    {"mclog", "yes", LogSinkChoice::Files},
       {"nothing", "YES", LogSinkChoice::Debugger},
   };
   for (const Case& c : cases) {
@@ -132,10 +128,10 @@ TEST_F(StartupTest, CopyProgressFrameIsShownAndGoneBeforeTheStageLoop) {
   bool copyFrameDuringStages = true;
   shell->state.gameWindowCreated = [&](Ui::WindowId) {
     copyFrameDuringStages = shell->launcher.Frame(6) != nullptr;
-    QuitAt(ui.clock + 10, 1);   // the migration worker runs on real time: quit from the stage
+    QuitAt(ui.clock + 10, 1); // the migration worker runs on real time: quit from the stage
   };
   WriteStartFile("config.lua", "_launcher:startLoader('x.lod')");
-  ui.giveUpAfter = 1u << 31;   // the fake clock races the real migration worker: never give up
+  ui.giveUpAfter = 1u << 31; // the fake clock races the real migration worker: never give up
   EXPECT_EQ(RunShell(*shell), 0);
   EXPECT_EQ(shell->launcher.handOverPath, u"C:\\target.exe");
   EXPECT_FALSE(copyFrameDuringStages) << "the copy frame is destroyed before the stage loop";

@@ -22,8 +22,7 @@ protected:
   void Pump() {
     Ui::Message message;
     while (ui.TakeMessage(message))
-      if (message.message != kWmQuit)
-        ui.Dispatch(message);
+      if (message.message != kWmQuit) ui.Dispatch(message);
   }
   std::unique_ptr<WebWindow> Page(int kind = kPageChild, Ui::Rect rect = {0, 0, 400, 300}) {
     auto page = std::make_unique<WebWindow>(ui, 5);
@@ -63,8 +62,7 @@ TEST_F(WebWindowTest, FlagTable) {
     ui.AddPage(u"http://127.0.0.1/b", {});
     auto page = Page();
     int before = 0;
-    if (c.withDocumentCallback)
-      page->onDocumentComplete = [](WebWindow&) {};
+    if (c.withDocumentCallback) page->onDocumentComplete = [](WebWindow&) {};
     page->onBeforeNavigate = [&before](WebWindow&) { before++; };
     page->showOnScript = c.showOnScript;
     page->Navigate(u"http://127.0.0.1/a");
@@ -118,13 +116,14 @@ TEST_F(WebWindowTest, NavigateErrorAndScriptStartAreLogged) {
 TEST_F(WebWindowTest, ShowPageByIdWithHideOnLoadLoadsHiddenAndShowsWhenAskedAgain) {
   LauncherState& launcher = shell->launcher;
   bool logo = false;
-  WebWindow* page = ShowPageById(ui, launcher, owner, 7, u"http://127.0.0.1/menu", [](WebWindow&) {}, true, &logo);
+  WebWindow* page = ShowPageById(
+      ui, launcher, owner, 7, u"http://127.0.0.1/menu", [](WebWindow&) {}, true, &logo);
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(logo);
   page->onBeforeNavigate = [](WebWindow& p) { p.HidePage(); };
   Pump();
   EXPECT_TRUE(Visible(*page));
-  page->Navigate(u"http://127.0.0.1/next");   // the hide-on-load rule hides it at the next start
+  page->Navigate(u"http://127.0.0.1/next"); // the hide-on-load rule hides it at the next start
   Pump();
   EXPECT_FALSE(Visible(*page));
   EXPECT_EQ(ShowPageById(ui, launcher, owner, 7, u"", {}, false, &logo), page);
@@ -153,7 +152,7 @@ TEST_F(WebWindowTest, ReadElementPairsTrimsAndPairsInOrder) {
   game.params = {{u" libmd5\t", u"ab "}, {u"liburl", u"http://x/l"}};
   ui.AddPage(u"http://127.0.0.1/game", game);
   auto page = Page();
-  EXPECT_TRUE(page->ReadElementPairs().empty());   // nothing before the page is complete
+  EXPECT_TRUE(page->ReadElementPairs().empty()); // nothing before the page is complete
   page->Navigate(u"http://127.0.0.1/game");
   Pump();
   const auto pairs = page->ReadElementPairs();
@@ -175,8 +174,7 @@ TEST_F(WebWindowTest, VideoWindowIsConfinedBelowOwnersTop) {
       {false, {50, 300, 250, 400}, {100, 300, 300, 400}},
       {true, {800, 650, 1000, 750}, {690, 590, 890, 690}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(WebWindow::ConfineToOwner(c.proposed, o, c.maximized), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(WebWindow::ConfineToOwner(c.proposed, o, c.maximized), c.expected);
 }
 
 TEST_F(WebWindowTest, VideoWindowDraggedAboveOwnerStopsAndFollows) {

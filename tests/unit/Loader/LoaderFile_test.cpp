@@ -14,14 +14,11 @@ using ZolvaTest::WriteBytes;
 
 const std::string kLoaderBytes = "loader build 1: pretend machine code";
 
-WString TextDigest(const std::string& bytes) {
-  return DigestToText(Md5(bytes.data(), _dword(bytes.size())));
-}
+WString TextDigest(const std::string& bytes) { return DigestToText(Md5(bytes.data(), _dword(bytes.size()))); }
 
 WString Upper(WString text) {
   WString out;
-  for (char16_t c : std::u16string(text.CStr()))
-    out.AppendChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+  for (char16_t c : std::u16string(text.CStr())) out.AppendChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
   return out;
 }
 
@@ -37,7 +34,7 @@ TEST(LoaderFile, DigestComparedInAnyLetterCase) {
   EXPECT_TRUE(LoaderDigestMatches(empty, u"7e42f8ec980980e904b2008fd98c1dd4"));
   EXPECT_TRUE(LoaderDigestMatches(empty, u"7E42F8EC980980E904B2008FD98C1DD4"));
   EXPECT_TRUE(LoaderDigestMatches(empty, u"7e42F8EC980980e904b2008fd98c1DD4"));
-  EXPECT_FALSE(LoaderDigestMatches(empty, u"d41d8cd98f00b204e9800998ecf8427e"));   // byte order
+  EXPECT_FALSE(LoaderDigestMatches(empty, u"d41d8cd98f00b204e9800998ecf8427e")); // byte order
   EXPECT_FALSE(LoaderDigestMatches(empty, u"7e42f8ec980980e904b2008fd98c1dd"));
   EXPECT_FALSE(LoaderDigestMatches(empty, u""));
   EXPECT_FALSE(LoaderDigestMatches(empty, nullptr));
@@ -52,19 +49,15 @@ TEST(LoaderFile, ReadyWithoutDownloadOnlyWhenLocalOrMatching) {
     WString source;
     WString md5;
     bool loaderOnDisk;
-    const char* ready;   // "" none, "local", "loader"
+    const char* ready; // "" none, "local", "loader"
   };
   const Case cases[] = {
-      {"local source used unchecked", WString(u"local:\\\\") + folder.Text("elsewhere.lod"), wrong,
-       false, "local"},
-      {"local source in other case", WString(u"LOCAL://") + folder.Text("elsewhere.lod"), wrong,
-       false, "local"},
-      {"missing local file falls back to the loader file",
-       WString(u"local://") + folder.Text("missing.lod"), TextDigest(kLoaderBytes), true, "loader"},
-      {"matching digest, lower case", u"http://h/zolva3d.lod", TextDigest(kLoaderBytes), true,
-       "loader"},
-      {"matching digest, upper case", u"http://h/zolva3d.lod", Upper(TextDigest(kLoaderBytes)),
-       true, "loader"},
+      {"local source used unchecked", WString(u"local:\\\\") + folder.Text("elsewhere.lod"), wrong, false, "local"},
+      {"local source in other case", WString(u"LOCAL://") + folder.Text("elsewhere.lod"), wrong, false, "local"},
+      {"missing local file falls back to the loader file", WString(u"local://") + folder.Text("missing.lod"),
+       TextDigest(kLoaderBytes), true, "loader"},
+      {"matching digest, lower case", u"http://h/zolva3d.lod", TextDigest(kLoaderBytes), true, "loader"},
+      {"matching digest, upper case", u"http://h/zolva3d.lod", Upper(TextDigest(kLoaderBytes)), true, "loader"},
       {"digest differs", u"http://h/zolva3d.lod", wrong, true, ""},
       {"no file yet", u"http://h/zolva3d.lod", TextDigest(kLoaderBytes), false, ""},
   };
@@ -76,8 +69,7 @@ TEST(LoaderFile, ReadyWithoutDownloadOnlyWhenLocalOrMatching) {
                                                           : WString();
     EXPECT_EQ(ReadyLoaderFile(c.source, c.md5, folder.Text("zolva3d.lod")), expected) << c.what;
   }
-  EXPECT_EQ(ReadyLoaderFile(WString(u"local://") + folder.Text("elsewhere.lod"), wrong, u""),
-            u"")
+  EXPECT_EQ(ReadyLoaderFile(WString(u"local://") + folder.Text("elsewhere.lod"), wrong, u""), u"")
       << "without a loader file name nothing is ready";
 }
 

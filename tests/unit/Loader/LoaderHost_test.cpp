@@ -35,17 +35,14 @@ std::string ReadBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::filesystem::path FsPath(const WString& text) {
-  return std::filesystem::path(std::u16string(text.CStr()));
-}
+std::filesystem::path FsPath(const WString& text) { return std::filesystem::path(std::u16string(text.CStr())); }
 
 // The fake window system, with the running timers in view.
 class TimerUi final : public Ui::FakeUi {
 public:
   bool SetTimer(Ui::WindowId window, _dword id, _dword milliseconds) override {
     const bool set = FakeUi::SetTimer(window, id, milliseconds);
-    if (set)
-      timers.insert({window, id});
+    if (set) timers.insert({window, id});
     return set;
   }
   void KillTimer(Ui::WindowId window, _dword id) override {
@@ -59,8 +56,7 @@ public:
 std::string DigestBytes(const Digest& digest) {
   std::string bytes;
   for (_dword word : digest.words)
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes += char((word >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8) bytes += char((word >> shift) & 0xFF);
   return bytes;
 }
 
@@ -89,8 +85,7 @@ public:
 template <typename Condition>
 bool Eventually(Condition condition) {
   for (int i = 0; i < 2000; i++) {
-    if (condition())
-      return true;
+    if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return condition();
@@ -101,8 +96,8 @@ protected:
   void SetUp() override {
     static int counter = 0;
     folder = std::filesystem::temp_directory_path() /
-             ("zolva-loader-host-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-              "-" + std::to_string(counter++));
+             ("zolva-loader-host-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+              std::to_string(counter++));
     std::filesystem::create_directories(folder);
     savedDirectory = GetCurrentDir();
     demo = DemoPluginPath(u"zolva3d");
@@ -139,7 +134,9 @@ protected:
     return canvas;
   }
   // Polls until the download is stored (or gives up).
-  bool PollUntilStored() { return Eventually([this] { return host.pollLoaderDownload(); }); }
+  bool PollUntilStored() {
+    return Eventually([this] { return host.pollLoaderDownload(); });
+  }
 
   std::filesystem::path folder;
   WString savedDirectory;
@@ -178,7 +175,7 @@ TEST_F(LoaderHostTest, TheLoadingAnimationStepsAfter83MillisecondsAndWraps) {
   UseFolder();
   host.setLoaderSource(u"", u"");
   host.prepareGameWindow(window);
-  host.tickLoader();   // the time since the host was made
+  host.tickLoader(); // the time since the host was made
   const int base = host.AnimationFrame();
   gNow += 83;
   host.tickLoader();
@@ -203,8 +200,7 @@ TEST_F(LoaderHostTest, AFileOnDiskWithThePagesDigestInUpperCaseIsUsedWithoutDown
   UseFolder();
   std::u16string upperText(demoMd5.CStr());
   for (char16_t& c : upperText)
-    if (c >= u'a' && c <= u'f')
-      c = char16_t(c - u'a' + u'A');
+    if (c >= u'a' && c <= u'f') c = char16_t(c - u'a' + u'A');
   const WString upper(upperText.c_str());
   host.setLoaderSource(Zolva::Test::W(server.Url("/zolva3d.lod")).CStr(), upper.CStr());
   EXPECT_TRUE(host.prepareGameWindow(window));
@@ -223,10 +219,9 @@ TEST_F(LoaderHostTest, SilentHostsRotateEvery5000Milliseconds) {
   // Silent while the test runs; bounded, so a transfer that outlives the test cannot hold the
   // server's threads.
   auto silent = [&](const SeenRequest&, int) {
-    for (int i = 0; i < 2000 && !release.load(); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && !release.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     FaultReply reply;
-    reply.status = 503;   // still no progress
+    reply.status = 503; // still no progress
     return reply;
   };
   FaultServer source, first, second;
@@ -236,13 +231,18 @@ TEST_F(LoaderHostTest, SilentHostsRotateEvery5000Milliseconds) {
   const std::string sourceHost = "127.0.0.1:" + std::to_string(source.Port());
   UseFolder();
   host.setLoaderSource(Zolva::Test::W(source.Url("/zolva3d.lod")).CStr(), demoMd5.CStr());
-  host.addLoaderParam(u"cdnip", Zolva::Test::W("127.0.0.1:" + std::to_string(first.Port()) + " | 127.0.0.1:" +
-                                        std::to_string(second.Port())).CStr());
+  host.addLoaderParam(u"cdnip", Zolva::Test::W("127.0.0.1:" + std::to_string(first.Port()) +
+                                               " | 127.0.0.1:" + std::to_string(second.Port()))
+                                    .CStr());
   EXPECT_FALSE(host.prepareGameWindow(window));
   ASSERT_TRUE(Eventually([&] { return source.RequestCount() == 1; }));
-  EXPECT_FALSE(host.pollLoaderDownload());   // the attempt clock starts
+  EXPECT_FALSE(host.pollLoaderDownload()); // the attempt clock starts
 
-  struct Step { FaultServer* server; int index; int count; };
+  struct Step {
+    FaultServer* server;
+    int index;
+    int count;
+  };
   for (const Step& step : {Step{&first, 1, 1}, Step{&second, 2, 1}, Step{&source, 0, 2}}) {
     gNow += 4999;
     EXPECT_FALSE(host.pollLoaderDownload());
@@ -255,7 +255,7 @@ TEST_F(LoaderHostTest, SilentHostsRotateEvery5000Milliseconds) {
     EXPECT_EQ(request.path, "/zolva3d.lod?pv=10004");
     EXPECT_EQ(request.Header("host"), sourceHost);
   }
-  host.resetLoaderHost();   // cancels the last attempt before the servers go
+  host.resetLoaderHost(); // cancels the last attempt before the servers go
   release = true;
 }
 
@@ -313,7 +313,10 @@ TEST_F(LoaderHostTest, AFileInUseIsWrittenUnderATemporaryNameAndDeletedAtUnload)
 }
 
 TEST_F(LoaderHostTest, AcceptanceFailuresShowTheirTextAndLoadNothing) {
-  struct Case { const char* name; std::vector<WString> digests; };
+  struct Case {
+    const char* name;
+    std::vector<WString> digests;
+  };
   const Case cases[] = {
       {"both lists empty", {}},
       {"digest not listed", {u"0123456789abcdef0123456789abcdef"}},
@@ -322,8 +325,7 @@ TEST_F(LoaderHostTest, AcceptanceFailuresShowTheirTextAndLoadNothing) {
     SCOPED_TRACE(c.name);
     UseFolder();
     host.settings.trust.acceptedLoaderDigests = Array<WString>();
-    for (const WString& digest : c.digests)
-      Accept(digest);
+    for (const WString& digest : c.digests) Accept(digest);
     host.setLoaderSource(Local(u"local://").CStr(), u"");
     ASSERT_TRUE(host.prepareGameWindow(window));
     EXPECT_FALSE(host.loadLoader());

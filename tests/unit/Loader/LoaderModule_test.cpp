@@ -56,8 +56,7 @@ TEST(LoaderModule, CreateThenEveryParameterInOrderThenDeleteAtUnload) {
   EXPECT_FALSE(loader.IsLoaded());
   EXPECT_EQ(loader.Entry().update, nullptr);
   EXPECT_EQ(VariableOf(handle), u"") << "emptied at unload";
-  EXPECT_NE(record.Text().find("message 513 1 1310730\ndelete 5a17\n"), std::string::npos)
-      << record.Text();
+  EXPECT_NE(record.Text().find("message 513 1 1310730\ndelete 5a17\n"), std::string::npos) << record.Text();
 }
 
 TEST(LoaderModule, MicroClientPassesFoaparamUnchanged) {
@@ -74,7 +73,7 @@ TEST(LoaderModule, FailedLoadsLeaveNothingLoadedAndNothingCalled) {
   struct Case {
     const char16_t* plugin;
     LoaderLoadResult result;
-    const char* record;   // what the plug-in saw, "-" when it cannot be read
+    const char* record; // what the plug-in saw, "-" when it cannot be read
   };
   const Case cases[] = {
       {u"zolva3d-nodelete", LoaderLoadResult::MissingExport, ""},
@@ -93,7 +92,7 @@ TEST(LoaderModule, FailedLoadsLeaveNothingLoadedAndNothingCalled) {
     EXPECT_EQ(loader.Entry().create, nullptr);
     if (record.Loaded()) {
       EXPECT_EQ(record.Text(), c.record);
-      EXPECT_EQ(VariableOf(OpenModule(path)), u"");   // the handle is the same while held
+      EXPECT_EQ(VariableOf(OpenModule(path)), u""); // the handle is the same while held
       CloseModule(OpenModule(path));
     }
   }
@@ -114,8 +113,7 @@ TEST(LoaderModule, AModuleAnotherOwnerDrivesIsNotLoadedTwice) {
 }
 
 TEST(LoaderModule, VariableNameIsTheHandleInHexadecimal) {
-  EXPECT_EQ(LoaderVariableName(reinterpret_cast<ModuleHandle>(std::uintptr_t(0x7ff00010))),
-            u"[ZolvaLoader-7ff00010]");
+  EXPECT_EQ(LoaderVariableName(reinterpret_cast<ModuleHandle>(std::uintptr_t(0x7ff00010))), u"[ZolvaLoader-7ff00010]");
 }
 
 TEST(LoaderModule, MicroClientReadFromTheEnvironment) {

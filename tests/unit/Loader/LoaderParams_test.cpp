@@ -46,7 +46,7 @@ TEST(LoaderParams, CdnipListsTrimmedAlternativeHostsAndStaysAParameter) {
   EXPECT_EQ(Texts(params.names), (std::vector<std::string>{"param1", "cdnip"}));
   EXPECT_EQ(Texts(params.alternativeHosts), (std::vector<std::string>{"10.0.0.1", "alt.test", ""}));
 
-  params.Add(u"CDNIP", u"other");   // the name is compared exactly
+  params.Add(u"CDNIP", u"other"); // the name is compared exactly
   EXPECT_EQ(params.alternativeHosts.Number(), 3u);
   params.Clear();
   EXPECT_TRUE(params.names.IsEmpty() && params.values.IsEmpty() && params.alternativeHosts.IsEmpty());
@@ -56,7 +56,7 @@ TEST(LoaderParams, SetupCallsApplyTheFoaparamRuleOnceAndStopAtAnEmptyName) {
   struct Case {
     std::vector<std::pair<const char16_t*, const char16_t*>> params;
     bool microClient;
-    std::vector<std::string> calls;   // "name=value"
+    std::vector<std::string> calls; // "name=value"
   };
   const Case cases[] = {
       {{{u"foaparam", u"|a|b||"}}, false, {"foaparam=a|b|pluginver|0x00010004"}},

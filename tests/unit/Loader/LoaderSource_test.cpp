@@ -60,9 +60,9 @@ TEST(LoaderSource, RequestUrlRotatesThroughTheAlternativeHosts) {
   const Case cases[] = {
       {0, u"http://main.test/game/zolva3d.lod?pv=10004"},
       {1, u"http://127.0.0.2:81/game/zolva3d.lod?pv=10004"},
-      {2, u"http://main.test/game/zolva3d.lod?pv=10004"},   // empty entry keeps the host
+      {2, u"http://main.test/game/zolva3d.lod?pv=10004"}, // empty entry keeps the host
       {3, u"http://alt.test/game/zolva3d.lod?pv=10004"},
-      {4, u"http://main.test/game/zolva3d.lod?pv=10004"},   // past the list
+      {4, u"http://main.test/game/zolva3d.lod?pv=10004"}, // past the list
       {-1, u"http://main.test/game/zolva3d.lod?pv=10004"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoaderRequestUrl(source, hosts, c.index), c.url) << c.index;
@@ -76,7 +76,7 @@ TEST(LoaderSource, NextHostCyclesSourceFirstSecondSource) {
   EXPECT_EQ(seen[1], 2);
   EXPECT_EQ(seen[2], 0);
   EXPECT_EQ(seen[3], 1);
-  EXPECT_EQ(NextLoaderHost(0, 0), 0);   // no alternatives: the source again
+  EXPECT_EQ(NextLoaderHost(0, 0), 0); // no alternatives: the source again
 }
 
 } // namespace

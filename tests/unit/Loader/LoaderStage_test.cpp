@@ -16,9 +16,9 @@ namespace {
 using namespace Zolva;
 
 TEST(LoaderStage, StartModeTwoRunsTheDemoPluginWithItsParametersAndAClick) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("zolva-loader-stage-" +
-                                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("zolva-loader-stage-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   const std::filesystem::path start = root / "start";
   // With useCurrentPath the loader is "data/demo.lod" in the start folder; an operator's copy
   // is already there (the program itself carries none).
@@ -28,12 +28,11 @@ TEST(LoaderStage, StartModeTwoRunsTheDemoPluginWithItsParametersAndAClick) {
   const WString digest = DigestToText(GetFileDigest(ZolvaTest::DemoPluginPath(u"zolva3d").CStr()));
   {
     std::ofstream(start / "game.exe") << "program bytes";
-    std::ofstream(start / "launcher.lua")
-        << "_launcher.appName = 'game'\n"
-        << "_launcher.useCurrentPath = true\n"
-        << "_launcher.acceptedLoaderDigests = { '" << digest.ToUtf8() << "' }\n"
-        << "_launcher.supportContact = 'help@example.test'\n"
-        << "_launcher:startLoader('demo.lod', 'server=7', '', 'name=demo')\n";
+    std::ofstream(start / "launcher.lua") << "_launcher.appName = 'game'\n"
+                                          << "_launcher.useCurrentPath = true\n"
+                                          << "_launcher.acceptedLoaderDigests = { '" << digest.ToUtf8() << "' }\n"
+                                          << "_launcher.supportContact = 'help@example.test'\n"
+                                          << "_launcher:startLoader('demo.lod', 'server=7', '', 'name=demo')\n";
   }
   HeadlessShell headless;
   HeadlessOptions options;
@@ -74,9 +73,9 @@ namespace {
 // The trust lists are Lua tables of strings both ways; anything else is refused and the list
 // keeps its value.
 TEST(LoaderStage, TrustListsAreTablesOfStrings) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("zolva-loader-settings-" +
-                                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("zolva-loader-settings-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(root / "start");
   std::ofstream(root / "start" / "game.exe") << "program bytes";
   std::ofstream(root / "start" / "launcher.lua")

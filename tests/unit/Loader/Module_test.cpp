@@ -18,9 +18,9 @@ TEST(Module, FindsExactlyTheExportsThePluginHas) {
     bool present;
   };
   const Case cases[] = {
-      {u"zolva3d", "_ZolvaCreate", true},        {u"zolva3d", "_ZolvaDelete", true},
-      {u"zolva3d", "_ZolvaProgress", true},      {u"zolva3d", "ZolvaCreate", false},
-      {u"zolva3d", "_zolvacreate", false},       {u"zolva3d", "", false},
+      {u"zolva3d", "_ZolvaCreate", true},           {u"zolva3d", "_ZolvaDelete", true},
+      {u"zolva3d", "_ZolvaProgress", true},         {u"zolva3d", "ZolvaCreate", false},
+      {u"zolva3d", "_zolvacreate", false},          {u"zolva3d", "", false},
       {u"zolva3d-nodelete", "_ZolvaDelete", false}, {u"zolva3d-nodelete", "_ZolvaMessage", true},
   };
   for (const Case& c : cases) {
@@ -34,21 +34,19 @@ TEST(Module, FindsExactlyTheExportsThePluginHas) {
 TEST(Module, RefusesWhatIsNotALoadableModule) {
   ZolvaTest::TempFolder folder;
   ZolvaTest::WriteBytes(folder / "text.lod", "not a module at all");
-  const WString paths[] = {WString(), folder.Text("missing.lod"), folder.Text("text.lod"),
-                           folder.Text()};
+  const WString paths[] = {WString(), folder.Text("missing.lod"), folder.Text("text.lod"), folder.Text()};
   for (const WString& path : paths) {
     EXPECT_EQ(OpenModule(path), nullptr) << path.ToUtf8();
     EXPECT_EQ(OpenModuleSafeSearch(path), nullptr) << path.ToUtf8();
   }
   EXPECT_EQ(OpenModule(nullptr), nullptr);
   EXPECT_EQ(FindModuleExport(nullptr, "_ZolvaCreate"), nullptr);
-  CloseModule(nullptr);   // ignored
+  CloseModule(nullptr); // ignored
 }
 
 TEST(Module, SafeSearchNeverTakesAFileFromTheCurrentDirectory) {
   ZolvaTest::TempFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(DemoPluginPath(u"zolva3d").ToUtf8()),
-                             folder / "planted-module.lod");
+  std::filesystem::copy_file(std::filesystem::path(DemoPluginPath(u"zolva3d").ToUtf8()), folder / "planted-module.lod");
   ZolvaTest::CurrentDirectory inside(folder.Path());
 
   ModuleHandle planted = OpenModuleSafeSearch(u"planted-module.lod");

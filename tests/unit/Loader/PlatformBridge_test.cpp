@@ -56,9 +56,20 @@ TEST(PlatformRecord, NamesAndTextsCutAtWholeCharactersWithinTheirLimits) {
   };
   const Case cases[] = {
       {u"plain", 63, "plain"},
-      {u"a" + std::u16string(21, u'\u4e2d'), 63, "a" + [] { std::string s; for (int i = 0; i < 20; ++i) s += "\xe4\xb8\xad"; return s; }()},
-      {std::u16string(21, u'\u4e2d'), 63, [] { std::string s; for (int i = 0; i < 21; ++i) s += "\xe4\xb8\xad"; return s; }()},
-      {u"abc\U0001F600", 6, "abc"},            // a four-byte character does not fit in 3
+      {u"a" + std::u16string(21, u'\u4e2d'), 63,
+       "a" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 20; ++i) s += "\xe4\xb8\xad";
+             return s;
+           }()},
+      {std::u16string(21, u'\u4e2d'), 63,
+       [] {
+         std::string s;
+         for (int i = 0; i < 21; ++i) s += "\xe4\xb8\xad";
+         return s;
+       }()},
+      {u"abc\U0001F600", 6, "abc"}, // a four-byte character does not fit in 3
       {u"abc\U0001F600", 7, "abc\xf0\x9f\x98\x80"},
       {u"", 63, ""},
   };
@@ -129,7 +140,7 @@ TEST(PlatformBridge, CreateCallsTheSlotsInOrderAndRestoresTheCurrentDirectory) {
 
 TEST(PlatformBridge, RecordBytesAndSizeForEachEvent) {
   std::string longName = "a";
-  for (int i = 0; i < 20; ++i) longName += "\xe4\xb8\xad";   // 61 bytes: the 22nd character would pass 63
+  for (int i = 0; i < 20; ++i) longName += "\xe4\xb8\xad"; // 61 bytes: the 22nd character would pass 63
   struct Case {
     std::uint32_t first, second;
     std::u16string name, text;
@@ -146,8 +157,8 @@ TEST(PlatformBridge, RecordBytesAndSizeForEachEvent) {
     ASSERT_TRUE(bridge.createTencentClient(TestFolder() + u"\\arg"));
     EXPECT_TRUE(bridge.sendToQQClient(c.first, c.second, c.name.c_str(), c.text.c_str()));
     _dword n1 = _dword(c.nameBytes.size()), n2 = _dword(c.textBytes.size());
-    std::string record = Le32(3) + Le32(n1 + n2 + 12) + Le32(c.second) + Le32(c.first) +
-                         Le16(std::uint16_t(n1)) + c.nameBytes + Le16(std::uint16_t(n2)) + c.textBytes;
+    std::string record = Le32(3) + Le32(n1 + n2 + 12) + Le32(c.second) + Le32(c.first) + Le16(std::uint16_t(n1)) +
+                         c.nameBytes + Le16(std::uint16_t(n2)) + c.textBytes;
     std::string expected = "3 can-send\n4 send " + std::to_string(2 * (n1 + n2 + 12) + 8) + " " + Hex(record) + "\n";
     std::string all = standIn.Record();
     EXPECT_EQ(all.substr(all.find("3 can-send")), expected);
@@ -160,14 +171,19 @@ TEST(PlatformBridge, EventsWithAZeroNumberOrABusyPlatformSendNothing) {
     int canSend;
     unsigned sendResult;
     bool sent;
-    const char* tail;   // what the stand-in saw after the creation
+    const char* tail; // what the stand-in saw after the creation
     const char* log;
   };
   const Case cases[] = {
       {{0, 5, u"n", u"t"}, 1, 0, false, "", ""},
       {{5, 0, u"n", u"t"}, 1, 0, false, "", ""},
       {{5, 6, nullptr, nullptr}, 0, 0, false, "3 can-send\n", ""},
-      {{5, 6, u"n", nullptr}, 1, 42, false, "3 can-send\n4 send", "[MC] Send msg to tencent client failed! Error Code:42"},
+      {{5, 6, u"n", nullptr},
+       1,
+       42,
+       false,
+       "3 can-send\n4 send",
+       "[MC] Send msg to tencent client failed! Error Code:42"},
       {{5, 6, nullptr, u"t"}, 1, 0, true, "3 can-send\n4 send", "[MC] Send msg to tencent client success!"},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@ using ZolvaTest::ReadBytes;
 using ZolvaTest::TempFolder;
 using ZolvaTest::WriteBytes;
 
-using Entries = std::map<std::string, std::string>;   // resource name -> bytes
+using Entries = std::map<std::string, std::string>; // resource name -> bytes
 
 void MakePack(const std::filesystem::path& path, const Entries& entries) {
   std::filesystem::create_directories(path.parent_path());
@@ -42,7 +42,7 @@ std::string ReadEntry(const std::filesystem::path& path, const char* name) {
 
 class PreloadPackTest : public ::testing::Test {
 protected:
-  TempFolder start;   // the program's start directory, where the pack folder lies
+  TempFolder start; // the program's start directory, where the pack folder lies
   ZolvaTest::CurrentDirectory inside{start.Path()};
   std::filesystem::path data = start / "data";
   WString DataText() const { return ZolvaTest::Wide(data); }

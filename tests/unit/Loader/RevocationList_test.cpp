@@ -47,8 +47,7 @@ TEST(RevocationList, RecordsAndTheirShortForms) {
       {"hostile count", DigestBytes(kBuildA) + Count(0xFFFFFFFFu) + Utf16(u"xy"), {{kBuildA, u""}}},
       {"fewer than 16 bytes", std::string(15, '\x11'), {}},
       {"empty", "", {}},
-      {"non-ASCII message", DigestBytes(kBuildC) + Count(2) + Utf16(u"\u00e9\u4e2d"),
-       {{kBuildC, u"\u00e9\u4e2d"}}},
+      {"non-ASCII message", DigestBytes(kBuildC) + Count(2) + Utf16(u"\u00e9\u4e2d"), {{kBuildC, u"\u00e9\u4e2d"}}},
   };
   for (const Case& c : cases) {
     std::vector<RevocationRecord> records = ReadRevocationList(c.bytes.data(), _dword(c.bytes.size()));
@@ -61,12 +60,11 @@ TEST(RevocationList, RecordsAndTheirShortForms) {
 }
 
 TEST(RevocationList, FirstMatchingRecordDecidesTheStatusText) {
-  std::string list = DigestBytes(kBuildB) + Count(5) + Utf16(u"Retry") + DigestBytes(kBuildA) +
-                     Count(0) + DigestBytes(kBuildA) + Count(3) + Utf16(u"Two");
+  std::string list = DigestBytes(kBuildB) + Count(5) + Utf16(u"Retry") + DigestBytes(kBuildA) + Count(0) +
+                     DigestBytes(kBuildA) + Count(3) + Utf16(u"Two");
   WString message;
   ASSERT_TRUE(FindRevocation(list.data(), _dword(list.size()), kBuildA, message));
-  EXPECT_EQ(RevocationStatusText(message, u"support@zolva.test"),
-            u"Illegle loader, contact support@zolva.test");
+  EXPECT_EQ(RevocationStatusText(message, u"support@zolva.test"), u"Illegle loader, contact support@zolva.test");
   ASSERT_TRUE(FindRevocation(list.data(), _dword(list.size()), kBuildB, message));
   EXPECT_EQ(RevocationStatusText(message, u"support@zolva.test"), u"Retry");
   EXPECT_FALSE(FindRevocation(list.data(), _dword(list.size()), kBuildC, message));

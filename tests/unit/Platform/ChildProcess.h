@@ -15,8 +15,7 @@ inline constexpr char16_t kChildVariable[] = u"[ZOLVA-TEST-CHILD]";
 
 // The command line that starts the child with two arguments: "two words" and plain.
 inline Zolva::WString ChildCommandLine(const Zolva::WString& program) {
-  return Zolva::WString(u"\"") + program +
-         u"\" --gtest_filter=ProcessChild.WritesMarker \"two words\" plain";
+  return Zolva::WString(u"\"") + program + u"\" --gtest_filter=ProcessChild.WritesMarker \"two words\" plain";
 }
 
 // Waits until the child's marker appears (it is renamed into place whole) and returns it.

@@ -10,9 +10,8 @@ bool MakeDirectoryLink(const std::filesystem::path& target, const std::filesyste
 #ifdef ZOLVA_WINDOWS
   // libstdc++ on mingw makes no links; ask the system, first for a link that needs no
   // elevation (developer mode), then for an ordinary one.
-  const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                               SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) != 0 ||
+  const DWORD unprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) != 0 ||
          ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
 #else
   std::error_code error;

@@ -9,8 +9,11 @@ TEST(Environment, IntegersTravelAsEightLowerCaseHexDigits) {
   struct Case {
     _dword value;
     const char16_t* text;
-  } cases[] = {{0, u"00000000"}, {1, u"00000001"}, {0xDEADBEEF, u"deadbeef"},
-               {0xFFFFFFFF, u"ffffffff"}, {0x00ABC000, u"00abc000"}};
+  } cases[] = {{0, u"00000000"},
+               {1, u"00000001"},
+               {0xDEADBEEF, u"deadbeef"},
+               {0xFFFFFFFF, u"ffffffff"},
+               {0x00ABC000, u"00abc000"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(SetEnvInt(u"[ZOLVA-TEST-INT]", c.value));
     WString text;
@@ -58,11 +61,17 @@ TEST(Environment, HexParsing) {
     bool ok;
     _dword value;
   } cases[] = {
-      {u"ff", true, 0xFF},           {u"  0x1A", true, 0x1A},      {u"\t0XfF", true, 0xFF},
-      {u"12zz", true, 0x12},         {u"FFFFFFFF", true, 0xFFFFFFFF},
-      {u"00000000ffffffff", true, 0xFFFFFFFF},   // leading zeros do not overflow
-      {u"100000000", false, 0},      {u"", false, 0},              {u"zz", false, 0},
-      {u"0x", false, 0},             {u"-1", false, 0},
+      {u"ff", true, 0xFF},
+      {u"  0x1A", true, 0x1A},
+      {u"\t0XfF", true, 0xFF},
+      {u"12zz", true, 0x12},
+      {u"FFFFFFFF", true, 0xFFFFFFFF},
+      {u"00000000ffffffff", true, 0xFFFFFFFF}, // leading zeros do not overflow
+      {u"100000000", false, 0},
+      {u"", false, 0},
+      {u"zz", false, 0},
+      {u"0x", false, 0},
+      {u"-1", false, 0},
   };
   for (const Case& c : cases) {
     _dword value = 0x5A5A5A5A;

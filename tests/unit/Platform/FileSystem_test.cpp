@@ -39,9 +39,12 @@ TEST(FileSystem, ExistsTellsFilesFromFolders) {
   TempFolder temp;
   WriteBytes(temp / "f.txt", "x");
   fs::create_directory(temp / "d");
-  struct Case { const char* name; bool file; bool directory; };
-  for (const Case& c : {Case{"f.txt", true, false}, Case{"d", false, true},
-                        Case{"missing", false, false}}) {
+  struct Case {
+    const char* name;
+    bool file;
+    bool directory;
+  };
+  for (const Case& c : {Case{"f.txt", true, false}, Case{"d", false, true}, Case{"missing", false, false}}) {
     EXPECT_EQ(FileExists(temp.Text(c.name)), c.file) << c.name;
     EXPECT_EQ(DirectoryExists(temp.Text(c.name)), c.directory) << c.name;
   }
@@ -83,7 +86,7 @@ TEST(FileSystem, FilesEqualComparesEveryPiece) {
   TempFolder temp;
   std::string data = Pattern(200000, 1);
   std::string late = data;
-  late[150000] ^= 1;   // in the third 64 KiB piece
+  late[150000] ^= 1; // in the third 64 KiB piece
   WriteBytes(temp / "a", data);
   WriteBytes(temp / "b", data);
   WriteBytes(temp / "c", late);
@@ -240,8 +243,7 @@ TEST(FileSystem, EnterAndMakeWorkDirectory) {
 TEST(FileSystem, ModulePathIsTheRunningProgram) {
   WString path = GetModulePath();
   EXPECT_TRUE(FileExists(path));
-  EXPECT_NE(fs::path(path.CStr()).filename().string().find("zolva_foundation_tests"),
-            std::string::npos);
+  EXPECT_NE(fs::path(path.CStr()).filename().string().find("zolva_foundation_tests"), std::string::npos);
 }
 
 TEST(FileSystem, EnumerateFilesWalksTheTree) {
@@ -260,8 +262,7 @@ TEST(FileSystem, EnumerateFilesWalksTheTree) {
 
   names.clear();
   EXPECT_EQ(EnumerateFiles(temp.Text("root\\"), Collect, &names, true, &calls), 4);
-  EXPECT_EQ(names, (std::set<std::u16string>{u"a.txt", u"b.bin", u"sub\\c.txt",
-                                             u"sub\\deeper\\d.txt"}));
+  EXPECT_EQ(names, (std::set<std::u16string>{u"a.txt", u"b.bin", u"sub\\c.txt", u"sub\\deeper\\d.txt"}));
   EXPECT_EQ(EnumerateFiles(temp.Text("root"), nullptr, nullptr, true), 4);
   EXPECT_EQ(EnumerateFiles(temp.Text("missing"), Collect, &names, true, &calls), 0);
 }
@@ -297,8 +298,7 @@ TEST(FileSystem, DecompressFileInPlaceExpandsBothForms) {
     MemoryBlock block;
     block.Assign(data.data(), _dword(data.size()), true);
     ASSERT_TRUE(CompressBlock(block, lzma));
-    WriteBytes(temp / "packed.bin",
-               std::string(reinterpret_cast<char*>(block.Data()), block.Size()));
+    WriteBytes(temp / "packed.bin", std::string(reinterpret_cast<char*>(block.Data()), block.Size()));
     MakeReadOnly(temp / "packed.bin");
     EXPECT_TRUE(DecompressFileInPlace(temp.Text("packed.bin"))) << "lzma " << lzma;
     EXPECT_EQ(ReadBytes(temp / "packed.bin"), data) << "lzma " << lzma;
@@ -346,6 +346,5 @@ TEST(FileSystem, FileDigestMatchesTheBufferDigest) {
   EXPECT_TRUE(GetFileDigest(temp.Text("missing")).IsZero());
   // The empty file's text form is fixed by the format.
   WriteBytes(temp / "empty", "");
-  EXPECT_TRUE(DigestToText(GetFileDigest(temp.Text("empty"))) ==
-              u"7e42f8ec980980e904b2008fd98c1dd4");
+  EXPECT_TRUE(DigestToText(GetFileDigest(temp.Text("empty"))) == u"7e42f8ec980980e904b2008fd98c1dd4");
 }

@@ -139,7 +139,7 @@ TEST(File, ReadAllReadsFromTheStartWhateverThePosition) {
   ASSERT_EQ(block.Size(), 70000u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Data()), block.Size()), content);
 
-  ASSERT_TRUE(file.OpenRead(temp.Text("empty.bin")));   // also closes big.bin
+  ASSERT_TRUE(file.OpenRead(temp.Text("empty.bin"))); // also closes big.bin
   EXPECT_TRUE(file.ReadAll(block));
   EXPECT_EQ(block.Size(), 0u);
 }

@@ -14,7 +14,7 @@ TEST(Lock, KeepsOtherThreadsOutUntilTheLastLeave) {
   ASSERT_TRUE(lock.IsEnabled());
 
   lock.Enter();
-  lock.Enter();   // the holder may enter again
+  lock.Enter(); // the holder may enter again
   std::atomic<bool> otherGotIn{false};
   std::thread other([&] {
     lock.Enter();
@@ -32,7 +32,7 @@ TEST(Lock, KeepsOtherThreadsOutUntilTheLastLeave) {
 TEST(Lock, SerialisesUpdates) {
   Lock lock;
   lock.Init();
-  long counter = 0;   // deliberately not atomic
+  long counter = 0; // deliberately not atomic
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
@@ -46,14 +46,14 @@ TEST(Lock, SerialisesUpdates) {
 }
 
 TEST(Lock, DisabledLockDoesNothing) {
-  Lock lock;   // never initialised
+  Lock lock; // never initialised
   EXPECT_FALSE(lock.IsEnabled());
   lock.Enter();
   lock.Leave();
-  lock.Leave();   // unbalanced calls are harmless while disabled
+  lock.Leave(); // unbalanced calls are harmless while disabled
 
   lock.Init();
-  lock.Init();    // a second Init keeps the same lock
+  lock.Init(); // a second Init keeps the same lock
   EXPECT_TRUE(lock.IsEnabled());
   lock.Destroy();
   EXPECT_FALSE(lock.IsEnabled());

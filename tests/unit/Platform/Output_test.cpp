@@ -60,9 +60,7 @@ protected:
     GetOutputSettings().errorUser = &r;
   }
   // The program's own file name without directory and extension, as the log names use it.
-  std::string ModuleBase() {
-    return Narrow(StringFormatter::GetFileName(GetModulePath(), false, false).CStr());
-  }
+  std::string ModuleBase() { return Narrow(StringFormatter::GetFileName(GetModulePath(), false, false).CStr()); }
 
 private:
   OutputSettings mSaved;
@@ -188,8 +186,7 @@ TEST_F(OutputTest, WithoutHookTheDebuggerChannelGetsThreePieces) {
   ::testing::internal::CaptureStderr();
   OutputTrace(u"[KL] plain %d", 5);
   std::string text = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}/\d{2}/\d{2}-\d{2}:\d{2}:\d{2} \[KL\] plain 5\n)")))
-      << text;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}/\d{2}/\d{2}-\d{2}:\d{2}:\d{2} \[KL\] plain 5\n)"))) << text;
 }
 
 TEST_F(OutputTest, ConsoleSinkWritesUtf8) {
@@ -228,9 +225,15 @@ TEST_F(OutputTest, LogFilesStartWithByteOrderMarkAndHoldUtf16) {
   OutputTrace(u"abc");
   OutputFailure(u"bad %d", 1);
   CloseLogFiles();
-  EXPECT_EQ(ReadBytes(tracePath),
-            std::string("\xFF\xFE" "a\0b\0c\0\r\0\n\0" "b\0a\0d\0 \0" "1\0\r\0\n\0", 2 + 10 + 14));
-  EXPECT_EQ(ReadBytes(errorPath), std::string("\xFF\xFE" "b\0a\0d\0 \0" "1\0\r\0\n\0", 2 + 14));
+  EXPECT_EQ(ReadBytes(tracePath), std::string("\xFF\xFE"
+                                              "a\0b\0c\0\r\0\n\0"
+                                              "b\0a\0d\0 \0"
+                                              "1\0\r\0\n\0",
+                                              2 + 10 + 14));
+  EXPECT_EQ(ReadBytes(errorPath), std::string("\xFF\xFE"
+                                              "b\0a\0d\0 \0"
+                                              "1\0\r\0\n\0",
+                                              2 + 14));
 }
 
 TEST_F(OutputTest, StampedLineHasTheExactLength) {
@@ -268,8 +271,9 @@ TEST_F(OutputTest, CreatingAgainReplacesTheFiles) {
   CreateLogFiles(u"one");
   OutputTrace(u"second");
   CloseLogFiles();
-  EXPECT_EQ(ReadBytes(temp / (ModuleBase() + "-one-[Trace].log")),
-            std::string("\xFF\xFE" "s\0e\0c\0o\0n\0d\0\r\0\n\0", 2 + 16));
+  EXPECT_EQ(ReadBytes(temp / (ModuleBase() + "-one-[Trace].log")), std::string("\xFF\xFE"
+                                                                               "s\0e\0c\0o\0n\0d\0\r\0\n\0",
+                                                                               2 + 16));
   OutputTrace(u"after close goes nowhere");
   EXPECT_EQ(ReadBytes(temp / (ModuleBase() + "-one-[Trace].log")).size(), 18u);
 }
@@ -295,15 +299,18 @@ TEST_F(OutputTest, AChannelWhoseFileCannotBeMadeKeepsItsHook) {
 
 TEST(ConfigFile, OnlyTheFirstLineCounts) {
   TempFolder temp;
-  struct Case { const char* content; bool enabled; };
+  struct Case {
+    const char* content;
+    bool enabled;
+  };
   const Case cases[] = {
       {"mclog", true},
-      {"\r\n\r\n  ,;|\tmclog\r\n", true},       // blank lines and separators are skipped
+      {"\r\n\r\n  ,;|\tmclog\r\n", true}, // blank lines and separators are skipped
       {"xx mclog yy", true},
-      {"other\r\nmclog\r\n", false},             // the second line does not count
+      {"other\r\nmclog\r\n", false}, // the second line does not count
       {"MCLOG", false},
       {"", false},
-      {"\xFF\xFEm\0c\0l\0o\0g\0", true},        // UTF-16 with byte-order mark
+      {"\xFF\xFEm\0c\0l\0o\0g\0", true}, // UTF-16 with byte-order mark
   };
   for (const Case& c : cases) {
     std::size_t length = std::char_traits<char>::length(c.content);

@@ -23,8 +23,7 @@ TEST(ProcessChild, WritesMarker) {
   for (std::size_t i = 1; i < arguments.size(); ++i)
     if (arguments[i].rfind("--gtest", 0) != 0) text += arguments[i] + "|";
   std::error_code error;
-  text += std::filesystem::equivalent(std::filesystem::current_path(), folder, error) ? "cwd=1"
-                                                                                      : "cwd=0";
+  text += std::filesystem::equivalent(std::filesystem::current_path(), folder, error) ? "cwd=1" : "cwd=0";
   {
     std::ofstream out(folder / "marker.tmp", std::ios::binary);
     out << text;
@@ -39,7 +38,7 @@ TEST(Process, StartsAProgramWithArgumentsInTheWorkingDirectory) {
 
   ASSERT_TRUE(SetEnvText(kChildVariable, folder.Text()));
   bool started = StartProcess(ChildCommandLine(self), folder.Text());
-  SetEnvText(kChildVariable, u"");   // later tests in this process must not act as children
+  SetEnvText(kChildVariable, u""); // later tests in this process must not act as children
   ASSERT_TRUE(started);
   // StartProcess does not wait, so the marker usually appears afterwards.
   EXPECT_EQ(WaitForMarker(folder), "two words|plain|cwd=1");
@@ -51,6 +50,5 @@ TEST(Process, FailuresAreResults) {
   EXPECT_FALSE(StartProcess(u"", u""));
   EXPECT_FALSE(StartProcess(u"   ", u""));
   EXPECT_FALSE(StartProcess(WString(u"\"") + folder.Text("no such program") + u"\"", u""));
-  EXPECT_FALSE(StartProcess(WString(u"\"") + self + u"\" --gtest_list_tests",
-                            folder.Text("missing folder")));
+  EXPECT_FALSE(StartProcess(WString(u"\"") + self + u"\" --gtest_list_tests", folder.Text("missing folder")));
 }

@@ -42,7 +42,7 @@ TEST(Resources, CopiesTheBytesIntoAnOwnedBlock) {
   block.Assign("old content", 11, true);
   ASSERT_TRUE(LoadResourceBlock(nullptr, u"zolvatest.bin", block));
   EXPECT_TRUE(block.Owns());
-  block.Data()[0] = 'X';   // the embedded original stays untouched
+  block.Data()[0] = 'X'; // the embedded original stays untouched
   MemoryBlock again;
   ASSERT_TRUE(LoadResourceBlock(nullptr, u"zolvatest.bin", again));
   EXPECT_EQ(Bytes(again), kFixture);
@@ -52,8 +52,8 @@ TEST(Resources, MissingOrEmptyNamesFail) {
   MemoryBlock block;
   EXPECT_FALSE(LoadResourceBlock(nullptr, u"", block));
   EXPECT_FALSE(LoadResourceBlock(nullptr, nullptr, block));
-  EXPECT_FALSE(LoadResourceBlock(nullptr, u"ZOLVATEST", block));        // prefix only
-  EXPECT_FALSE(LoadResourceBlock(nullptr, u"ZOLVATEST.BIN2", block));   // longer name
+  EXPECT_FALSE(LoadResourceBlock(nullptr, u"ZOLVATEST", block)); // prefix only
+  EXPECT_FALSE(LoadResourceBlock(nullptr, u"ZOLVATEST.BIN2", block)); // longer name
   EXPECT_EQ(block.Size(), 0u);
 }
 
@@ -73,8 +73,7 @@ TEST(Resources, AnotherModuleHasItsOwnResources) {
 
 // zolva_resource_module sits beside the test program and embeds "Module.Txt" only.
 TEST(Resources, ALoadedModuleIsSearchedOnItsOwn) {
-  std::filesystem::path directory =
-      std::filesystem::path(std::u16string(GetModulePath().CStr())).parent_path();
+  std::filesystem::path directory = std::filesystem::path(std::u16string(GetModulePath().CStr())).parent_path();
 #ifdef ZOLVA_WINDOWS
   std::filesystem::path path = directory / "zolva_resource_module.dll";
   void* module = LoadLibraryW(path.c_str());
@@ -87,8 +86,8 @@ TEST(Resources, ALoadedModuleIsSearchedOnItsOwn) {
   MemoryBlock block;
   ASSERT_TRUE(LoadResourceBlock(module, u"MODULE.TXT", block));
   EXPECT_EQ(Bytes(block), "second resource\n");
-  EXPECT_FALSE(LoadResourceBlock(module, u"ZolvaTest.Bin", block));    // the program's file
-  EXPECT_FALSE(LoadResourceBlock(nullptr, u"module.txt", block));      // the module's file
+  EXPECT_FALSE(LoadResourceBlock(module, u"ZolvaTest.Bin", block)); // the program's file
+  EXPECT_FALSE(LoadResourceBlock(nullptr, u"module.txt", block)); // the module's file
 #ifdef ZOLVA_WINDOWS
   FreeLibrary(static_cast<HMODULE>(module));
 #else

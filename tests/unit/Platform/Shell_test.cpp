@@ -26,12 +26,11 @@ TEST(Shell, OpenArgumentsQuoteEveryToken) {
       {u"a.exe", u"\"a.exe\"", u""},
       {u"\"C:\\Program Files\\x.exe\"\t-s", u"\"C:\\Program Files\\x.exe\"", u" \"-s\""},
       {u"  a  b  ", u"\"a\"", u" \"b\""},
-      {u"a\"b c\"d e", u"\"ab cd\"", u" \"e\""},   // quotes group inside a token and vanish
+      {u"a\"b c\"d e", u"\"ab cd\"", u" \"e\""}, // quotes group inside a token and vanish
   };
   for (const Case& c : cases) {
     WString file(u"stale"), parameters(u"stale");
-    ASSERT_TRUE(BuildShellOpenArguments(c.commandLine, file, parameters))
-        << WString(c.commandLine).ToUtf8();
+    ASSERT_TRUE(BuildShellOpenArguments(c.commandLine, file, parameters)) << WString(c.commandLine).ToUtf8();
     EXPECT_EQ(file, c.file);
     EXPECT_EQ(parameters, c.parameters);
   }
@@ -57,8 +56,7 @@ TEST(Shell, DesktopExecArgumentsAreQuotedAndEscaped) {
       {u"%f", u"\"%%f\""},
       {u"", u"\"\""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(QuoteDesktopExecArgument(c.argument), c.quoted) << WString(c.argument).ToUtf8();
+  for (const Case& c : cases) EXPECT_EQ(QuoteDesktopExecArgument(c.argument), c.quoted) << WString(c.argument).ToUtf8();
 }
 
 TEST(Shell, DesktopValuesCannotBreakTheLine) {
@@ -72,8 +70,7 @@ TEST(Shell, DesktopValuesCannotBreakTheLine) {
       {u" leading", u"\\sleading"},
       {u"in side", u"in side"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(EscapeDesktopValue(c.value), c.escaped) << WString(c.value).ToUtf8();
+  for (const Case& c : cases) EXPECT_EQ(EscapeDesktopValue(c.value), c.escaped) << WString(c.value).ToUtf8();
 }
 
 TEST(Shell, DesktopEntryText) {
@@ -154,8 +151,7 @@ TEST(Shell, AutoStartFallsBackToHomeConfig) {
 TEST(Shell, ShortcutIsAnExecutableDesktopFile) {
   TempFolder folder;
   WString path = folder.Text("Desktop/Game.lnk");
-  ASSERT_TRUE(CreateShortcut(u"/opt/game/run", u"/opt/game", path, u"My Game", u"/copy \"x y\"",
-                             u""));
+  ASSERT_TRUE(CreateShortcut(u"/opt/game/run", u"/opt/game", path, u"My Game", u"/copy \"x y\"", u""));
   EXPECT_EQ(ReadBytes(folder / "Desktop/Game.lnk"),
             "[Desktop Entry]\nType=Application\nName=My Game\n"
             "Exec=\"/opt/game/run\" \"/copy\" \"x y\"\nPath=/opt/game\nTerminal=false\n");
@@ -172,14 +168,12 @@ TEST(Shell, ShortcutIsAnExecutableDesktopFile) {
 TEST(Shell, AutoStartStoresTheQuotedPathUnderTheRunKey) {
   const wchar_t* runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ASSERT_TRUE(SetAutoStart(u"C:\\Games\\My Game\\launcher.exe", u"ZolvaTestAutoStart"));
   wchar_t value[512] = {};
   DWORD size = sizeof(value);
-  EXPECT_EQ(RegGetValueW(key, nullptr, L"ZolvaTestAutoStart", RRF_RT_REG_SZ, nullptr, value, &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(RegGetValueW(key, nullptr, L"ZolvaTestAutoStart", RRF_RT_REG_SZ, nullptr, value, &size), ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(value), L"\"C:\\Games\\My Game\\launcher.exe\"");
   RegDeleteValueW(key, L"ZolvaTestAutoStart");
   RegCloseKey(key);
@@ -188,8 +182,7 @@ TEST(Shell, AutoStartStoresTheQuotedPathUnderTheRunKey) {
 TEST(Shell, ShortcutFileIsWritten) {
   TempFolder folder;
   WString self = GetModulePath();
-  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"My Game", u"/x",
-                             u""));
+  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"My Game", u"/x", u""));
   EXPECT_TRUE(std::filesystem::exists(folder / "Game.lnk"));
 }
 

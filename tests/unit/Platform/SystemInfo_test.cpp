@@ -17,11 +17,10 @@ TEST(SystemInfo, VersionCodes) {
     _dword major, minor;
     int code;
   } cases[] = {
-      {5, 0, 1}, {5, 1, 2}, {5, 2, 3}, {5, 3, 0}, {6, 0, 4}, {6, 1, 5},
+      {5, 0, 1}, {5, 1, 2},  {5, 2, 3}, {5, 3, 0}, {6, 0, 4}, {6, 1, 5},
       {6, 3, 5}, {10, 0, 0}, {4, 0, 0}, {0, 0, 0}, {7, 0, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(OSVersionCode(c.major, c.minor), c.code) << c.major << "." << c.minor;
+  for (const Case& c : cases) EXPECT_EQ(OSVersionCode(c.major, c.minor), c.code) << c.major << "." << c.minor;
 #ifdef ZOLVA_WINDOWS
   EXPECT_GE(GetOSVersion(), 0);
   EXPECT_LE(GetOSVersion(), 5);
@@ -53,8 +52,7 @@ TEST(SystemInfo, MainThreadIsTheRecordedOne) {
 #ifdef ZOLVA_WINDOWS
 
 TEST(SystemInfo, UserFoldersExist) {
-  for (SpecialFolder folder : {SpecialFolder::Profile, SpecialFolder::LocalAppData,
-                               SpecialFolder::AppData}) {
+  for (SpecialFolder folder : {SpecialFolder::Profile, SpecialFolder::LocalAppData, SpecialFolder::AppData}) {
     WString path = GetSpecialFolder(folder);
     ASSERT_FALSE(path.IsEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(std::u16string(path.CStr()))) << path.ToUtf8();

@@ -31,8 +31,8 @@ public:
     for (auto it = std::filesystem::recursive_directory_iterator(mPath, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
       if (!it->is_symlink(error))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     error);
     }
     std::filesystem::remove_all(mPath, error);
   }
@@ -51,9 +51,7 @@ private:
   std::filesystem::path mPath;
 };
 
-inline Zolva::WString Wide(const std::filesystem::path& path) {
-  return Zolva::WString(path.u16string().c_str());
-}
+inline Zolva::WString Wide(const std::filesystem::path& path) { return Zolva::WString(path.u16string().c_str()); }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -67,11 +65,10 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 inline void MakeReadOnly(const std::filesystem::path& path) {
-  std::filesystem::permissions(path,
-                               std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_write |
-                                   std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      path,
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
 }
 
 inline bool IsReadOnly(const std::filesystem::path& path) {
@@ -82,8 +79,7 @@ inline bool IsReadOnly(const std::filesystem::path& path) {
 // Changes the current directory for the life of the object.
 class CurrentDirectory {
 public:
-  explicit CurrentDirectory(const std::filesystem::path& path)
-      : mPrevious(std::filesystem::current_path()) {
+  explicit CurrentDirectory(const std::filesystem::path& path) : mPrevious(std::filesystem::current_path()) {
     std::filesystem::current_path(path);
   }
   ~CurrentDirectory() {

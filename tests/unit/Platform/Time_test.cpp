@@ -13,8 +13,7 @@ TEST(Time, TickAndCounterFollowRealTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   _dword tickAfter = GetTickMs();
   _int64 perfAfter = GetPerfCounter();
-  double wallMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+  double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
 
   // Loose bounds: the clocks may tick at 10-16 ms granularity and the machine may be busy.
   _dword tickElapsed = tickAfter - tickBefore;

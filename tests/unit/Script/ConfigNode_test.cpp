@@ -12,8 +12,7 @@ namespace ZolvaTest {
 namespace {
 
 void PutU32(std::string& out, _dword value) {
-  for (int i = 0; i < 4; i++)
-    out.push_back(char(value >> (8 * i)));
+  for (int i = 0; i < 4; i++) out.push_back(char(value >> (8 * i)));
 }
 
 MemoryBlock Block(const std::string& bytes) {
@@ -24,8 +23,7 @@ MemoryBlock Block(const std::string& bytes) {
 }
 
 // "LUC1", a name, strings and an optional empty root node.
-std::string Buffer(const std::string& name, const std::vector<std::string>& strings, bool endMark,
-                   bool node) {
+std::string Buffer(const std::string& name, const std::vector<std::string>& strings, bool endMark, bool node) {
   std::string out = "LUC1";
   PutU32(out, _dword(name.size()));
   out += name;
@@ -33,10 +31,8 @@ std::string Buffer(const std::string& name, const std::vector<std::string>& stri
     PutU32(out, _dword(s.size()));
     out += s;
   }
-  if (endMark)
-    PutU32(out, 0xFFFFFFFF);
-  if (node)
-    out += std::string(24, '\0');
+  if (endMark) PutU32(out, 0xFFFFFFFF);
+  if (node) out += std::string(24, '\0');
   return out;
 }
 
@@ -122,12 +118,12 @@ TEST_F(ConfigTest, ReaderRejectsBadBuffers) {
     const char* what;
     std::string bytes;
   } cases[] = {
-    { "name of 1024 bytes", Buffer(std::string(1024, 'n'), {}, true, true) },
-    { "name longer than the data", Buffer("cfg", {}, true, true).substr(0, 9) },
-    { "string longer than the data", Buffer("cfg", { "abcdef" }, true, true).substr(0, 18) },
-    { "no end mark, no nodes", Buffer("cfg", { "a", "b" }, false, false) },
-    { "end mark, node cut short", Buffer("cfg", { "a" }, true, false) + std::string(10, '\0') },
-    { "code in the name", Buffer("x = 1 os = nil --", {}, true, true) },
+      {"name of 1024 bytes", Buffer(std::string(1024, 'n'), {}, true, true)},
+      {"name longer than the data", Buffer("cfg", {}, true, true).substr(0, 9)},
+      {"string longer than the data", Buffer("cfg", {"abcdef"}, true, true).substr(0, 18)},
+      {"no end mark, no nodes", Buffer("cfg", {"a", "b"}, false, false)},
+      {"end mark, node cut short", Buffer("cfg", {"a"}, true, false) + std::string(10, '\0')},
+      {"code in the name", Buffer("x = 1 os = nil --", {}, true, true)},
   };
   for (const Case& c : cases) {
     log->Clear();
@@ -146,13 +142,13 @@ TEST_F(ConfigTest, ReaderRejectsBadBuffers) {
 
 TEST_F(ConfigTest, RepeatedStringsKeepTheirFirstNumber) {
   // strings "a", "b", "a", "c": numbers 1, 2, -, 3. One entry: key string 3 ("c") = string 2.
-  std::string bytes = Buffer("dup", { "a", "b", "a", "c" }, true, false);
+  std::string bytes = Buffer("dup", {"a", "b", "a", "c"}, true, false);
   std::string header(24, '\0');
-  header[4] = 1;   // one entry
+  header[4] = 1; // one entry
   bytes += header;
   std::string entry(24, '\0');
-  entry[0] = 2;        // value: string 2
-  entry[8] = 3;        // key: string 3
+  entry[0] = 2; // value: string 2
+  entry[8] = 3; // key: string 3
   entry[20] = kConfigString;
   entry[21] = kConfigString;
   bytes += entry;

@@ -35,7 +35,7 @@ TEST_F(ScriptObjectTest, MethodsWithoutResultChain) {
 }
 
 TEST_F(ScriptObjectTest, UnhandledWritesAreStoredRawAndReadWithoutHandlers) {
-  Run("w = _Widget.new() w.kind = 'mine'");   // read-only: no setter handles it
+  Run("w = _Widget.new() w.kind = 'mine'"); // read-only: no setter handles it
   TestWidget::sGetterCalls = 0;
   EXPECT_EQ(Text("return w.kind"), u"mine");
   EXPECT_EQ(Text("return rawget(w, 'kind')"), u"mine");
@@ -100,7 +100,7 @@ TEST_F(ScriptObjectTest, PrivateStorageArrivingLateKeepsTheLookupOrder) {
   EXPECT_EQ(Text("return w.kind .. s.kind"), u"widgetwidget");
   EXPECT_DOUBLE_EQ(Number("local v = _Widget.new() return v:add(2, 2)"), 4.0);
 
-  auto* late = new TestWidget;   // bound again to a class that does not exist yet
+  auto* late = new TestWidget; // bound again to a class that does not exist yet
   manager->UnbindObject(late);
   manager->BindObject("_Late", late, true);
   manager->BeginClass("_Late", nullptr);
@@ -143,7 +143,8 @@ TEST_F(ScriptObjectTest, ArgumentTextsHandedBackUnchanged) {
                   " 'mixed ' .. string.rep('\\228\\184\\173', 7) .. ' end',"
                   " string.rep('a', 20) .. '\\195\\169' }) do"
                   " assert(w:echo(s) == s, #s) assert(w:result('string', s) == s, #s) end"
-                  " return true").AsBool());
+                  " return true")
+                  .AsBool());
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
   EXPECT_TRUE(Run("return w:echo('ab\\0cd') == 'ab'").AsBool());
   EXPECT_TRUE(Run("return w:echo(string.rep('n', 20) .. '\\0' .. 'x') == string.rep('n', 20)").AsBool());
@@ -168,24 +169,23 @@ TEST_F(ScriptObjectTest, ResultWritersAndArgumentReaders) {
     const char* code;
     double expected;
   } cases[] = {
-    { "return w:result('uint', 0xFF000000)", -16777216.0 },
-    { "return w:result('uint', 4294967295)", -1.0 },
-    { "return w:result('int', 2147483647)", 2147483647.0 },
-    { "return w:result('int', '12')", 12.0 },
-    { "return w:result('int64', 4294967301)", 5.0 },
-    { "return w:result('uint64', 2^32 + 2^31)", -2147483648.0 },
-    { "return w:result('int8', 200)", -56.0 },
-    { "return w:result('uint8', 511)", 255.0 },
-    { "return w:result('int16', 40000)", -25536.0 },
-    { "return w:result('uint16', 65535)", 65535.0 },
-    { "return w:result('wchar', 0x4E2D)", 20013.0 },
-    { "return w:result('float', 0.5)", 0.5 },
-    { "return w:result('number', 1e300)", 1e300 },
-    { "return w:result('int')", 0.0 },
-    { "return w:result('number', 'text')", 0.0 },
+      {"return w:result('uint', 0xFF000000)", -16777216.0},
+      {"return w:result('uint', 4294967295)", -1.0},
+      {"return w:result('int', 2147483647)", 2147483647.0},
+      {"return w:result('int', '12')", 12.0},
+      {"return w:result('int64', 4294967301)", 5.0},
+      {"return w:result('uint64', 2^32 + 2^31)", -2147483648.0},
+      {"return w:result('int8', 200)", -56.0},
+      {"return w:result('uint8', 511)", 255.0},
+      {"return w:result('int16', 40000)", -25536.0},
+      {"return w:result('uint16', 65535)", 65535.0},
+      {"return w:result('wchar', 0x4E2D)", 20013.0},
+      {"return w:result('float', 0.5)", 0.5},
+      {"return w:result('number', 1e300)", 1e300},
+      {"return w:result('int')", 0.0},
+      {"return w:result('number', 'text')", 0.0},
   };
-  for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(Number(c.code), c.expected) << c.code;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Number(c.code), c.expected) << c.code;
   EXPECT_FALSE(Run("return w:result('bool')").AsBool());
   EXPECT_TRUE(Run("return w:result('bool', 0)").AsBool());
   EXPECT_EQ(Text("return w:result('string')"), u"");
@@ -318,9 +318,9 @@ TEST_F(ScriptObjectTest, LockRetainAndAttachKeepObjectsAlive) {
   auto* parent = new TestWidget;
   auto* child = new TestWidget;
   Variable v;
-  for (TestWidget* w : { locked, retained, child }) {
+  for (TestWidget* w : {locked, retained, child}) {
     v.SetObject(w);
-    manager->SetScriptValue(nullptr, "tmp", v);   // hands it to the script: hold released
+    manager->SetScriptValue(nullptr, "tmp", v); // hands it to the script: hold released
   }
   Run("tmp = nil");
   manager->LockObject(locked);
@@ -338,8 +338,8 @@ TEST_F(ScriptObjectTest, LockRetainAndAttachKeepObjectsAlive) {
   EXPECT_EQ(TestWidget::sDestroyed, 2);
 
   manager->UnlockObject(locked);
-  manager->UnlockObject(locked);   // never below 0
-  delete locked;                   // its table went while locked: the owner destroys it
+  manager->UnlockObject(locked); // never below 0
+  delete locked; // its table went while locked: the owner destroys it
   delete parent;
   EXPECT_EQ(TestWidget::sDestroyed, 4);
   EXPECT_EQ(manager->AttachObject(nullptr, child), nullptr);
@@ -351,7 +351,7 @@ TEST_F(ScriptObjectTest, DestroyedObjectLeavesItsTableHarmless) {
   object.SetObject(widget);
   manager->SetScriptValue(nullptr, "w", object);
   manager->RetainObject(widget);
-  delete widget;   // while the script still holds the table
+  delete widget; // while the script still holds the table
   EXPECT_EQ(Run("return w:getValue()").GetType(), kVarAuto);
   EXPECT_EQ(std::u16string(manager->GetLastErrorText()), u"");
   Run("w.value = 3");
@@ -412,28 +412,27 @@ TEST_F(ScriptObjectTest, ManagerDestructionFreesScriptOwnedObjects) {
   delete manager;
   manager = nullptr;
   EXPECT_EQ(TestWidget::sDestroyed, 1);
-  delete native;   // unbound by then; destroying it later is safe
+  delete native; // unbound by then; destroying it later is safe
   EXPECT_EQ(TestWidget::sDestroyed, 2);
 }
 
 // A class without a default getter: its lookup runs named getters itself, on the frame a
 // trampoline would give them. The order (raw, class record, getter) and the call's shape hold.
-WidgetMember gPlainKind{ [](IScriptManager& m, TestWidget*) {
+WidgetMember gPlainKind{[](IScriptManager& m, TestWidget*) {
   TestWidget::sGetterCalls++;
   return m.ReturnString(u"plain");
-} };
-WidgetMember gPlainArgs{ [](IScriptManager& m, TestWidget*) {
-  return m.ReturnInt(m.GetArgCount() * 10 + m.GetArgInt(0));
-} };
-WidgetMember gPlainBroken{ [](IScriptManager& m, TestWidget*) {
+}};
+WidgetMember gPlainArgs{
+    [](IScriptManager& m, TestWidget*) { return m.ReturnInt(m.GetArgCount() * 10 + m.GetArgInt(0)); }};
+WidgetMember gPlainBroken{[](IScriptManager& m, TestWidget*) {
   m.SetError(u"broken getter");
   return m.ReturnNothing();
-} };
-WidgetMember gPlainDefault{ [](IScriptManager& m, TestWidget*) {
+}};
+WidgetMember gPlainDefault{[](IScriptManager& m, TestWidget*) {
   std::u16string text = u"dyn:";
   text += m.GetArgString(0);
   return m.ReturnString(text.c_str());
-} };
+}};
 
 void RegisterPlainClass(IScriptManager& m, const char* name) {
   m.BeginClass(name, nullptr);
@@ -459,18 +458,18 @@ TEST_F(ScriptObjectTest, NamedGettersWithoutDefaultKeepTheOrderAndTheCallShape) 
   BindPlain(manager, "_Plain", "p");
   struct Case {
     const char* expression;
-    const char* expected;   // as tostring gives it
+    const char* expected; // as tostring gives it
   } cases[] = {
-    { "p.kind", "plain" },
-    { "p:add(20, 22)", "42" },
-    { "p.args", "0" },              // no argument, not even the lookup's key
-    { "p.missing", "nil" },
-    { "p[1]", "nil" },
-    { "p[true]", "nil" },
-    { "p[p]", "nil" },
-    { "select('#', p.kind)", "1" },
-    { "select(2, pcall(function() return p.broken end))", "broken getter" },
-    { "p.kind", "plain" },          // the failed getter left no frame behind
+      {"p.kind", "plain"},
+      {"p:add(20, 22)", "42"},
+      {"p.args", "0"}, // no argument, not even the lookup's key
+      {"p.missing", "nil"},
+      {"p[1]", "nil"},
+      {"p[true]", "nil"},
+      {"p[p]", "nil"},
+      {"select('#', p.kind)", "1"},
+      {"select(2, pcall(function() return p.broken end))", "broken getter"},
+      {"p.kind", "plain"}, // the failed getter left no frame behind
   };
   for (const Case& c : cases) {
     const std::string code = std::string("return tostring(") + c.expression + ")";
@@ -500,11 +499,9 @@ TEST_F(ScriptObjectTest, NamedGettersWithoutDefaultKeepTheOrderAndTheCallShape) 
 TEST_F(ScriptObjectTest, ManyClassesAllFindTheirGetters) {
   constexpr int kClasses = 80;
   std::vector<std::string> names;
-  for (int i = 0; i < kClasses; i++)
-    names.push_back("_Many" + std::to_string(i));
-  for (const std::string& name : names)
-    RegisterPlainClass(*manager, name.c_str());
-  for (int i : { 0, 63, 64, kClasses - 1 }) {
+  for (int i = 0; i < kClasses; i++) names.push_back("_Many" + std::to_string(i));
+  for (const std::string& name : names) RegisterPlainClass(*manager, name.c_str());
+  for (int i : {0, 63, 64, kClasses - 1}) {
     BindPlain(manager, names[i].c_str(), "m");
     EXPECT_EQ(Text("return m.kind"), u"plain") << names[i];
     EXPECT_DOUBLE_EQ(Number("return m:add(2, 3) + m.args"), 5.0) << names[i];
@@ -523,16 +520,14 @@ TEST_F(ScriptObjectTest, FunctionsMadeAndCollectedKeepTheirOwnMembers) {
   Run("w = _Widget.new()");
   for (int round = 0; round < 3; round++) {
     std::vector<int> made;
-    for (int i = 0; i < 300; i++)
-      made.push_back(manager->CreateFunction(&gPlainKind, WidgetThunk));
+    for (int i = 0; i < 300; i++) made.push_back(manager->CreateFunction(&gPlainKind, WidgetThunk));
     lua_rawgeti(vm, LUA_REGISTRYINDEX, made.front());
     lua_setglobal(vm, "first");
     lua_rawgeti(vm, LUA_REGISTRYINDEX, made.back());
     lua_setglobal(vm, "last");
     EXPECT_EQ(Text("return first(w) .. last(w)"), u"plainplain") << round;
     EXPECT_DOUBLE_EQ(Number("return keeper(w, 20, 22)"), 42.0) << round;
-    for (int& reference : made)
-      manager->ReleaseRef(reference);
+    for (int& reference : made) manager->ReleaseRef(reference);
     Run("first, last = nil, nil");
     manager->CollectGarbage();
     EXPECT_DOUBLE_EQ(Number("return keeper(w, 1, 2)"), 3.0) << round;

@@ -42,8 +42,7 @@ protected:
         inside = false;
         continue;
       }
-      if (inside)
-        lines.push_back(line);
+      if (inside) lines.push_back(line);
     }
     return lines;
   }
@@ -62,10 +61,8 @@ TEST_F(ProfilerTest, DumpListsLuaAndNativeCallsAndResets) {
   auto totals = Section(u"[LS] Order by total call cost (ms)", u"");
   bool sawLua = false, sawNative = false;
   for (const auto& line : totals) {
-    if (line.find(u"  [Lua], busy, (test:1), called 3 time(s), total call cost ") == 0)
-      sawLua = true;
-    if (line.find(u"  [C], _Widget.add, (), called 3 time(s), total call cost ") == 0)
-      sawNative = true;
+    if (line.find(u"  [Lua], busy, (test:1), called 3 time(s), total call cost ") == 0) sawLua = true;
+    if (line.find(u"  [C], _Widget.add, (), called 3 time(s), total call cost ") == 0) sawNative = true;
   }
   EXPECT_TRUE(sawLua);
   EXPECT_TRUE(sawNative);
@@ -97,7 +94,7 @@ TEST_F(ProfilerTest, ManyFunctionsAreCutAtOneHundredLines) {
 
 TEST_F(ProfilerTest, SlowCallWarningsFollowTheThreshold) {
   manager->EnableProfiling(true);
-  for (int threshold : { -1, 0 }) {
+  for (int threshold : {-1, 0}) {
     manager->SetProfileThreshold(threshold);
     log->Clear();
     Run("slowCall()");
@@ -111,10 +108,8 @@ TEST_F(ProfilerTest, SlowCallWarningsFollowTheThreshold) {
   EXPECT_EQ(log->TraceCount(u"[LS] Cost too much time, threshold is 1 ms"), 3);
   bool native = false, lua = false;
   for (const auto& line : log->trace) {
-    if (line.find(u"  [C], slowCall, (), cost ") == 0)
-      native = true;
-    if (line.find(u"  [Lua], slowly, (test:1), cost ") == 0)
-      lua = true;
+    if (line.find(u"  [C], slowCall, (), cost ") == 0) native = true;
+    if (line.find(u"  [Lua], slowly, (test:1), cost ") == 0) lua = true;
   }
   EXPECT_TRUE(native) << "a native function registered before profiling was on";
 
@@ -134,8 +129,7 @@ TEST_F(ProfilerTest, ErrorsInsideProfiledCallsCloseTheirEntries) {
   manager->DumpProfile();
   bool outer = false;
   for (const auto& line : log->trace)
-    if (line.find(u"  [Lua], outer, (test:2), called 2 time(s)") == 0)
-      outer = true;
+    if (line.find(u"  [Lua], outer, (test:2), called 2 time(s)") == 0) outer = true;
   EXPECT_TRUE(outer);
   // TearDown checks that no "finish" or stack assertion was reported.
 }
@@ -177,8 +171,7 @@ TEST_F(ProfilerTest, AllocationDumpSumsGrowthPerSourcePosition) {
   bool fillLine = false;
   long long previous = -1;
   for (const auto& line : log->trace) {
-    if (line.rfind(u"[LS]", 0) == 0)
-      continue;
+    if (line.rfind(u"[LS]", 0) == 0) continue;
     // key \t\t total \t count \t average
     const size_t tabs = line.find(u"\t\t");
     ASSERT_NE(tabs, std::u16string::npos) << std::string(line.begin(), line.end());
@@ -189,8 +182,7 @@ TEST_F(ProfilerTest, AllocationDumpSumsGrowthPerSourcePosition) {
       EXPECT_LE(total, previous) << "largest first";
     }
     previous = total;
-    if (line.rfind(u"test:3:fill\t\t", 0) == 0)
-      fillLine = true;
+    if (line.rfind(u"test:3:fill\t\t", 0) == 0) fillLine = true;
   }
   EXPECT_TRUE(fillLine);
 

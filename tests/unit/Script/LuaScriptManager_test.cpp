@@ -35,8 +35,7 @@ TEST_F(ScriptManagerTest, ResultModesAndLanguage) {
 }
 
 TEST_F(ScriptManagerTest, OnlyTheChosenLibrariesAreOpen) {
-  EXPECT_EQ(Text("return type(io) .. type(os) .. type(package) .. type(ffi)"),
-            u"nilnilnilnil");
+  EXPECT_EQ(Text("return type(io) .. type(os) .. type(package) .. type(ffi)"), u"nilnilnilnil");
   EXPECT_EQ(Text("return type(string) .. type(table) .. type(math) .. type(bit) .. type(debug)"),
             u"tabletabletabletabletable");
   EXPECT_FALSE(Run("return jit.status()").AsBool()) << "the compiler stays off";
@@ -85,12 +84,9 @@ TEST_F(ScriptManagerTest, VariableToScriptKeepsLow32BitsSigned) {
     _qword value;
     double expected;
   } cases[] = {
-    { kVarUInt32, 4294967295u, -1.0 },
-    { kVarUInt32, 0x80000000u, -2147483648.0 },
-    { kVarInt64, 0x100000005ull, 5.0 },
-    { kVarUInt64, 0xFFFFFFFFFFFFFFFFull, -1.0 },
-    { kVarUInt16, 65535, 65535.0 },
-    { kVarInt8, _qword(-3), -3.0 },
+      {kVarUInt32, 4294967295u, -1.0},  {kVarUInt32, 0x80000000u, -2147483648.0},
+      {kVarInt64, 0x100000005ull, 5.0}, {kVarUInt64, 0xFFFFFFFFFFFFFFFFull, -1.0},
+      {kVarUInt16, 65535, 65535.0},     {kVarInt8, _qword(-3), -3.0},
   };
   for (const Case& c : cases) {
     Variable v(WString(u""), c.type);
@@ -184,8 +180,7 @@ TEST_F(ScriptManagerTest, RunBufferNamesTheChunkAfterTheBlock) {
   block.Assign(code, sizeof(code) - 1, true);
   block.SetName(WString(u"scripts/launcher.lua"));
   EXPECT_EQ(manager->RunBuffer(block, kScriptReturnResult).GetType(), kVarAuto);
-  EXPECT_NE(std::u16string(manager->GetLastErrorText()).find(u"scripts/launcher.lua:2: boom"),
-            std::u16string::npos);
+  EXPECT_NE(std::u16string(manager->GetLastErrorText()).find(u"scripts/launcher.lua:2: boom"), std::u16string::npos);
 }
 
 TEST_F(ScriptManagerTest, RunAndLoadFiles) {
@@ -224,7 +219,7 @@ TEST_F(ScriptManagerTest, SwitchStateRejectsBadIndexAndKeepsStatesApart) {
   ASSERT_TRUE(manager->SwitchState(adopted));
   EXPECT_EQ(manager->GetVM(), foreign);
   ASSERT_TRUE(manager->SwitchState(0));
-  delete manager;   // an adopted state is not closed by the manager
+  delete manager; // an adopted state is not closed by the manager
   manager = nullptr;
   lua_close(foreign);
 }
@@ -235,7 +230,6 @@ TEST_F(ScriptManagerTest, ScriptValuesOfGlobals) {
   manager->SetScriptValue(nullptr, "g", number);
   EXPECT_DOUBLE_EQ(manager->GetScriptValue(nullptr, "g").AsDouble(), 3.5);
   EXPECT_DOUBLE_EQ(manager->GetScriptValueW(nullptr, u"g").AsDouble(), 3.5);
-
 }
 
 } // namespace

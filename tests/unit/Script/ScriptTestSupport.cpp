@@ -19,8 +19,7 @@ int CaptureError(const char16_t* text, void* user, bool) {
 
 bool Contains(const std::vector<std::u16string>& lines, const std::u16string& part) {
   for (const auto& line : lines)
-    if (line.find(part) != std::u16string::npos)
-      return true;
+    if (line.find(part) != std::u16string::npos) return true;
   return false;
 }
 
@@ -49,50 +48,48 @@ int ResultMember(IScriptManager& m, TestWidget*) {
   return m.ReturnNothing();
 }
 
-WidgetMember gSetValue{ [](IScriptManager& m, TestWidget* self) {
+WidgetMember gSetValue{[](IScriptManager& m, TestWidget* self) {
   self->value = m.GetArgInt(0);
   return m.ReturnNothing();
-} };
-WidgetMember gGetValue{ [](IScriptManager& m, TestWidget* self) { return m.ReturnInt(self->value); } };
-WidgetMember gEcho{ [](IScriptManager& m, TestWidget*) { return m.ReturnString(m.GetArgString(0)); } };
-WidgetMember gFail{ [](IScriptManager& m, TestWidget*) {
+}};
+WidgetMember gGetValue{[](IScriptManager& m, TestWidget* self) { return m.ReturnInt(self->value); }};
+WidgetMember gEcho{[](IScriptManager& m, TestWidget*) { return m.ReturnString(m.GetArgString(0)); }};
+WidgetMember gFail{[](IScriptManager& m, TestWidget*) {
   m.SetError(m.GetArgString(0));
   return m.ReturnNothing();
-} };
-WidgetMember gResult{ ResultMember };
-WidgetMember gCount{ [](IScriptManager& m, TestWidget*) { return m.ReturnInt(m.GetArgCount()); } };
-WidgetMember gMake{ [](IScriptManager& m, TestWidget*) { return m.ReturnObject(new TestWidget); } };
-WidgetMember gSame{ [](IScriptManager& m, TestWidget* self) {
-  return m.ReturnBool(m.GetArgObject(0) == self);
-} };
-WidgetMember gClick{ [](IScriptManager& m, TestWidget* self) {
+}};
+WidgetMember gResult{ResultMember};
+WidgetMember gCount{[](IScriptManager& m, TestWidget*) { return m.ReturnInt(m.GetArgCount()); }};
+WidgetMember gMake{[](IScriptManager& m, TestWidget*) { return m.ReturnObject(new TestWidget); }};
+WidgetMember gSame{[](IScriptManager& m, TestWidget* self) { return m.ReturnBool(m.GetArgObject(0) == self); }};
+WidgetMember gClick{[](IScriptManager& m, TestWidget* self) {
   Variable result = m.CallObjectFunction(self, 16);
   return m.ReturnValue(result);
-} };
-WidgetMember gSetOnClick{ [](IScriptManager& m, TestWidget* self) {
+}};
+WidgetMember gSetOnClick{[](IScriptManager& m, TestWidget* self) {
   int key = 16;
   m.ReleaseFunctionRef(self, key);
   m.StoreFunctionRef(self, 16, 0);
   return m.ReturnNothing();
-} };
-WidgetMember gGetOnClick{ [](IScriptManager& m, TestWidget*) { return m.ReturnInt(0); } };
-WidgetMember gValueGet{ [](IScriptManager& m, TestWidget* self) {
+}};
+WidgetMember gGetOnClick{[](IScriptManager& m, TestWidget*) { return m.ReturnInt(0); }};
+WidgetMember gValueGet{[](IScriptManager& m, TestWidget* self) {
   TestWidget::sGetterCalls++;
   return m.ReturnInt(self->value);
-} };
-WidgetMember gKind{ [](IScriptManager& m, TestWidget*) { return m.ReturnString(u"widget"); } };
-WidgetMember gDefaultGet{ [](IScriptManager& m, TestWidget*) {
+}};
+WidgetMember gKind{[](IScriptManager& m, TestWidget*) { return m.ReturnString(u"widget"); }};
+WidgetMember gDefaultGet{[](IScriptManager& m, TestWidget*) {
   std::u16string text = u"dyn:";
   text += m.GetArgString(0);
   return m.ReturnString(text.c_str());
-} };
-WidgetMember gDefaultSet{ [](IScriptManager& m, TestWidget* self) {
+}};
+WidgetMember gDefaultSet{[](IScriptManager& m, TestWidget* self) {
   if (std::u16string(m.GetArgString(0)) == u"magic") {
     self->value = m.GetArgInt(1);
-    return m.ReturnNothing();   // gives the object back: the write is handled
+    return m.ReturnNothing(); // gives the object back: the write is handled
   }
-  return m.ReturnValue(Variable());   // nil: not handled, stored raw
-} };
+  return m.ReturnValue(Variable()); // nil: not handled, stored raw
+}};
 
 // A global function (no self) that runs script text and leaves its result for ReturnNothing.
 int EvalThunk(lua_State*) {
@@ -123,16 +120,13 @@ int NothingThunk(lua_State*) {
 
 } // namespace
 
-WidgetMember gAddMember{ [](IScriptManager& m, TestWidget*) {
-  return m.ReturnInt(m.GetArgInt(0) + m.GetArgInt(1));
-} };
+WidgetMember gAddMember{[](IScriptManager& m, TestWidget*) { return m.ReturnInt(m.GetArgInt(0) + m.GetArgInt(1)); }};
 
 int TestWidget::sDestroyed = 0;
 int TestWidget::sGetterCalls = 0;
 
 TestWidget::TestWidget(bool ownStorage) : ScriptObject() {
-  if (IScriptManager* manager = GetScriptManager())
-    manager->BindObject("_Widget", this, ownStorage);
+  if (IScriptManager* manager = GetScriptManager()) manager->BindObject("_Widget", this, ownStorage);
 }
 
 TestWidget::~TestWidget() { sDestroyed++; }
@@ -145,8 +139,7 @@ int WidgetThunk(lua_State*) {
     return m.ReturnNothing();
   }
   auto* self = static_cast<TestWidget*>(m.GetSelf());
-  if (self == nullptr)
-    return m.ReturnNothing();
+  if (self == nullptr) return m.ReturnNothing();
   m.ProfileEnter(member);
   const int results = member->invoke(m, self);
   m.ProfileLeave();
@@ -211,8 +204,7 @@ bool LogCapture::ErrorsHave(const std::u16string& part) const { return Contains(
 int LogCapture::TraceCount(const std::u16string& part) const {
   int count = 0;
   for (const auto& line : trace)
-    if (line.find(part) != std::u16string::npos)
-      count++;
+    if (line.find(part) != std::u16string::npos) count++;
   return count;
 }
 

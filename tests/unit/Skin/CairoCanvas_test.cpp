@@ -66,7 +66,7 @@ TEST(CairoCanvas, DecodesEmbeddedSkinIgnoringCase) {
   EXPECT_EQ(painter.ImageSize(Skin(u"bg.png")).height, 780);
   EXPECT_NE(painter.Image(Skin(u"tray01.png")), 0);
   EXPECT_EQ(painter.Image(Skin(u"TRAY01.PNG")), painter.Image(Skin(u"tray01.png")));
-  EXPECT_EQ(painter.Image(Skin(u"close3.png")), 0);        // not carried
+  EXPECT_EQ(painter.Image(Skin(u"close3.png")), 0); // not carried
   EXPECT_EQ(painter.Image(Skin(u"plugin2_close.png")), 0);
   EXPECT_EQ(painter.Image(Skin(u"user.png")), 0);
   EXPECT_EQ(canvas.LoadImage("not a png", 9), 0);
@@ -80,8 +80,7 @@ TEST(CairoCanvas, ChineseTextRendersInTheDefaultFace) {
   canvas.DrawText(u"老板键", {0, 0, 120, 40}, u"黑体", 13, 0xC6AA66, kTextLeft);
   int inked = 0;
   for (int y = 0; y < 40; y++)
-    for (int x = 0; x < 120; x++)
-      inked += (canvas.Pixel(x, y) >> 24) > 128;
+    for (int x = 0; x < 120; x++) inked += (canvas.Pixel(x, y) >> 24) > 128;
   EXPECT_GT(inked, 40);
   EXPECT_NE(Ui::CairoCanvas::ResolvedFamily(u"黑体"), "");
 }
@@ -97,12 +96,12 @@ TEST(CairoCanvas, LayeredLauncherFrameKeepsTransparency) {
   frame.Button(752, 222, 110, 35, u"charge1.png", u"charge2.png", u"charge3.png");
   frame.Button(872, 222, 110, 35, u"bbs1.png", u"bbs2.png", u"bbs3.png");
   frame.Button(992, 222, 110, 35, u"faq1.png", u"faq2.png", u"faq3.png");
-  frame.buttons[4].state = 1;   // one hovered tab in the picture
+  frame.buttons[4].state = 1; // one hovered tab in the picture
   Ui::CairoCanvas surface(1200, 780);
   SkinPainter painter(surface);
   PaintFrameContents(painter, {1200, 780}, frame.background, frame.buttons, frame.labels, frame.progressBars);
-  EXPECT_EQ(surface.Pixel(1195, 5) >> 24, 0u);       // outside the panel: see-through
-  EXPECT_EQ(surface.Pixel(800, 400) >> 24, 255u);    // the page well: opaque
+  EXPECT_EQ(surface.Pixel(1195, 5) >> 24, 0u); // outside the panel: see-through
+  EXPECT_EQ(surface.Pixel(800, 400) >> 24, 255u); // the page well: opaque
   Render(frame, 1200, 780, "launcher-frame.png");
 }
 
@@ -125,7 +124,7 @@ TEST(CairoCanvas, DialogFrames) {
   setup.windowType = 0;
   setup.background = Skin(u"plugin2_bg.png");
   setup.Button(518, 40, 20, 18, u"plugin_close1.png", u"plugin_close2.png", u"plugin_close1.png");
-  setup.Button(0, 33, 356, 205, u"plugin2_close.png", u"", u"");   // invisible, still clickable
+  setup.Button(0, 33, 356, 205, u"plugin2_close.png", u"", u""); // invisible, still clickable
   Render(setup, 554, 275, "plugin-setup-frame.png");
 
   Frame copy;
@@ -155,15 +154,13 @@ CustomItem Item(int id, int order, _byte mask, const char16_t* n, const char16_t
   item.hover = Skin(h);
   item.text = text;
   item.textOffset = 2;
-  if (text[0] != 0)
-    item.highlight = Skin(u"blur.png");
+  if (text[0] != 0) item.highlight = Skin(u"blur.png");
   return item;
 }
 
 void Insert(std::vector<CustomItem>& list, CustomItem item) {
   auto at = list.begin();
-  while (at != list.end() && at->order <= item.order)
-    ++at;
+  while (at != list.end() && at->order <= item.order) ++at;
   list.insert(at, std::move(item));
 }
 
@@ -202,7 +199,7 @@ TEST(CairoCanvas, MainWindowTitleBar) {
     for (bool maximized : {false, true}) {
       MainWindow window;
       DefaultMainWindow(window);
-      const int e = maximized ? 8 : 2;   // an 8-pixel sizing frame lies off screen when maximised
+      const int e = maximized ? 8 : 2; // an 8-pixel sizing frame lies off screen when maximised
       const int height = e + 56 + 40;
       Ui::CairoCanvas full(width, height);
       full.FillRect({0, 0, width, height}, 0x111111);

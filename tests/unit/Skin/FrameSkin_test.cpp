@@ -45,7 +45,7 @@ TEST(FrameButtons, OverlappingButtonsBothFire) {
 
 TEST(FrameButtons, PressOutsideReleaseInsideFires) {
   std::vector<FrameButton> buttons{MakeButton({10, 10, 60, 40})};
-  FrameMouseOutcome down = FramePress(buttons, 300, 300);   // on the background
+  FrameMouseOutcome down = FramePress(buttons, 300, 300); // on the background
   EXPECT_TRUE(down.changed.empty());
   EXPECT_FALSE(down.overButton);
   EXPECT_EQ(FrameRelease(buttons, 20, 20).fired, (std::vector<size_t>{0}));
@@ -68,7 +68,7 @@ TEST(FrameButtons, StrictEdgesHoverAndHitCodes) {
     EXPECT_EQ(FrameHitTest(buttons, c.x, c.y), c.inside ? Ui::HitResult::Client() : Ui::HitResult::Caption());
   }
   FrameHover(buttons, 20, 20);
-  EXPECT_TRUE(FrameHover(buttons, 21, 20).changed.empty());   // no change, nothing to repaint
+  EXPECT_TRUE(FrameHover(buttons, 21, 20).changed.empty()); // no change, nothing to repaint
   EXPECT_EQ(FrameHover(buttons, 120, 20).changed, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(FrameCursorAt(buttons, 20, 20), 0);
   EXPECT_EQ(FrameCursorAt(buttons, 120, 20), 1);
@@ -127,7 +127,7 @@ TEST(TrayAndBossKey, HotkeyCodeConversion) {
   EXPECT_EQ(ctrlAltA.modifiers, Ui::kModifierControl | Ui::kModifierAlt);
   EXPECT_EQ(HotKeyFromCode(0x0141).modifiers, Ui::kModifierShift);
   EXPECT_EQ(HotKeyFromCode(0x0041).modifiers, 0u);
-  EXPECT_EQ(HotkeyBoxInitialCode(0), 512u);                   // Ctrl alone
+  EXPECT_EQ(HotkeyBoxInitialCode(0), 512u); // Ctrl alone
   EXPECT_EQ(HotKeyFromCode(512).modifiers, Ui::kModifierControl);
   EXPECT_EQ(HotkeyBoxInitialCode(0x0641), 0x0641u);
   // The stored code survives the trip through the port's hot key.

@@ -14,7 +14,7 @@ using Ui::DrawCall;
 TEST(SkinColour, GdiReferenceSwapsRedAndBlue) {
   EXPECT_EQ(ToGdiColour(0x806142), 0x00426180u);
   EXPECT_EQ(ToGdiColour(0xC6AA66), 0x0066AAC6u);
-  EXPECT_EQ(ToGdiColour(0xFF000000 | 0x123456), 0x00563412u);   // bits above 24 dropped
+  EXPECT_EQ(ToGdiColour(0xFF000000 | 0x123456), 0x00563412u); // bits above 24 dropped
 }
 
 TEST(SkinColour, ArgbIsOpaque) {
@@ -32,8 +32,7 @@ TEST(SkinFonts, MissingFaceFallsBackToStandInThenSansSerif) {
     std::vector<WString> list(names.begin(), names.end());
     return [list](const WString& face) {
       for (const WString& name : list)
-        if (name == face)
-          return true;
+        if (name == face) return true;
       return false;
     };
   };
@@ -56,24 +55,22 @@ TEST_F(SkinFixture, StateImagePicksByStateAndFallsBackToNormal) {
     const char16_t* pressed;
     const char* expected;
   } cases[] = {
-    {0, u"h.png", u"", "n.png"},
-    {1, u"h.png", u"", "h.png"},
-    {2, u"h.png", u"", "n.png"},          // pressed image missing ("close3.png")
-    {2, u"h.png", u"h.png", "h.png"},
-    {1, u"absent.png", u"", "n.png"},
-    {7, u"h.png", u"h.png", "n.png"},
+      {0, u"h.png", u"", "n.png"},      {1, u"h.png", u"", "h.png"},
+      {2, u"h.png", u"", "n.png"}, // pressed image missing ("close3.png")
+      {2, u"h.png", u"h.png", "h.png"}, {1, u"absent.png", u"", "n.png"},
+      {7, u"h.png", u"h.png", "n.png"},
   };
   for (const Case& c : cases) {
     canvas.calls.clear();
     DrawStateImage(painter, rect, c.state, Image(u"n.png"), Image(c.hover), Image(c.pressed));
     ASSERT_EQ(canvas.calls.size(), 1u) << c.state;
     EXPECT_EQ(canvas.calls[0].image, ImageId(c.expected)) << c.state;
-    EXPECT_EQ(canvas.calls[0].destination.right, 65);   // stretched to the rectangle
+    EXPECT_EQ(canvas.calls[0].destination.right, 65); // stretched to the rectangle
     EXPECT_FALSE(canvas.calls[0].hasSource);
   }
   canvas.calls.clear();
   DrawStateImage(painter, rect, 1, Image(u"absent.png"), Image(u"h.png"), Image(u""));
-  EXPECT_EQ(canvas.calls.size(), 1u);   // hover exists even without normal
+  EXPECT_EQ(canvas.calls.size(), 1u); // hover exists even without normal
   canvas.calls.clear();
   DrawStateImage(painter, rect, 0, Image(u"absent.png"), Image(u"h.png"), Image(u""));
   EXPECT_TRUE(canvas.calls.empty());
@@ -130,7 +127,7 @@ TEST_F(SkinFixture, ProgressBarDrawsFillTrackAndCentredText) {
   bar.fraction = 0.5f;
   DrawProgressBar(painter, bar);
   ASSERT_EQ(canvas.calls.size(), 4u);
-  EXPECT_EQ(canvas.calls[0].kind, DrawCall::Fill);   // the off-screen bitmap starts black
+  EXPECT_EQ(canvas.calls[0].kind, DrawCall::Fill); // the off-screen bitmap starts black
   EXPECT_EQ(canvas.calls[0].colour, 0u);
   const DrawCall& fill = canvas.calls[1];
   EXPECT_EQ(fill.image, ImageId("copypg1.png"));
@@ -138,7 +135,7 @@ TEST_F(SkinFixture, ProgressBarDrawsFillTrackAndCentredText) {
   EXPECT_EQ(fill.source.left, 0);
   EXPECT_EQ(fill.source.right, 82);
   EXPECT_EQ(fill.destination.left, 283);
-  EXPECT_EQ(fill.destination.right, 283 + 82);   // unscaled
+  EXPECT_EQ(fill.destination.right, 283 + 82); // unscaled
   const DrawCall& track = canvas.calls[2];
   EXPECT_EQ(track.image, ImageId("copypg2.png"));
   EXPECT_EQ(track.source.left, 82);
@@ -159,7 +156,7 @@ TEST_F(SkinFixture, FullProgressBarShowsOnlyTheFill) {
   bar.fill = Image(u"f.png");
   bar.track = Image(u"t.png");
   bar.fraction = 1.0f;
-  bar.align = 9;   // not 0, 1 or 2: near
+  bar.align = 9; // not 0, 1 or 2: near
   DrawProgressBar(painter, bar);
   int images = 0;
   for (const DrawCall& call : canvas.calls)

@@ -15,16 +15,14 @@ protected:
   SkinFixture()
       : painter(canvas, [this](const Zolva::WString& name, Zolva::MemoryBlock& bytes) {
           auto found = images.find(Key(name));
-          if (found == images.end())
-            return false;
+          if (found == images.end()) return false;
           bytes.Assign(found->second.data(), Zolva::_dword(found->second.size()), true);
           return true;
         }) {}
 
   static std::string Key(const Zolva::WString& name) {
     std::string key = name.ToUtf8();
-    for (char& c : key)
-      c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
     return key;
   }
   void AddImage(const char16_t* name, int width, int height) {

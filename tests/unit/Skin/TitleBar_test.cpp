@@ -12,8 +12,7 @@ namespace {
 // Lists are kept by ascending order, as the window record keeps them.
 void Insert(std::vector<CustomItem>& list, CustomItem item) {
   auto at = list.begin();
-  while (at != list.end() && at->order <= item.order)
-    ++at;
+  while (at != list.end() && at->order <= item.order) ++at;
   list.insert(at, std::move(item));
 }
 
@@ -21,10 +20,10 @@ void Insert(std::vector<CustomItem>& list, CustomItem item) {
 
 TEST(NonClientGeometry, TitleOffsetAndDoubleClick) {
   EXPECT_EQ(TitleBarOffset(2, false, 8), 2);
-  EXPECT_EQ(TitleBarOffset(2, true, 8), 8);   // below the off-screen part of a maximised window
+  EXPECT_EQ(TitleBarOffset(2, true, 8), 8); // below the off-screen part of a maximised window
   EXPECT_TRUE(DoubleClickMaximizes(26, 2, 24, false));
   EXPECT_FALSE(DoubleClickMaximizes(27, 2, 24, false));
-  EXPECT_FALSE(DoubleClickMaximizes(5, 8, 24, true));   // already maximised: nothing
+  EXPECT_FALSE(DoubleClickMaximizes(5, 8, 24, true)); // already maximised: nothing
 }
 
 class TitleBarTest : public SkinFixture {
@@ -86,13 +85,12 @@ protected:
 };
 
 TEST_F(TitleBarTest, TitleButtonsRunFromTheRightEdgeInOrder) {
-  for (int order : {3, 1, 4, 2})
-    Insert(window.titleButtons, Button(1000 + order, order, kMaskAlways));
+  for (int order : {3, 1, 4, 2}) Insert(window.titleButtons, Button(1000 + order, order, kMaskAlways));
   Paint(1350);
   const int e = 2;
   int right = 1350 - e;
-  for (const CustomItem& item : window.titleButtons) {   // orders 1, 2, 3, 4
-    EXPECT_EQ(item.right, right - 2) << item.order;       // spacing 2 before each
+  for (const CustomItem& item : window.titleButtons) { // orders 1, 2, 3, 4
+    EXPECT_EQ(item.right, right - 2) << item.order; // spacing 2 before each
     EXPECT_EQ(item.left, item.right - 28);
     EXPECT_EQ(item.top, e);
     EXPECT_EQ(item.bottom, e + 22);
@@ -159,7 +157,7 @@ TEST_F(TitleBarTest, MasksByWindowMode) {
   Paint(1000);
   HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, nullptr);
   EXPECT_TRUE(commands.empty());
-  window.leftMenus[0].mask = kMaskAlways;   // what updateCustomItem does
+  window.leftMenus[0].mask = kMaskAlways; // what updateCustomItem does
   Paint(1000);
   EXPECT_TRUE(HandleNcMouse(window, NcMouse::ButtonDown, 2 + 150 + 5, 2 + 24 + 5, 2, nullptr).handled);
   ASSERT_EQ(commands.size(), 1u);
@@ -210,8 +208,7 @@ TEST_F(TitleBarTest, TitleImagesTilesTextAndBorder) {
   // Left at (e, e); tiles: (1000 - 4 - 420 - 260) / 16 + 1 = 20; right flush with the border.
   std::vector<DrawCall> tiles;
   for (const DrawCall& call : canvas.calls)
-    if (call.kind == DrawCall::Image && call.image == ImageId("m.png"))
-      tiles.push_back(call);
+    if (call.kind == DrawCall::Image && call.image == ImageId("m.png")) tiles.push_back(call);
   ASSERT_EQ(tiles.size(), 20u);
   EXPECT_EQ(tiles[0].destination.left, 2 + 420);
   EXPECT_EQ(canvas.calls[0].destination.left, 2);
@@ -259,16 +256,16 @@ TEST_F(TitleBarTest, BlinkingAlternatesEveryHalfSecond) {
   Paint(1000);
   canvas.calls.clear();
   StartBlinking(window, 1012, &painter);
-  EXPECT_FALSE(BlinkStep(window, 10000, &painter));   // starts the clock
+  EXPECT_FALSE(BlinkStep(window, 10000, &painter)); // starts the clock
   EXPECT_FALSE(BlinkStep(window, 10499, &painter));
-  EXPECT_TRUE(BlinkStep(window, 10500, &painter));    // phase 0: the highlight only
+  EXPECT_TRUE(BlinkStep(window, 10500, &painter)); // phase 0: the highlight only
   ASSERT_EQ(canvas.calls.size(), 1u);
   EXPECT_EQ(canvas.calls[0].image, ImageId("blur.png"));
   EXPECT_EQ(canvas.calls[0].destination.left, window.rightMenus[0].left);
   EXPECT_EQ(canvas.calls[0].destination.right, window.rightMenus[0].right);
   canvas.calls.clear();
   EXPECT_FALSE(BlinkStep(window, 10600, &painter));
-  EXPECT_TRUE(BlinkStep(window, 11100, &painter));    // phase 1: the whole item
+  EXPECT_TRUE(BlinkStep(window, 11100, &painter)); // phase 1: the whole item
   EXPECT_EQ(canvas.calls.back().kind, DrawCall::Text);
   // Stopping from the highlight-only look restores the item first.
   BlinkStep(window, 20000, &painter);

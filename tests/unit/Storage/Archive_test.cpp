@@ -45,11 +45,22 @@ TEST(ResourceNames, KeyTextRoundTripAndShortTexts) {
 TEST(ResourceNames, RootsAndContainment) {
   EXPECT_EQ(NormalizeArchiveRoot(u" /data/ui\\ "), u"data\\ui");
   EXPECT_EQ(NormalizeArchiveRoot(u"."), u"");
-  struct Case { const char16_t* name; bool climbs; } cases[] = {
-      {u"a\\b.txt", false}, {u"..\\x", true}, {u"a\\..\\..\\x", false} /* resolves to x */, {u"./../x", true}, {u"..", true},
-      {u"c:\\windows\\x", true}, {u"\\\\server\\share", true}, {u"\\etc\\passwd", true}, {u"a..b", false},
+  struct Case {
+    const char16_t* name;
+    bool climbs;
+  } cases[] = {
+      {u"a\\b.txt", false},
+      {u"..\\x", true},
+      {u"a\\..\\..\\x", false} /* resolves to x */,
+      {u"./../x", true},
+      {u"..", true},
+      {u"c:\\windows\\x", true},
+      {u"\\\\server\\share", true},
+      {u"\\etc\\passwd", true},
+      {u"a..b", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(NameClimbsOut(NormalizeResourceName(c.name)), c.climbs) << WString(c.name).ToUtf8();
+  for (const Case& c : cases)
+    EXPECT_EQ(NameClimbsOut(NormalizeResourceName(c.name)), c.climbs) << WString(c.name).ToUtf8();
 }
 
 TEST(MemArchive, KeysCarryTheArchiveExtension) {
@@ -70,10 +81,10 @@ TEST(MemArchive, ExportedImageLoadsBackWithTheSameKeysAndBytes) {
   MemoryBlock image;
   archive.Export(image);
   EXPECT_TRUE(IsCompressed(image.Data(), image.Size()));
-  EXPECT_EQ(image.Data()[15], 0);   // the LZMA form
+  EXPECT_EQ(image.Data()[15], 0); // the LZMA form
   MemArchive loaded(nullptr, u"", u"txt");
   ASSERT_TRUE(loaded.LoadImage(image.Data(), image.Size()));
-  EXPECT_EQ(loaded.Enumerate(nullptr, nullptr, nullptr), 2);   // empty resources are not exported
+  EXPECT_EQ(loaded.Enumerate(nullptr, nullptr, nullptr), 2); // empty resources are not exported
   EXPECT_EQ(Read(loaded, u"a.txt"), "first");
   EXPECT_EQ(Read(loaded, u"dir\\b.txt"), "second");
   _dword size = 0;
@@ -176,10 +187,12 @@ TEST_F(DiskArchiveTest, InfoComesFromTheMapOrTheFileDigest) {
   ASSERT_TRUE(archive.GetInfo(u"b.txt", size, info));
   EXPECT_EQ(info, DigestBuffer("text", 4));
   std::vector<std::string> names;
-  archive.Enumerate([](const char16_t* name, void* user, void*) {
-    static_cast<std::vector<std::string>*>(user)->push_back(WString(name).ToUtf8());
-    return true;
-  }, &names, nullptr);
+  archive.Enumerate(
+      [](const char16_t* name, void* user, void*) {
+        static_cast<std::vector<std::string>*>(user)->push_back(WString(name).ToUtf8());
+        return true;
+      },
+      &names, nullptr);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "data\\a.png"}));
 }
@@ -188,8 +201,14 @@ TEST_F(DiskArchiveTest, InfoComesFromTheMapOrTheFileDigest) {
 
 namespace {
 
-void Put16(std::string& out, unsigned v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); }
-void Put32(std::string& out, unsigned v) { Put16(out, v & 0xFFFF); Put16(out, v >> 16); }
+void Put16(std::string& out, unsigned v) {
+  out += char(v & 0xFF);
+  out += char((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, unsigned v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
 
 // A local file header and data; deflated entries are compressed as raw deflate.
 std::string ZipEntry(const std::string& name, const std::string& data, unsigned method, unsigned flags = 0) {
@@ -229,15 +248,15 @@ std::string CentralDirectory() {
 } // namespace
 
 TEST(ZipArchive, LoadsStoredAndDeflatedEntries) {
-  std::string zip = ZipEntry("docs/Read.txt", "stored text", 0) +
-                    ZipEntry("img/a.png", std::string(5000, 'p'), 8) + CentralDirectory();
+  std::string zip = ZipEntry("docs/Read.txt", "stored text", 0) + ZipEntry("img/a.png", std::string(5000, 'p'), 8) +
+                    CentralDirectory();
   ZipArchive archive(nullptr, u"/pack/", u"");
   ASSERT_TRUE(archive.LoadImage(zip.data(), _dword(zip.size())));
   EXPECT_EQ(archive.GetRoot(), u"pack");
   EXPECT_EQ(Read(archive, u"docs/read.txt"), "stored text");
   EXPECT_EQ(Read(archive, u"img\\a.png"), std::string(5000, 'p'));
   IDataStream* stream = archive.OpenStream(u"docs/read.txt");
-  EXPECT_EQ(stream->GetName(), u"docs\\read.txt");   // the key alone
+  EXPECT_EQ(stream->GetName(), u"docs\\read.txt"); // the key alone
   EXPECT_EQ(stream->GetInfo().words[0], unsigned(crc32(0, reinterpret_cast<const Bytef*>("stored text"), 11)));
   ReleaseStream(stream);
   ZipArchive filtered(nullptr, u"", u"png");
@@ -247,12 +266,21 @@ TEST(ZipArchive, LoadsStoredAndDeflatedEntries) {
 
 TEST(ZipArchive, RefusesWhatItCannotRead) {
   std::string good = ZipEntry("a.txt", "aaaa", 0);
-  struct Case { const char* what; std::string bytes; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"method 12", ZipEntry("a.txt", "aaaa", 12) + CentralDirectory()},
       {"cut after the last data", good},
       {"flag 0x80", ZipEntry("a.txt", "aaaa", 0, 0x80) + CentralDirectory()},
-      {"bad crc", [] { std::string z = ZipEntry("a.txt", "aaaa", 0); z[14] ^= 1; return z + CentralDirectory(); }()},
-      {"deflated data longer than its stream", [] {
+      {"bad crc",
+       [] {
+         std::string z = ZipEntry("a.txt", "aaaa", 0);
+         z[14] ^= 1;
+         return z + CentralDirectory();
+       }()},
+      {"deflated data longer than its stream",
+       [] {
          std::string z = ZipEntry("a.txt", std::string(300, 'a'), 8);
          unsigned packed = unsigned(_byte(z[18])) | (unsigned(_byte(z[19])) << 8);
          packed += 4;
@@ -278,7 +306,7 @@ TEST(ChunkArchive, ServesManifestEntriesAtTheHeaderOffset) {
   WriteFileBytes(folder.Path() / "big.pack", file);
   {
     ChunkArchive archive(nullptr, u"");
-    EXPECT_FALSE(archive.Open(folder.Text("big.pack"), false, 4096, 0));   // no manifest yet
+    EXPECT_FALSE(archive.Open(folder.Text("big.pack"), false, 4096, 0)); // no manifest yet
   }
   ResourceManifest manifest;
   manifest.Set(u"data/a.bin", 10, 100, ResourceInfo(), u"g");

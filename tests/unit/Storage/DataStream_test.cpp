@@ -11,14 +11,14 @@ using namespace Zolva::Test;
 
 TEST(MemStream, FirstWriteSizesAnEmptyStream) {
   MemStream stream(nullptr, u"Data\\A.TXT", 0, ResourceInfo(), nullptr);
-  EXPECT_EQ(stream.GetName(), u"data\\a.txt");  // A-Z lowered at construction
+  EXPECT_EQ(stream.GetName(), u"data\\a.txt"); // A-Z lowered at construction
   std::string bytes(100, 'x');
   ASSERT_TRUE(stream.Write(bytes.data(), 100, 0));
   EXPECT_EQ(stream.GetSize(), 100u);
   char out[100];
   EXPECT_TRUE(stream.Read(out, 100, 0));
-  EXPECT_FALSE(stream.Read(out, 1, 100));     // past the end
-  EXPECT_FALSE(stream.Write(out, 2, 99));     // a written stream keeps its size
+  EXPECT_FALSE(stream.Read(out, 1, 100)); // past the end
+  EXPECT_FALSE(stream.Write(out, 2, 99)); // a written stream keeps its size
 }
 
 TEST(MemStream, IsCompressedNeedsTwentyBytes) {
@@ -58,7 +58,7 @@ TEST(Streams, CountLiveStreams) {
   EXPECT_TRUE(ReleaseStream(a));
   EXPECT_EQ(a, nullptr);
   IDataStream* b2 = b;
-  EXPECT_FALSE(ReleaseStream(b));   // still referenced
+  EXPECT_FALSE(ReleaseStream(b)); // still referenced
   EXPECT_EQ(b, nullptr);
   EXPECT_TRUE(ReleaseStream(b2));
   EXPECT_EQ(GetStorageContext().mLiveStreams, before);
@@ -106,7 +106,7 @@ TEST(PackKey, ScramblingIsPositionalAndItsOwnInverse) {
 TEST(PackKey, PasswordRepeatsOverSixteenPositions) {
   _dword a[4], b[4];
   DerivePackKey(u"ab", a);
-  DerivePackKey(u"abababababababab", b);  // the same 16 units after wrapping
+  DerivePackKey(u"abababababababab", b); // the same 16 units after wrapping
   EXPECT_EQ(std::vector<_dword>(a, a + 4), std::vector<_dword>(b, b + 4));
   DerivePackKey(u"ba", b);
   EXPECT_NE(std::vector<_dword>(a, a + 4), std::vector<_dword>(b, b + 4));

@@ -178,7 +178,7 @@ TEST_F(DownloadTasks, LoadingPhaseRunsOnceAllResourcesAreCompleteThenProgressIsO
   task->Resume();
   WaitPastProgressCache();
   EXPECT_EQ(task->GetProgress(), 0.0f) << "the stored value until the loading phase has run";
-  mDownloader->CreateCopyDownloader(u"");   // its idle rounds run the loading phase
+  mDownloader->CreateCopyDownloader(u""); // its idle rounds run the loading phase
   ASSERT_TRUE(WaitFor([&] { return loaded.calls.load() == 1; }, 5));
   EXPECT_EQ(task->GetProgress(), 1.0f);
   IDataStream* stream = task->GetStream(0);

@@ -37,7 +37,7 @@ void NetworkInit() {
 
 bool SendAll(SocketHandle s, const char* data, std::size_t length) {
 #ifdef MSG_NOSIGNAL
-  const int flags = MSG_NOSIGNAL;  // a client that hung up must fail the send, not kill the test
+  const int flags = MSG_NOSIGNAL; // a client that hung up must fail the send, not kill the test
 #else
   const int flags = 0;
 #endif
@@ -68,14 +68,22 @@ std::string Lower(std::string text) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -123,7 +131,7 @@ void FaultServer::Stop() {
   }
   shutdown(SocketHandle(mListen), 2);
   mAcceptThread.join();
-  CloseSocket(SocketHandle(mListen));   // only now: the accept thread no longer looks at it
+  CloseSocket(SocketHandle(mListen)); // only now: the accept thread no longer looks at it
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> guard(mLock);
@@ -230,7 +238,8 @@ void FaultServer::ServeConnection(std::intptr_t socketValue) {
       long long first = std::atoll(range.c_str() + 6);
       std::size_t dash = range.find('-');
       long long last = total - 1;
-      if (dash != std::string::npos && dash + 1 < range.size()) last = std::min(total - 1, std::atoll(range.c_str() + dash + 1));
+      if (dash != std::string::npos && dash + 1 < range.size())
+        last = std::min(total - 1, std::atoll(range.c_str() + dash + 1));
       if (first >= total || last < first) {
         status = 416;
         extra = "Content-Range: bytes */" + std::to_string(total) + "\r\n";
@@ -258,7 +267,7 @@ void FaultServer::ServeConnection(std::intptr_t socketValue) {
       if (!Wait(reply.stallMs)) break;
     }
     if (!SendAll(s, body.data() + sent, std::size_t(limit - sent))) break;
-    if (reply.dropAfter >= 0) break;   // the connection ends the reply
+    if (reply.dropAfter >= 0) break; // the connection ends the reply
   }
   shutdown(s, 2);
   {

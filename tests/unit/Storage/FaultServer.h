@@ -17,7 +17,7 @@ namespace Zolva::Test {
 struct SeenRequest {
   std::string method;
   std::string path;
-  std::map<std::string, std::string> headers;   // names lower-cased
+  std::map<std::string, std::string> headers; // names lower-cased
   std::string Header(const std::string& lowerName) const {
     auto it = headers.find(lowerName);
     return it == headers.end() ? std::string() : it->second;
@@ -27,12 +27,12 @@ struct SeenRequest {
 struct FaultReply {
   int status = 200;
   std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;   // e.g. {"Location", "/next"}
-  bool honourRange = true;     // answer "Range: bytes=a-b" with 206
-  long long dropAfter = -1;    // close the connection after this many body bytes
-  long long stallAfter = -1;   // after this many body bytes, send nothing for stallMs
+  std::vector<std::pair<std::string, std::string>> headers; // e.g. {"Location", "/next"}
+  bool honourRange = true; // answer "Range: bytes=a-b" with 206
+  long long dropAfter = -1; // close the connection after this many body bytes
+  long long stallAfter = -1; // after this many body bytes, send nothing for stallMs
   int stallMs = 0;
-  long long sendLength = -1;   // a complete reply of only this many bytes (a short range)
+  long long sendLength = -1; // a complete reply of only this many bytes (a short range)
 };
 
 class FaultServer {
@@ -60,7 +60,7 @@ public:
 private:
   void AcceptLoop();
   void ServeConnection(std::intptr_t socket);
-  bool Wait(int ms);   // false when stopping
+  bool Wait(int ms); // false when stopping
 
   Handler mHandler;
   std::intptr_t mListen = -1;

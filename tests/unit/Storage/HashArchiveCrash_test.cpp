@@ -32,7 +32,7 @@ namespace {
 enum class OpKind { Write, Delete, Copy };
 struct Op {
   OpKind kind;
-  int target;      // name index (write, delete) or source entry (copy)
+  int target; // name index (write, delete) or source entry (copy)
   _dword size;
 };
 
@@ -77,20 +77,20 @@ using Model = std::map<std::string, std::optional<std::string>>;
 std::pair<std::string, std::optional<std::string>> Effect(const Plan& plan, size_t index) {
   const Op& op = plan.ops[index];
   switch (op.kind) {
-  case OpKind::Write:
-    return {NormalizeResourceName(NameOf(op.target)).ToUtf8(), Content(op.target, int(index), op.size)};
-  case OpKind::Delete:
-    return {NormalizeResourceName(NameOf(op.target)).ToUtf8(), std::nullopt};
-  case OpKind::Copy:
-    return {plan.sourceKeyNames[size_t(op.target)].ToUtf8(), plan.sourceData[size_t(op.target)]};
+    case OpKind::Write:
+      return {NormalizeResourceName(NameOf(op.target)).ToUtf8(), Content(op.target, int(index), op.size)};
+    case OpKind::Delete:
+      return {NormalizeResourceName(NameOf(op.target)).ToUtf8(), std::nullopt};
+    case OpKind::Copy:
+      return {plan.sourceKeyNames[size_t(op.target)].ToUtf8(), plan.sourceData[size_t(op.target)]};
   }
   return {};
 }
 
 // Shared between the test and its writer processes.
 struct Progress {
-  std::atomic<long> done;           // operations finished, their results stored
-  std::atomic<_byte>* results;      // per operation: 1 applied, 2 refused; follows in the mapping
+  std::atomic<long> done; // operations finished, their results stored
+  std::atomic<_byte>* results; // per operation: 1 applied, 2 refused; follows in the mapping
 };
 constexpr _byte kApplied = 1, kRefused = 2;
 
@@ -181,13 +181,15 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) ++kills;
-    else ASSERT_EQ(WEXITSTATUS(status), 0) << "writer could not open the packs";
+    if (WIFSIGNALED(status))
+      ++kills;
+    else
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "writer could not open the packs";
 
     size_t finished = size_t(progress->done.load());
     for (size_t i = start; i < finished; ++i) {
       if (progress->results[i].load() != kApplied) {
-        if (plan.ops[i].kind != OpKind::Delete) ++refused;   // changes nothing, as the check below confirms
+        if (plan.ops[i].kind != OpKind::Delete) ++refused; // changes nothing, as the check below confirms
         continue;
       }
       auto effect = Effect(plan, i);
@@ -208,8 +210,9 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
       }
       if (actual == expected) continue;
       ASSERT_TRUE(pending && pending->first == name && actual == pending->second)
-          << name << " holds neither its old nor its new content after kill " << kills << " (op " << finished << ", kind " << int(plan.ops[finished < plan.ops.size() ? finished : 0].kind)
-          << ", " << (actual ? std::to_string(actual->size()) + " bytes" : std::string("absent")) << ")";
+          << name << " holds neither its old nor its new content after kill " << kills << " (op " << finished
+          << ", kind " << int(plan.ops[finished < plan.ops.size() ? finished : 0].kind) << ", "
+          << (actual ? std::to_string(actual->size()) + " bytes" : std::string("absent")) << ")";
       pendingApplied = true;
     }
     if (pendingApplied) {
@@ -232,7 +235,7 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
   RecordProperty("operations", int(start));
   RecordProperty("caughtAfterTheSwitch", newSeen);
   RecordProperty("refused", refused);
-  std::printf("[ crash ] %d kills over %zu operations (%d refused); %d kills landed after the switching write\n",
-              kills, start, refused, newSeen);
+  std::printf("[ crash ] %d kills over %zu operations (%d refused); %d kills landed after the switching write\n", kills,
+              start, refused, newSeen);
 }
 #endif

@@ -83,8 +83,7 @@ class HashArchiveTest : public ::testing::Test {
 protected:
   TempFolder folder;
   WString PackPath(const char* name = "a.zod") { return folder.Text(name); }
-  std::unique_ptr<HashArchive> CreatePack(_dword count = 64, const char* name = "a.zod",
-                                         const PackKey* key = nullptr) {
+  std::unique_ptr<HashArchive> CreatePack(_dword count = 64, const char* name = "a.zod", const PackKey* key = nullptr) {
     auto pack = std::make_unique<HashArchive>(nullptr, u"", key);
     EXPECT_TRUE(pack->Create(PackPath(name), count));
     return pack;
@@ -99,7 +98,9 @@ protected:
 } // namespace
 
 TEST_F(HashArchiveTest, CreateClampsTheSlotCount) {
-  struct Case { _dword asked, made; } cases[] = {{10, 64}, {64, 64}, {1000, 1000}, {100000, 65536}};
+  struct Case {
+    _dword asked, made;
+  } cases[] = {{10, 64}, {64, 64}, {1000, 1000}, {100000, 65536}};
   for (const Case& c : cases) {
     auto pack = CreatePack(c.asked);
     pack.reset();
@@ -108,7 +109,7 @@ TEST_F(HashArchiveTest, CreateClampsTheSlotCount) {
     EXPECT_EQ(U32(file, 0), 0x00485350u);
     EXPECT_EQ(U32(file, 4), 1u);
     EXPECT_EQ(U32(file, 36), c.made);
-    EXPECT_EQ(U32(PlainSlot(file, 0), 0), 0x00544F4Eu);   // "NOT"
+    EXPECT_EQ(U32(PlainSlot(file, 0), 0), 0x00544F4Eu); // "NOT"
     EXPECT_EQ(U32(PlainSlot(file, c.made - 1), 0), 0x00544F4Eu);
     // A clean close of a writable file leaves the token in the package flag.
     EXPECT_EQ(U32(file, 12), 0x00485350u);
@@ -124,7 +125,10 @@ TEST_F(HashArchiveTest, SlotKeysOfNeighboursDifferBySeventyTwo) {
 }
 
 TEST_F(HashArchiveTest, ItemCountOutsideTheRangeIsRefused) {
-  struct Case { _dword count; bool opens; } cases[] = {{63, false}, {64, true}, {65536, true}, {65537, false}};
+  struct Case {
+    _dword count;
+    bool opens;
+  } cases[] = {{63, false}, {64, true}, {65536, true}, {65537, false}};
   for (const Case& c : cases) {
     CreatePack(65536);
     std::string file = ReadFileBytes(folder.Path() / "a.zod");
@@ -200,7 +204,7 @@ TEST_F(HashArchiveTest, ReadsBackAfterReopenUnderAnyNameSpelling) {
   EXPECT_EQ(ReadResource(*pack, u"host#80#x#y.txt"), "url bytes");
   WString keyName = WString(u"<") + NameKeyToText(ComputeNameKey(u"ui\\logo.png"));
   EXPECT_EQ(ReadResource(*pack, keyName), "png bytes");
-  EXPECT_FALSE(Put(*pack, u"other", "x"));   // read-only
+  EXPECT_FALSE(Put(*pack, u"other", "x")); // read-only
 }
 
 TEST_F(HashArchiveTest, EnumeratedKeyNamesOpenEveryResource) {
@@ -236,7 +240,7 @@ TEST_F(HashArchiveTest, SameSizeRewriteReusesTheChunk) {
   _dword offset = pack->FindSlot(u"first")->mChunkOffset;
   _qword length = std::filesystem::file_size(folder.Path() / "a.zod");
   ASSERT_TRUE(pack->Delete(u"first"));
-  ASSERT_TRUE(Put(*pack, u"again", std::string(100, '2')));   // same name length, same size
+  ASSERT_TRUE(Put(*pack, u"again", std::string(100, '2'))); // same name length, same size
   EXPECT_EQ(pack->FindSlot(u"again")->mChunkOffset, offset);
   EXPECT_EQ(std::filesystem::file_size(folder.Path() / "a.zod"), length);
   EXPECT_EQ(ReadResource(*pack, u"keep"), std::string(50, 'k'));
@@ -285,7 +289,7 @@ TEST_F(HashArchiveTest, FullTableReplacesOnlyBesideAFreeNeighbour) {
     ASSERT_TRUE(Put(*pack, WString::FromUtf8(std::to_string(i).c_str()), data)) << i;
   }
   _qword length = std::filesystem::file_size(folder.Path() / "a.zod");
-  ASSERT_TRUE(pack->Delete(u"8"));   // its slot now describes the free chunk: still no spare slot
+  ASSERT_TRUE(pack->Delete(u"8")); // its slot now describes the free chunk: still no spare slot
   EXPECT_FALSE(Put(*pack, u"one-more", "y"));
   EXPECT_FALSE(Put(*pack, u"20", "replaced and longer"));
   EXPECT_EQ(ReadResource(*pack, u"20"), "x");
@@ -297,7 +301,7 @@ TEST_F(HashArchiveTest, FullTableReplacesOnlyBesideAFreeNeighbour) {
   // Now the new chunk of 7 lies above the free chunk: the bytes come from its near start.
   const std::string longer(60, 'm');
   ASSERT_TRUE(Put(*pack, u"7", longer));
-  ASSERT_TRUE(Put(*pack, u"9", "z"));   // the freed chunk of 7 reached up to the chunk of 9
+  ASSERT_TRUE(Put(*pack, u"9", "z")); // the freed chunk of 7 reached up to the chunk of 9
   EXPECT_EQ(ReadResource(*pack, u"7"), longer);
   EXPECT_EQ(ReadResource(*pack, u"9"), "z");
   EXPECT_EQ(ReadResource(*pack, u"10"), "x");
@@ -323,12 +327,12 @@ TEST_F(HashArchiveTest, BytesLeftByAnInterruptedWriteAreReused) {
     ASSERT_TRUE(pack->Delete(u"gone"));
     before = ReadFileBytes(folder.Path() / "a.zod");
   }
-  std::string file = before + std::string(300, '?');   // the orphan at the end of the file
+  std::string file = before + std::string(300, '?'); // the orphan at the end of the file
   WriteFileBytes(folder.Path() / "a.zod", file);
   auto pack = OpenPack(true);
   ASSERT_NE(pack, nullptr);
   EXPECT_EQ(pack->GetIgnoredCount(), 0u);
-  ASSERT_TRUE(pack->Delete(u"b"));   // frees the last live chunk: the file ends after "a" again
+  ASSERT_TRUE(pack->Delete(u"b")); // frees the last live chunk: the file ends after "a" again
   EXPECT_EQ(ReadResource(*pack, u"a"), std::string(100, 'a'));
   EXPECT_EQ(std::filesystem::file_size(folder.Path() / "a.zod"), 40u + 64 * 72 + 16 + 2 + 100);
 }
@@ -359,7 +363,7 @@ TEST_F(HashArchiveTest, PasswordScramblesDataOnly) {
   EXPECT_FALSE(stream->Read(window, 1, stream->GetSize()));
   ReleaseStream(stream);
   packKey.mHas = false;
-  EXPECT_EQ(ReadResource(*pack, u"s"), stored);   // no password: bytes as stored
+  EXPECT_EQ(ReadResource(*pack, u"s"), stored); // no password: bytes as stored
 }
 
 TEST_F(HashArchiveTest, LayeredDeleteHidesTheBaseWithAMarker) {
@@ -419,13 +423,13 @@ TEST_F(HashArchiveTest, SlotsPointingOutsideTheFileAreIgnored) {
   }
   std::string file = ReadFileBytes(folder.Path() / "a.zod");
   HashSlot bad = DecodeHashSlot(reinterpret_cast<const _byte*>(file.data()) + 40, 0);
-  bad.mKey[0] ^= 1;                          // another key
-  bad.mChunkOffset = _dword(file.size()) + 10;   // beyond the end
+  bad.mKey[0] ^= 1; // another key
+  bad.mChunkOffset = _dword(file.size()) + 10; // beyond the end
   bad.mNameOffset = bad.mChunkOffset + 16;
   bad.mDataOffset = bad.mNameOffset + bad.mNameBytes;
   StoreSlot(file, 5, bad);
   HashSlot inHeader = bad;
-  inHeader.mChunkOffset = 0;                 // "USE" without a chunk
+  inHeader.mChunkOffset = 0; // "USE" without a chunk
   StoreSlot(file, 6, inHeader);
   WriteFileBytes(folder.Path() / "a.zod", file);
 
@@ -449,10 +453,10 @@ TEST_F(HashArchiveTest, FreeSlotOverlappingLiveDataIsNeverReused) {
   std::string file = ReadFileBytes(folder.Path() / "a.zod");
   HashSlot live = DecodeHashSlot(reinterpret_cast<const _byte*>(file.data()) + 40, 0);
   HashSlot free;
-  free.mChunkOffset = live.mChunkOffset + 20;   // claims the middle of "live"
+  free.mChunkOffset = live.mChunkOffset + 20; // claims the middle of "live"
   free.mChunkLength = 200;
   StoreSlot(file, 9, free);
-  HashSlot overlapping = live;                 // a second live slot over the same bytes
+  HashSlot overlapping = live; // a second live slot over the same bytes
   overlapping.mKey[1] ^= 7;
   StoreSlot(file, 10, overlapping);
   WriteFileBytes(folder.Path() / "a.zod", file);
@@ -481,9 +485,9 @@ TEST_F(HashArchiveTest, TruncatedFileLosesOnlyWhatIsGone) {
   ASSERT_NE(pack, nullptr);
   EXPECT_EQ(ReadResource(*pack, u"a"), std::string(100, 'a'));
   EXPECT_FALSE(pack->Exists(u"b"));
-  pack.reset();   // Windows refuses to rewrite a file that is still open
+  pack.reset(); // Windows refuses to rewrite a file that is still open
   WriteFileBytes(folder.Path() / "a.zod", file.substr(0, 40 + 72 * 10));
-  EXPECT_EQ(OpenPack(true), nullptr);   // the table itself is cut
+  EXPECT_EQ(OpenPack(true), nullptr); // the table itself is cut
 }
 
 TEST_F(HashArchiveTest, SlotsSharingAKeyAnswerInTableOrder) {
@@ -509,11 +513,11 @@ TEST_F(HashArchiveTest, SlotsSharingAKeyAnswerInTableOrder) {
 
   auto pack = OpenPack(true);
   ASSERT_NE(pack, nullptr);
-  EXPECT_EQ(ReadResource(*pack, u"first"), "BBBB");   // slot 0 hidden, slot 1 is next
+  EXPECT_EQ(ReadResource(*pack, u"first"), "BBBB"); // slot 0 hidden, slot 1 is next
   EXPECT_EQ(pack->Enumerate(nullptr, nullptr, nullptr), 2);
-  ASSERT_TRUE(Put(*pack, u"first", "EEEE"));           // replaces the slot a lookup finds
+  ASSERT_TRUE(Put(*pack, u"first", "EEEE")); // replaces the slot a lookup finds
   EXPECT_EQ(ReadResource(*pack, u"first"), "EEEE");
-  ASSERT_TRUE(pack->Delete(u"FIRST"));                 // every entry of the key goes
+  ASSERT_TRUE(pack->Delete(u"FIRST")); // every entry of the key goes
   EXPECT_FALSE(pack->Exists(u"first"));
   EXPECT_EQ(pack->Enumerate(nullptr, nullptr, nullptr), 0);
   ASSERT_TRUE(Put(*pack, u"first", "FFFF"));

@@ -25,15 +25,17 @@ protected:
 };
 
 TEST_F(NginxFetch, SynchronousFetchFillsTheSinkAndReportsOne) {
-  struct Case { const char* name; std::size_t size; };
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
   for (const Case& c : {Case{"empty.bin", 0}, Case{"small.bin", 1000}, Case{"big.bin", 3 * 1024 * 1024 + 17}}) {
     std::string body = PatternBytes(c.size, unsigned(c.size));
     mNginx.Put(c.name, body);
     MemoryBlock sink;
     sink.Assign("stale", 5, true);
     float progress = -1.0f;
-    EXPECT_EQ(fetchUrl(W(mNginx.Url(std::string("/") + c.name)), &sink, kWebNoTimeout, 0, -1, nullptr, u"",
-                       &progress),
+    EXPECT_EQ(fetchUrl(W(mNginx.Url(std::string("/") + c.name)), &sink, kWebNoTimeout, 0, -1, nullptr, u"", &progress),
               nullptr);
     EXPECT_EQ(progress, 1.0f) << c.name;
     EXPECT_TRUE(Bytes(sink) == body) << c.name;
@@ -61,7 +63,10 @@ void Collect(const void* data, _dword length, _dword offset, void* context1, voi
 TEST_F(NginxFetch, RangeFetchDeliversExactlyTheRange) {
   std::string body = PatternBytes(300000);
   mNginx.Put("pack.bin", body);
-  struct Case { int begin; int end; };
+  struct Case {
+    int begin;
+    int end;
+  };
   for (const Case& c : {Case{0, 1}, Case{65536, 131072}, Case{299999, 300000}, Case{1000, 250000}}) {
     Delivery d;
     float progress = 0.0f;
@@ -117,7 +122,7 @@ TEST(FaultFetch, AsynchronousFetchResumesAfterADroppedConnection) {
   FaultServer server;
   ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
     FaultReply reply = FaultServer::Serve(body);
-    if (index == 0) reply.dropAfter = 100000;   // half the body, then the connection ends
+    if (index == 0) reply.dropAfter = 100000; // half the body, then the connection ends
     return reply;
   }));
   MemoryBlock sink;
@@ -138,7 +143,7 @@ TEST(FaultFetch, ServerThatCannotResumeMakesTheNextAttemptStartOver) {
   FaultServer server;
   ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
     FaultReply reply = FaultServer::Serve(body);
-    reply.honourRange = false;   // always the whole body with 200
+    reply.honourRange = false; // always the whole body with 200
     if (index == 0) reply.dropAfter = 20000;
     return reply;
   }));
@@ -147,7 +152,7 @@ TEST(FaultFetch, ServerThatCannotResumeMakesTheNextAttemptStartOver) {
   std::unique_ptr<WorkerThread> worker(fetchUrl(W(server.Url("/f")), &sink, kWebAsync, 0, -1, nullptr, u"", &progress));
   EXPECT_TRUE(WaitFor([&] { return readWebProgress(&progress) == 1.0f; }, 10));
   worker->Stop();
-  EXPECT_TRUE(Bytes(sink) == body);   // never the first 20000 bytes twice
+  EXPECT_TRUE(Bytes(sink) == body); // never the first 20000 bytes twice
 }
 
 // A stream sink in memory that counts the starts-over the transfer asks for.
@@ -175,7 +180,7 @@ TEST(FaultFetch, StreamedFetchResumesRestartsAndKeepsOnlyTheResource) {
     std::function<FaultReply(const SeenRequest&, int)> handler;
     std::string expected;
     int restarts;
-    std::string secondRange;   // the Range header of the second request
+    std::string secondRange; // the Range header of the second request
   };
   const Case cases[] = {
       {"dropped then resumed",
@@ -208,7 +213,8 @@ TEST(FaultFetch, StreamedFetchResumesRestartsAndKeepsOnlyTheResource) {
     ASSERT_TRUE(server.Start(c.handler));
     StringStream stream;
     float progress = 0.0f;
-    std::unique_ptr<WorkerThread> worker(fetchUrlStream(W(server.Url("/f")), &stream, kWebAsync, nullptr, u"", &progress));
+    std::unique_ptr<WorkerThread> worker(
+        fetchUrlStream(W(server.Url("/f")), &stream, kWebAsync, nullptr, u"", &progress));
     EXPECT_TRUE(WaitFor([&] { return readWebProgress(&progress) == 1.0f; }, 10)) << c.name;
     worker->Stop();
     EXPECT_TRUE(stream.text == c.expected) << c.name << ": " << stream.text.size() << " bytes";
@@ -248,7 +254,8 @@ TEST(FaultFetch, ErrorCodesReportZeroAndAsynchronousFetchRetriesUntilStopped) {
     EXPECT_EQ(progress, 0.0f) << status;
     EXPECT_EQ(sink.Size(), 0u) << status;
 
-    std::unique_ptr<WorkerThread> worker(fetchUrl(W(server.Url("/x")), &sink, kWebAsync, 0, -1, nullptr, u"", &progress));
+    std::unique_ptr<WorkerThread> worker(
+        fetchUrl(W(server.Url("/x")), &sink, kWebAsync, 0, -1, nullptr, u"", &progress));
     EXPECT_TRUE(WaitFor([&] { return server.RequestCount() >= 4; }, 5)) << status;
     Stopwatch watch;
     worker->Stop();
@@ -272,7 +279,7 @@ FaultServer::Handler Stalling(const std::string& body, long long after, int stal
 }
 
 TEST(FaultFetch, StopAbortsAStalledTransferPromptly) {
-  FastTimings timings(30, 1000);   // the stall rule must not be what ends it
+  FastTimings timings(30, 1000); // the stall rule must not be what ends it
   FaultServer server;
   ASSERT_TRUE(server.Start(Stalling(PatternBytes(100000), 1000, 60000)));
   LogCapture log;
@@ -292,7 +299,7 @@ TEST(FaultFetch, StopAbortsAStalledTransferPromptly) {
 }
 
 TEST(FaultFetch, StalledTransferFailsAndTheRetryResumes) {
-  FastTimings timings(1, 100);   // 1 byte/s over 1 s instead of 10 s
+  FastTimings timings(1, 100); // 1 byte/s over 1 s instead of 10 s
   std::string body = PatternBytes(80000);
   FaultServer server;
   ASSERT_TRUE(server.Start(Stalling(body, 30000, 20000, true)));
@@ -304,7 +311,7 @@ TEST(FaultFetch, StalledTransferFailsAndTheRetryResumes) {
   // libcurl averages the speed over a few seconds, so a burst delays the verdict somewhat.
   EXPECT_LT(watch.Seconds(), 12.0);
   EXPECT_LT(progress, 1.0f);
-  EXPECT_EQ(sink.Size(), 30000u);   // what arrived is kept as the resume base
+  EXPECT_EQ(sink.Size(), 30000u); // what arrived is kept as the resume base
 
   // Asynchronous: the stall fails the first attempt, the second resumes after 30000 bytes.
   FaultServer second;
@@ -342,7 +349,13 @@ FaultServer::Handler Chain(int hops, int status) {
 
 // A longer chain (a loop, most often) fails: its last redirect is never taken for the resource.
 TEST(FaultFetch, RedirectChainsAreFollowedUpToEightHopsPerRequestedUrl) {
-  struct Case { int hops; int status; std::string body; bool complete; int requests; };
+  struct Case {
+    int hops;
+    int status;
+    std::string body;
+    bool complete;
+    int requests;
+  };
   for (const Case& c : {Case{1, 301, "end", true, 2}, Case{3, 302, "end", true, 4}, Case{8, 303, "end", true, 9},
                         Case{9, 301, "", false, 9}, Case{20, 302, "", false, 9}}) {
     FaultServer server;
@@ -379,7 +392,7 @@ TEST(FaultFetch, HandleRemembersRedirectsForLaterRequests) {
   EXPECT_EQ(resolveWebRedirect(handle, W(server.Url("/old"))), W(server.Url("/new")));
   releaseWebHandle(handle);
   std::vector<SeenRequest> seen = server.Requests();
-  ASSERT_EQ(seen.size(), 4u);   // /old once, then straight to /new
+  ASSERT_EQ(seen.size(), 4u); // /old once, then straight to /new
   EXPECT_EQ(seen[0].path, "/old");
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].path, "/new");
 }
@@ -422,7 +435,8 @@ TEST(FaultFetch, HostCookieAndExtraHeadersReachTheServer) {
   addWebHeader(handle, u"");
   MemoryBlock sink;
   float progress = 0.0f;
-  fetchUrl(W(server.Url("/h")), &sink, kWebNoTimeout, 0, -1, handle, u"session=abc; token=\r\nX-Injected: 1", &progress);
+  fetchUrl(W(server.Url("/h")), &sink, kWebNoTimeout, 0, -1, handle, u"session=abc; token=\r\nX-Injected: 1",
+           &progress);
   addWebHeader(handle, u"X-Later: second");
   fetchUrl(W(server.Url("/h")), &sink, kWebNoTimeout, 0, -1, handle, u"", &progress);
   releaseWebHandle(handle);

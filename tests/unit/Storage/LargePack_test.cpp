@@ -31,7 +31,7 @@ protected:
     if (!why.empty()) GTEST_SKIP() << why;
     PackFixture::SetUp();
     ASSERT_TRUE(mNginx.Start());
-    mBytes = PatternBytes(100000, 7);   // spans two chunks
+    mBytes = PatternBytes(100000, 7); // spans two chunks
     WriteSparse(mNginx.Www() / "big.zod", kPastTwoGiB + _int64(mBytes.size()) + 5000, kPastTwoGiB, mBytes);
     // The manifest's offset field is unsigned 32-bit; its interface carries the same bits as int.
     mManifest->Set(u"far/away.bin", int(mBytes.size()), int(_dword(kPastTwoGiB)),
@@ -49,8 +49,8 @@ void Collect(const void* data, _dword length, _dword, void* context1, void*) {
 TEST_F(LargePack, RangeFetchPastTwoGiBDeliversThoseBytes) {
   std::string got;
   float progress = 0.0f;
-  fetchUrlRange(W(mNginx.Url("/big.zod")), Collect, &got, nullptr, kWebNoTimeout, kPastTwoGiB,
-                kPastTwoGiB + 1000, nullptr, u"", &progress);
+  fetchUrlRange(W(mNginx.Url("/big.zod")), Collect, &got, nullptr, kWebNoTimeout, kPastTwoGiB, kPastTwoGiB + 1000,
+                nullptr, u"", &progress);
   EXPECT_EQ(progress, 1.0f);
   EXPECT_TRUE(got == mBytes.substr(0, 1000)) << got.size();
 }

@@ -22,8 +22,9 @@ MemoryBlock Block(const std::string& text) {
 
 TEST(Manifest, TextFormWithFoldersOffsetsAndVersion) {
   ResourceManifest manifest;
-  ASSERT_TRUE(manifest.Load(Block("base\\dir|$\r\nV12|#\r\nDATA|[]\r\na.png|0000000000000000000000000000002a|#100|20|ui\n"
-                                  "*|[]\nB.txt|ff|7|misc\r\nshort\n")));
+  ASSERT_TRUE(
+      manifest.Load(Block("base\\dir|$\r\nV12|#\r\nDATA|[]\r\na.png|0000000000000000000000000000002a|#100|20|ui\n"
+                          "*|[]\nB.txt|ff|7|misc\r\nshort\n")));
   EXPECT_EQ(manifest.GetVersion(), u"12");
   EXPECT_EQ(manifest.GetBase(), u"base\\dir");
   int length = 0, offset = 0;
@@ -37,8 +38,8 @@ TEST(Manifest, TextFormWithFoldersOffsetsAndVersion) {
   ASSERT_TRUE(manifest.Find(u"b.txt", length, offset, info, group));
   EXPECT_EQ(offset, -1);
   EXPECT_EQ(length, 7);
-  EXPECT_EQ(manifest.GetTotalSize(), 120u);   // the entry without "#" does not count
-  EXPECT_TRUE(manifest.Contains(u"short"));  // too few fields: empty fields, length 0
+  EXPECT_EQ(manifest.GetTotalSize(), 120u); // the entry without "#" does not count
+  EXPECT_TRUE(manifest.Contains(u"short")); // too few fields: empty fields, length 0
   EXPECT_TRUE(manifest.Contains(WString(u"<") + NameKeyToText(ComputeNameKey(u"data\\a.png"))));
   EXPECT_EQ(manifest.GetGroupCount(), 3u);
   EXPECT_EQ(manifest.GetGroup(9), u"");
@@ -63,15 +64,16 @@ TEST(Manifest, BinaryAndTextFormsCarryTheSameEntries) {
   ASSERT_TRUE(original.SaveBinary(binary));
   ResourceManifest fromBinary;
   ASSERT_TRUE(fromBinary.LoadBinary(binary));
-  EXPECT_FALSE(fromBinary.LoadBinary(Block("not binary")));   // left as it was
+  EXPECT_FALSE(fromBinary.LoadBinary(Block("not binary"))); // left as it was
   EXPECT_EQ(fromBinary.GetEntryCount(), 3u);
   TempFolder folder;
-  WriteFileBytes(folder.Path() / "m.txt", std::string(5000, 'Q'));   // longer than the new text
+  WriteFileBytes(folder.Path() / "m.txt", std::string(5000, 'Q')); // longer than the new text
   ASSERT_TRUE(fromBinary.SaveText(folder.Text("m.txt")));
   std::string text = ReadFileBytes(folder.Path() / "m.txt");
-  EXPECT_EQ(text, "data|[]\r\na.png|deadbeef000000000000000000000000|#100|20|ui\r\n"
-                  "*|[]\r\nb.txt|00000000000000000000000000000000|7|misc\r\n"
-                  "data\\sub|[]\r\nc.bin|00000000000000000000000000000000|#5|1|ui\r\n");
+  EXPECT_EQ(text,
+            "data|[]\r\na.png|deadbeef000000000000000000000000|#100|20|ui\r\n"
+            "*|[]\r\nb.txt|00000000000000000000000000000000|7|misc\r\n"
+            "data\\sub|[]\r\nc.bin|00000000000000000000000000000000|#5|1|ui\r\n");
   EXPECT_EQ(text.find('Q'), std::string::npos);
   ResourceManifest fromText;
   ASSERT_TRUE(fromText.Load(Block(text)));
@@ -93,7 +95,10 @@ TEST(Manifest, DamagedBinaryLoadsWhatIsWhole) {
   EXPECT_TRUE(cut.LoadBinary(Block(ToString(binary).substr(0, binary.Size() - 3))));
   EXPECT_EQ(cut.GetEntryCount(), 1u);
   std::string lie = ToString(binary);
-  lie[12] = char(0xFF); lie[13] = char(0xFF); lie[14] = char(0xFF); lie[15] = char(0x7F);
+  lie[12] = char(0xFF);
+  lie[13] = char(0xFF);
+  lie[14] = char(0xFF);
+  lie[15] = char(0x7F);
   ResourceManifest huge;
   EXPECT_FALSE(huge.LoadBinary(Block(lie)));
 }
@@ -149,17 +154,19 @@ TEST(Manifest, EntriesKeepInsertionOrderThroughUpdatesAndRemovals) {
   for (int i = 0; i < 300; ++i)
     manifest.Set(WString::FromUtf8(("Dir" + std::to_string(i % 4) + "/f" + std::to_string(i)).c_str()), i, -1,
                  ResourceInfo(), u"g");
-  manifest.Set(u"dir1/F1", 1000, 5, ResourceInfo(), u"h");   // same key: updated where it stands
+  manifest.Set(u"dir1/F1", 1000, 5, ResourceInfo(), u"h"); // same key: updated where it stands
   for (int i = 0; i < 300; ++i) {
     if (i % 10 == 1) continue;
-    EXPECT_TRUE(manifest.Remove(WString::FromUtf8(("dir" + std::to_string(i % 4) + "\\f" + std::to_string(i)).c_str())));
+    EXPECT_TRUE(
+        manifest.Remove(WString::FromUtf8(("dir" + std::to_string(i % 4) + "\\f" + std::to_string(i)).c_str())));
   }
   EXPECT_FALSE(manifest.Remove(u"dir0/f0"));
   manifest.Set(u"late", 1, 1, ResourceInfo(), u"g");
   std::vector<Listed> listed = List(manifest);
   ASSERT_EQ(listed.size(), 31u);
   EXPECT_EQ(listed[0], (Listed{"dir1\\f1", 1000, 5, ResourceInfo(), "h"}));
-  for (size_t i = 1; i < 30; ++i) EXPECT_EQ(listed[i].name, "dir" + std::to_string((10 * i + 1) % 4) + "\\f" + std::to_string(10 * i + 1));
+  for (size_t i = 1; i < 30; ++i)
+    EXPECT_EQ(listed[i].name, "dir" + std::to_string((10 * i + 1) % 4) + "\\f" + std::to_string(10 * i + 1));
   EXPECT_EQ(listed.back().name, "late");
   int length = 0;
   EXPECT_TRUE(manifest.GetLength(u"DIR3/F291", length));
@@ -172,7 +179,8 @@ TEST(Manifest, GroupsAreKeptOnceInFirstSeenOrder) {
   ResourceManifest manifest;
   const char16_t* groups[] = {u"ui", u"UI", u"", u"ui", u"maps", u"", u"maps"};
   int i = 0;
-  for (const char16_t* group : groups) manifest.Set(WString::FromUtf8(("n" + std::to_string(i++)).c_str()), 1, -1, ResourceInfo(), group);
+  for (const char16_t* group : groups)
+    manifest.Set(WString::FromUtf8(("n" + std::to_string(i++)).c_str()), 1, -1, ResourceInfo(), group);
   ASSERT_EQ(manifest.GetGroupCount(), 4u);
   EXPECT_EQ(manifest.GetGroup(0), u"ui");
   EXPECT_EQ(manifest.GetGroup(1), u"UI");
@@ -192,8 +200,8 @@ TEST(Manifest, ManyEntriesRoundTripThroughBothForms) {
   std::mt19937 random(3);
   for (int i = 0; i < 5000; ++i) {
     // Names of every length up to the binary form's limit, so texts cross storage blocks.
-    std::string name = "set" + std::to_string(i % 37) + "/" + std::string(random() % 1000, char('a' + i % 26)) +
-                       std::to_string(i);
+    std::string name =
+        "set" + std::to_string(i % 37) + "/" + std::string(random() % 1000, char('a' + i % 26)) + std::to_string(i);
     ResourceInfo info;
     for (_dword& word : info.words) word = _dword(random());
     original.Set(WString::FromUtf8(name.c_str()), int(random() % 100000), i % 3 ? int(i * 7) : -1, info,

@@ -41,7 +41,7 @@ TEST(NameKey, DirectKeyAgreesWithNormalizeThenHash) {
       u"a/..",
       u"a..b/c.d",
       u"...",
-      u"x?./y",         // "?" before a "." segment: canonicalization's own marker
+      u"x?./y", // "?" before a "." segment: canonicalization's own marker
       u"x?y",
       u"http://Host:80/a/b.png",
       u"HTTP://host/A",
@@ -51,7 +51,7 @@ TEST(NameKey, DirectKeyAgreesWithNormalizeThenHash) {
       u"<1ab",
       u"<xyz/../q",
       u"<",
-      u"\u00c9t\u00e9/\u0130\u00df.txt",   // non-ASCII units are never case-folded
+      u"\u00c9t\u00e9/\u0130\u00df.txt", // non-ASCII units are never case-folded
       u"//server/share/x",
       u"c:/x/y",
       u"trailing/",
@@ -78,28 +78,28 @@ TEST(NameKey, DirectKeyAgreesOnRandomNamesFromTrickyUnits) {
 
 TEST(KeyIndex, BehavesAsAMapThroughGrowthAndRemovals) {
   KeyIndex index;
-  std::unordered_map<_dword, _dword> model;   // key word 0 → number
+  std::unordered_map<_dword, _dword> model; // key word 0 → number
   auto keyOf = [](_dword word) {
     NameKey key;
     key.mWords[0] = word;
-    key.mWords[1] = word % 7;   // many keys share words, and so home cells
+    key.mWords[1] = word % 7; // many keys share words, and so home cells
     return key;
   };
   std::mt19937 random(11);
   for (int step = 0; step < 200000; ++step) {
     _dword word = random() % 3000;
     switch (random() % 3) {
-    case 0:
-      index.Set(keyOf(word), _dword(step));
-      model[word] = _dword(step);
-      break;
-    case 1:
-      ASSERT_EQ(index.Remove(keyOf(word)), model.erase(word) == 1);
-      break;
-    default: {
-      auto found = model.find(word);
-      ASSERT_EQ(index.Find(keyOf(word)), found == model.end() ? KeyIndex::kNone : found->second);
-    }
+      case 0:
+        index.Set(keyOf(word), _dword(step));
+        model[word] = _dword(step);
+        break;
+      case 1:
+        ASSERT_EQ(index.Remove(keyOf(word)), model.erase(word) == 1);
+        break;
+      default: {
+        auto found = model.find(word);
+        ASSERT_EQ(index.Find(keyOf(word)), found == model.end() ? KeyIndex::kNone : found->second);
+      }
     }
     ASSERT_EQ(index.Count(), model.size());
   }

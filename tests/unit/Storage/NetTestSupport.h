@@ -77,9 +77,7 @@ private:
 
 class Stopwatch {
 public:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
-  }
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count(); }
 
 private:
   std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();

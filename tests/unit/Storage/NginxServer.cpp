@@ -118,7 +118,7 @@ bool NginxServer::Start() {
         return true;
       }
       int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) break;   // it ended: the port was taken, retry
+      if (waitpid(pid, &status, WNOHANG) == pid) break; // it ended: the port was taken, retry
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (mPid < 0) {

@@ -50,9 +50,7 @@ protected:
     }
   }
 
-  std::string Stored(const std::string& name) {
-    return ReadFileBytes(mFolder.Path() / "store" / name);
-  }
+  std::string Stored(const std::string& name) { return ReadFileBytes(mFolder.Path() / "store" / name); }
   bool AllStored() {
     for (const PackItem& item : mItems)
       if (!std::filesystem::exists(mFolder.Path() / "store" / item.name) || Stored(item.name) != item.bytes)
@@ -86,7 +84,7 @@ protected:
 inline std::vector<PackItem> MixedItems() {
   std::vector<PackItem> items;
   items.push_back({"a/first.bin", PatternBytes(65500, 1), "needed"});
-  items.push_back({"a/edge.bin", PatternBytes(100, 2), "world"});   // 65500..65600: chunks 0 and 1
+  items.push_back({"a/edge.bin", PatternBytes(100, 2), "world"}); // 65500..65600: chunks 0 and 1
   items.push_back({"b/large.bin", PatternBytes(200000, 3), "world"});
   items.push_back({"b/empty.bin", "", "needed"});
   for (int i = 0; i < 40; ++i)

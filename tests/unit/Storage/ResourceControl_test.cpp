@@ -24,7 +24,7 @@ protected:
   }
 };
 
-using Listed = std::tuple<std::string, int, _dword, _dword, _dword>;   // source, length, finished, kind, priority
+using Listed = std::tuple<std::string, int, _dword, _dword, _dword>; // source, length, finished, kind, priority
 struct Announced {
   std::vector<std::pair<std::string, IDownloadTask*>> calls;
 };
@@ -41,11 +41,15 @@ TEST_F(ResourceControl, ListRequestsShowsKindedTasksAboveTheLowestPriorityAndAnn
   Announced announced;
   gAnnounced = &announced;
   mDownloader->SetRequestHook(Hook);
-  struct Made { _dword priority, kind; std::vector<const char16_t*> names; IDownloadTask* task; };
+  struct Made {
+    _dword priority, kind;
+    std::vector<const char16_t*> names;
+    IDownloadTask* task;
+  };
   std::vector<Made> made = {{_PRIORITY_LOW, 2, {u"d/tail.bin"}, nullptr},
                             {_PRIORITY_HIGH, 1, {u"a/first.bin", u"c/small1.txt"}, nullptr},
-                            {_PRIORITY_NORMAL, 0, {u"b/large.bin"}, nullptr},   // kind 0: not listed
-                            {_PRIORITY_LOW0, 3, {u"a/edge.bin"}, nullptr}};     // priority 0: not listed
+                            {_PRIORITY_NORMAL, 0, {u"b/large.bin"}, nullptr}, // kind 0: not listed
+                            {_PRIORITY_LOW0, 3, {u"a/edge.bin"}, nullptr}}; // priority 0: not listed
   for (Made& m : made) {
     m.task = mDownloader->CreateTaskBare(m.priority, m.kind);
     m.task->Suspend();
@@ -138,7 +142,7 @@ TEST_F(ResourceControl, CopyDownloaderOnAFolderServesResourcesOutsideThePack) {
   IDownloader* folder = mDownloader->CreateCopyDownloader(W(source.string()));
   EXPECT_EQ(folder->GetRoot(), W(source.string()));
   IDownloadTask* task = mDownloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
-  task->Add(u"extra/readme.txt", nullptr);   // names the manifest does not know
+  task->Add(u"extra/readme.txt", nullptr); // names the manifest does not know
   task->Add(u"extra\\sub\\deep.bin", nullptr);
   task->Resume();
   ASSERT_TRUE(Complete(task));
@@ -181,7 +185,7 @@ TEST_F(ResourceControl, AnUnknownFileOnAPackDownloaderIsReportedOnceAndHoldsNoth
   mDownloader->CreateWebDownloader(W(server.Url("/pack.zod?0")));
   mDownloader->CreateFullTask();
   IDownloadTask* task = mDownloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
-  task->Add(u"nowhere.txt", nullptr);   // not in the manifest: not in the pack
+  task->Add(u"nowhere.txt", nullptr); // not in the manifest: not in the pack
   task->Add(u"a/edge.bin", nullptr);
   task->Resume();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(mFolder.Path() / "store" / "a/edge.bin"); }, 10))
@@ -202,7 +206,7 @@ TEST_F(ResourceControl, AnIdleDownloaderJoinsTheHighTasksChunkBeforeALowTasksNew
   FaultServer server;
   ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
     FaultReply reply = FaultServer::Serve(mPack);
-    if (index == 0) {   // the first downloader's request hangs for a while
+    if (index == 0) { // the first downloader's request hangs for a while
       reply.stallAfter = 0;
       reply.stallMs = 1500;
     }
@@ -227,7 +231,7 @@ TEST_F(ResourceControl, AnIdleDownloaderJoinsTheHighTasksChunkBeforeALowTasksNew
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[0].Header("range"), "bytes=0-65535");
   EXPECT_EQ(seen[1].Header("range"), "bytes=0-65535") << "the second downloader took the Low chunk first";
-  EXPECT_EQ(seen[2].Header("range"), "bytes=131072-132071");   // the pack ends there
+  EXPECT_EQ(seen[2].Header("range"), "bytes=131072-132071"); // the pack ends there
   EXPECT_TRUE(Stored("low.bin") == mItems[2].bytes);
   mDownloader->DeleteTask(high);
   mDownloader->DeleteTask(low);

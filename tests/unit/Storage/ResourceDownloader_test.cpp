@@ -113,7 +113,7 @@ TEST_F(NginxResourceDownload, UrlSourcesProgressWithoutAChunkTableWhilePackResou
   mNginx.Put("extra/news.txt", "fresh news");
   mDownloader = new ResourceDownloader();
   mDownloader->CreateWebDownloader(W(mNginx.Url("/pack.zod?0")));
-  mDownloader->CreateWebDownloader(u"");   // serves absolute URLs
+  mDownloader->CreateWebDownloader(u""); // serves absolute URLs
   IDownloadTask* urls = mDownloader->CreateTaskBare(_PRIORITY_NORMAL, 1);
   urls->SetName(u"session=abc");
   urls->Add(W(mNginx.Url("/extra/news.txt")), u"news.txt");
@@ -140,8 +140,8 @@ TEST_F(FaultResourceDownload, DroppedAndShortRangesAreFetchedAgain) {
   FaultServer server;
   ASSERT_TRUE(server.Start([&](const SeenRequest&, int index) {
     FaultReply reply = FaultServer::Serve(mPack);
-    if (index % 5 == 4) reply.dropAfter = 1000;     // every fifth reply ends mid-body
-    if (index % 7 == 3) reply.sendLength = 500;     // a complete but short range
+    if (index % 5 == 4) reply.dropAfter = 1000; // every fifth reply ends mid-body
+    if (index % 7 == 3) reply.sendLength = 500; // a complete but short range
     return reply;
   }));
   mDownloader = new ResourceDownloader();
@@ -167,7 +167,8 @@ TEST_F(FaultResourceDownload, BadChecksumResetsTheResourceAndFetchesItAgain) {
     // The first reply that covers large.bin's first byte carries one wrong byte.
     std::string range = request.Header("range");
     long long first = std::atoll(range.c_str() + 6);
-    if (first <= largeAt && largeAt < first + _CHUNK_SIZE && corrupted.exchange(1) == 0) reply.body[std::size_t(largeAt)] ^= 1;
+    if (first <= largeAt && largeAt < first + _CHUNK_SIZE && corrupted.exchange(1) == 0)
+      reply.body[std::size_t(largeAt)] ^= 1;
     return reply;
   }));
   LogCapture log;
@@ -185,9 +186,14 @@ TEST_F(FaultResourceDownload, BadChecksumResetsTheResourceAndFetchesItAgain) {
 }
 
 TEST(WebDownloaderRoot, QuestionMarkGivesTheBaseOffset) {
-  struct Case { const char16_t* root; const char16_t* trimmed; int offset; };
-  for (const Case& c : {Case{u"http://h/pack.zod?4096", u"http://h/pack.zod", 4096}, Case{u"http://h/base/", u"http://h/base", -1},
-                        Case{u"http://h/p?0", u"http://h/p", 0}, Case{u"\\http://h/x/?", u"http://h/x", 0}}) {
+  struct Case {
+    const char16_t* root;
+    const char16_t* trimmed;
+    int offset;
+  };
+  for (const Case& c :
+       {Case{u"http://h/pack.zod?4096", u"http://h/pack.zod", 4096}, Case{u"http://h/base/", u"http://h/base", -1},
+        Case{u"http://h/p?0", u"http://h/p", 0}, Case{u"\\http://h/x/?", u"http://h/x", 0}}) {
     _int64 offset = -2;
     EXPECT_EQ(WebDownloaderRoot(c.root, &offset), WString(c.trimmed));
     EXPECT_EQ(offset, c.offset);

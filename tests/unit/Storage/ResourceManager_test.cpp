@@ -32,7 +32,7 @@ protected:
     saved = GetOutputSettings();
     savedEnabled = gOutputEnabled;
     GetOutputSettings().traceHook = CaptureLog;
-    GetOutputSettings().errorHook = CaptureLog;   // one sink: each line once
+    GetOutputSettings().errorHook = CaptureLog; // one sink: each line once
     gOutputEnabled = true;
     savedTimestamp = gOutputTimestamp;
     gOutputTimestamp = false;
@@ -69,7 +69,7 @@ TEST_F(ManagerTest, WithoutArchivesNamesArePathsOnDisk) {
   EXPECT_TRUE(manager->Exists(folder.Text("plain.txt")));
   EXPECT_EQ(Load(folder.Text("plain.txt")), "on disk");
   WString previous = EnterDirectory(folder.Text());
-  EXPECT_TRUE(manager->Exists(u"plain.txt"));   // relative to the working folder
+  EXPECT_TRUE(manager->Exists(u"plain.txt")); // relative to the working folder
   EnterDirectory(previous);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ManagerTest, FailedLoadLogsTheStackAndWeighsTheFailure) {
   EXPECT_EQ(LogLines()[1], "[RM] Load Stack : [0] outer.lua");
   EXPECT_EQ(LogLines()[2], "[RM] +----------- [1] inner.lua");
   manager->ResetFailureCount();
-  EXPECT_EQ(manager->GetFailureCount(), 2u);   // not while loads are stacked
+  EXPECT_EQ(manager->GetFailureCount(), 2u); // not while loads are stacked
   manager->PopLoadContext();
   manager->PopLoadContext();
   manager->PopLoadContext();
@@ -238,7 +238,12 @@ TEST_F(ManagerTest, PasswordIsSharedWithPackStreams) {
 // Each manager scrambles with the key of its own password, also while another manager with a
 // different password is alive: the bytes on disk are those of its password's key.
 TEST_F(ManagerTest, TwoManagersKeepTheirOwnPackKeys) {
-  struct Side { const char16_t* password; const char* file; std::string data; IResourceManager* manager; };
+  struct Side {
+    const char16_t* password;
+    const char* file;
+    std::string data;
+    IResourceManager* manager;
+  };
   // CreateResourceManager hands out the current one; a second manager is made directly.
   IResourceManager* second = new ResourceManager();
   Side sides[] = {{u"first password", "one.zod", "bytes of the first pack, several groups long", manager},

@@ -40,8 +40,7 @@ private:
   }
   bool Take(const std::u16string& event) {
     auto found = std::find(ui.events.begin(), ui.events.end(), event);
-    if (found == ui.events.end())
-      return false;
+    if (found == ui.events.end()) return false;
     ui.events.erase(found);
     return true;
   }

@@ -20,8 +20,7 @@ std::string Text(const Rect& r) {
 // A model that answers as it is told and writes down every call it gets, in order.
 class RecordingModel : public IWindowHandler {
 public:
-  explicit RecordingModel(std::vector<std::string>& log, std::string tag = "")
-      : mLog(log), mTag(std::move(tag)) {}
+  explicit RecordingModel(std::vector<std::string>& log, std::string tag = "") : mLog(log), mTag(std::move(tag)) {}
   Insets insets;
   std::function<HitResult(Point)> hit = [](Point) { return HitResult::Client(); };
   std::function<bool(const Event&)> consume = [](const Event&) { return false; };
@@ -44,22 +43,28 @@ private:
   void Write(const std::string& line) { mLog.push_back(mTag + line); }
   static std::string Describe(const Event& e) {
     switch (e.kind) {
-    case EventKind::Pointer: {
-      static const char* actions[] = {"move", "press", "release", "double", "wheel", "leave"};
-      return std::string("pointer ") + actions[int(e.pointer.action)] + " " +
-             std::to_string(e.pointer.position.x) + "," + std::to_string(e.pointer.position.y);
-    }
-    case EventKind::Move: return "move " + std::to_string(e.position.x) + "," + std::to_string(e.position.y);
-    case EventKind::Size: {
-      static const char* states[] = {"normal", "maximized", "minimized"};
-      return "size " + std::to_string(e.size.width) + "x" + std::to_string(e.size.height) + " " +
-             states[int(e.sizeState)];
-    }
-    case EventKind::Activate: return std::string("activate ") + (e.active ? "1" : "0");
-    case EventKind::Focus: return std::string("focus ") + (e.active ? "1" : "0");
-    case EventKind::Close: return "close";
-    case EventKind::Timer: return "timer " + std::to_string(e.id);
-    default: return "other";
+      case EventKind::Pointer: {
+        static const char* actions[] = {"move", "press", "release", "double", "wheel", "leave"};
+        return std::string("pointer ") + actions[int(e.pointer.action)] + " " + std::to_string(e.pointer.position.x) +
+               "," + std::to_string(e.pointer.position.y);
+      }
+      case EventKind::Move:
+        return "move " + std::to_string(e.position.x) + "," + std::to_string(e.position.y);
+      case EventKind::Size: {
+        static const char* states[] = {"normal", "maximized", "minimized"};
+        return "size " + std::to_string(e.size.width) + "x" + std::to_string(e.size.height) + " " +
+               states[int(e.sizeState)];
+      }
+      case EventKind::Activate:
+        return std::string("activate ") + (e.active ? "1" : "0");
+      case EventKind::Focus:
+        return std::string("focus ") + (e.active ? "1" : "0");
+      case EventKind::Close:
+        return "close";
+      case EventKind::Timer:
+        return "timer " + std::to_string(e.id);
+      default:
+        return "other";
     }
   }
   std::vector<std::string>& mLog;
@@ -81,8 +86,7 @@ WindowId Create(IUiPort& port, IWindowHandler* handler, Rect rect = {100, 100, 1
 bool PumpIdle(IUiPort& port) {
   Message message;
   while (port.TakeMessage(message)) {
-    if (message.message == kWmQuit)
-      return true;
+    if (message.message == kWmQuit) return true;
     port.Dispatch(message);
   }
   return false;
@@ -135,7 +139,8 @@ void NotificationsArriveBeforeTheCallReturns(IPortDriver& driver) {
   EXPECT_TRUE(port.IsMaximized(window));
   EXPECT_EQ(CountStarting(log, "size "), 1);
   EXPECT_EQ(Count(log, "size " + std::to_string(port.GetWindowRect(window).Width()) + "x" +
-                           std::to_string(port.GetWindowRect(window).Height()) + " maximized"), 1);
+                           std::to_string(port.GetWindowRect(window).Height()) + " maximized"),
+            1);
   log.clear();
   port.Show(window, ShowMode::Restore);
   EXPECT_FALSE(port.IsMaximized(window));
@@ -181,12 +186,9 @@ void HitTestDecidesDragging(IPortDriver& driver) {
   RecordingModel model(log);
   // Left strip caption, then a right-edge strip, an item row the model handles, the client.
   model.hit = [](Point p) {
-    if (p.y >= 600)
-      return HitResult::AtItem(7);
-    if (p.x < 100)
-      return HitResult::Caption();
-    if (p.x < 200)
-      return HitResult::AtEdge(Edge::Right);
+    if (p.y >= 600) return HitResult::AtItem(7);
+    if (p.x < 100) return HitResult::Caption();
+    if (p.x < 200) return HitResult::AtEdge(Edge::Right);
     return HitResult::Client();
   };
   model.consume = [](const Event& e) {
@@ -197,7 +199,8 @@ void HitTestDecidesDragging(IPortDriver& driver) {
   struct Step {
     Point at;
     bool move, resize;
-  } steps[] = {{{50, 50}, true, false}, {{150, 50}, false, true}, {{500, 300}, false, false}, {{50, 650}, false, false}};
+  } steps[] = {
+      {{50, 50}, true, false}, {{150, 50}, false, true}, {{500, 300}, false, false}, {{50, 650}, false, false}};
   for (const Step& step : steps) {
     log.clear();
     driver.PointerPress(window, step.at);
@@ -216,7 +219,7 @@ void PaintingHappensOnlyInPaintPasses(IPortDriver& driver) {
   RecordingModel model(log);
   const WindowId window = Create(port, &model);
   port.Show(window, ShowMode::Show);
-  PumpIdle(port);   // the first paint
+  PumpIdle(port); // the first paint
   log.clear();
   port.Invalidate(window, {10, 10, 20, 20});
   EXPECT_EQ(CountStarting(log, "paint "), 0) << "marking is not painting";
@@ -305,14 +308,12 @@ void PostIsSafeFromOtherThreads(IPortDriver& driver) {
   PumpIdle(port);
   log.clear();
   std::thread worker([&] {
-    for (_dword i = 0; i < 200; i++)
-      port.Post(window, 2000 + i, 0, 0);
+    for (_dword i = 0; i < 200; i++) port.Post(window, 2000 + i, 0, 0);
   });
   worker.join();
   PumpIdle(port);
   ASSERT_EQ(log.size(), 200u);
-  for (size_t i = 0; i < log.size(); i++)
-    EXPECT_EQ(log[i], "message " + std::to_string(2000 + i));
+  for (size_t i = 0; i < log.size(); i++) EXPECT_EQ(log[i], "message " + std::to_string(2000 + i));
   port.DestroyWindow(window);
 }
 
@@ -323,8 +324,7 @@ struct PageLog : IBrowserEvents {
   std::u16string refuse;
   static std::string U8(const char16_t* text) {
     std::string out;
-    for (; text != nullptr && *text != 0; text++)
-      out.push_back(char(*text));
+    for (; text != nullptr && *text != 0; text++) out.push_back(char(*text));
     return out;
   }
   bool OnBeforeNavigate(const char16_t* url, bool) override {
@@ -349,8 +349,7 @@ void LoadPage(IUiPort& port, IBrowserView& view, PageLog& events) {
   for (int i = 0; i < 200 && view.State() != LoadState::Complete; i++) {
     port.WaitForEvents(10);
     PumpIdle(port);
-    if (!events.lines.empty() && events.lines.back().rfind("error", 0) == 0)
-      return;
+    if (!events.lines.empty() && events.lines.back().rfind("error", 0) == 0) return;
   }
 }
 
@@ -373,9 +372,9 @@ void PageEventsAndParamsArriveAsThePageLoads(IPortDriver& driver) {
   LoadPage(port, *view, events);
   EXPECT_EQ(view->State(), LoadState::Complete);
   EXPECT_EQ(view->Location(), WString(u"http://127.0.0.1/game"));
-  EXPECT_EQ(events.lines, (std::vector<std::string>{"before http://127.0.0.1/game", "navigated http://127.0.0.1/game",
-                                                    "scripts", "param server=7", "param ticket=x",
-                                                    "complete http://127.0.0.1/game"}));
+  EXPECT_EQ(events.lines,
+            (std::vector<std::string>{"before http://127.0.0.1/game", "navigated http://127.0.0.1/game", "scripts",
+                                      "param server=7", "param ticket=x", "complete http://127.0.0.1/game"}));
   ASSERT_TRUE(view->CollectParams(names, values));
   ASSERT_EQ(names.Number(), 2u);
   EXPECT_EQ(names[0], u"server");

@@ -23,8 +23,7 @@ struct OrphansChildren : FakeUi {
 // Moves without telling the window.
 struct MovesSilently : FakeUi {
   void Move(WindowId window, const Rect& rect) override {
-    if (FakeWindow* w = Find(window))
-      w->rect = rect;
+    if (FakeWindow* w = Find(window)) w->rect = rect;
   }
 };
 
@@ -59,8 +58,7 @@ struct DragsEverywhere : FakeUi {
 struct PaintsEagerly : FakeUi {
   void Invalidate(WindowId window, const Rect& rect) override {
     FakeUi::Invalidate(window, rect);
-    if (FakeWindow* w = Find(window))
-      Paint(*w);
+    if (FakeWindow* w = Find(window)) Paint(*w);
   }
 };
 
@@ -82,8 +80,7 @@ struct QuitsEarly : FakeUi {
 // Loses posts from threads other than the one that made it.
 struct LosesForeignPosts : FakeUi {
   bool Post(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) override {
-    if (std::this_thread::get_id() != owner)
-      return true;
+    if (std::this_thread::get_id() != owner) return true;
     return FakeUi::Post(window, message, wparam, lparam);
   }
   std::thread::id owner = std::this_thread::get_id();
@@ -114,16 +111,14 @@ public:
 private:
   bool OnBeforeNavigate(const char16_t* url, bool top) override {
     const bool go = mEvents->OnBeforeNavigate(url, top);
-    return mDropFailures || go;   // a backend that ignores the answer
+    return mDropFailures || go; // a backend that ignores the answer
   }
   void OnNavigateComplete(const char16_t* url, bool top) override { mEvents->OnNavigateComplete(url, top); }
   void OnDocumentComplete(const char16_t* url, bool top) override {
-    if (!mNeverComplete)
-      mEvents->OnDocumentComplete(url, top);
+    if (!mNeverComplete) mEvents->OnDocumentComplete(url, top);
   }
   void OnNavigateError(const char16_t* url, bool top, int status) override {
-    if (!mDropFailures)
-      mEvents->OnNavigateError(url, top, status);
+    if (!mDropFailures) mEvents->OnNavigateError(url, top, status);
   }
   void OnBeforeScriptExecute(bool top) override { mEvents->OnBeforeScriptExecute(top); }
   bool OnNewWindow(const char16_t* url) override { return mEvents->OnNewWindow(url); }
@@ -178,8 +173,7 @@ const Mutant kMutants[] = {
 
 void (*CaseNamed(const char* name))(IPortDriver&) {
   for (int i = 0; i < Conformance::kCaseCount; i++)
-    if (std::strcmp(Conformance::kCases[i].name, name) == 0)
-      return Conformance::kCases[i].run;
+    if (std::strcmp(Conformance::kCases[i].name, name) == 0) return Conformance::kCases[i].run;
   return nullptr;
 }
 

@@ -30,12 +30,12 @@ TEST(Win32NonClient, ClientStartsBelowTitleAndInsideBorder) {
 TEST(Win32NonClient, MaximisedTitleSitsBelowTheOffScreenFrame) {
   NonClientInput input = InputFromInsets({2, 42, 2, 2}, kDesktop, true, false);
   int titleExtra = 0;
-  AdjustProposedRect({0, 0, 100, 100}, input, titleExtra);   // primes the cache
+  AdjustProposedRect({0, 0, 100, 100}, input, titleExtra); // primes the cache
   input.maximized = true;
-  input.systemTitleBarEmpty = true;                         // cached titleExtra is used
+  input.systemTitleBarEmpty = true; // cached titleExtra is used
   const Rect window{-8, -8, 1928, 1048};
   const Rect client = SystemClientRect(AdjustProposedRect(window, input, titleExtra), input);
-  EXPECT_EQ(client.top, window.top + 8 + 40);               // title bar exactly on screen
+  EXPECT_EQ(client.top, window.top + 8 + 40); // title bar exactly on screen
   EXPECT_EQ(client.left, 0);
   const Rect placed = MaximizedWindowRect({0, 0, 1920, 1040}, kDesktop, true);
   EXPECT_EQ(placed.left, -8);
@@ -47,9 +47,8 @@ TEST(Win32NonClient, SystemButtonAreasDragAndModelAnswersBecomeHitCodes) {
   struct Case {
     int system, answer;
   } cases[] = {{kHtClose, kHtCaption}, {kHtMaxButton, kHtCaption}, {kHtMinButton, kHtCaption},
-               {kHtClient, kHtClient}, {kHtCaption, kHtCaption}, {kHtTop, kHtTop}};
-  for (const Case& c : cases)
-    EXPECT_EQ(CustomHitTest(c.system), c.answer) << c.system;
+               {kHtClient, kHtClient}, {kHtCaption, kHtCaption},   {kHtTop, kHtTop}};
+  for (const Case& c : cases) EXPECT_EQ(CustomHitTest(c.system), c.answer) << c.system;
   EXPECT_EQ(HitCodeFor(HitResult::Caption()), kHtCaption);
   EXPECT_EQ(HitCodeFor(HitResult::Client()), kHtClient);
   EXPECT_EQ(HitCodeFor(HitResult::AtItem(1000)), kHtClient);

@@ -24,7 +24,7 @@ protected:
       GTEST_SKIP() << "zpack is not built: " << ZpackRunner::Program();
   }
 
-public:   // also for the tables of cases inside tests
+public: // also for the tables of cases inside tests
   ZpackResult Zpack(std::initializer_list<std::string> arguments) { return ZpackRunner::Run(arguments); }
   ZpackResult Zpack(const std::vector<std::string>& arguments) { return ZpackRunner::Run(arguments); }
   std::string At(const std::string& name) const { return (mFolder.Path() / name).string(); }

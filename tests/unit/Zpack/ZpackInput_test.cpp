@@ -20,7 +20,7 @@ protected:
   void SetUp() override {
     ZpackFixture::SetUp();
 #ifndef _WIN32
-    std::signal(SIGPIPE, SIG_IGN);   // a zpack that stops reading must fail the test, not end it
+    std::signal(SIGPIPE, SIG_IGN); // a zpack that stops reading must fail the test, not end it
 #endif
   }
 
@@ -49,7 +49,7 @@ std::string Sample(std::size_t size) {
 
 // The digests of standard input when it is a pipe.
 TEST_F(ZpackInput, StandardInputIsReadToItsEnd) {
-  const std::string bytes = Sample(200000);   // several 64 KiB pieces and a part
+  const std::string bytes = Sample(200000); // several 64 KiB pieces and a part
   const std::string file = Put("in.bin", bytes);
   ZpackResult md5 = WithPipedInput({"md5", "/dev/stdin"}, bytes);
   ZpackResult expectedMd5 = Zpack({"md5", file});
@@ -68,10 +68,12 @@ TEST_F(ZpackInput, AFifoIsReadToItsEnd) {
   };
   const std::string bytes = Sample(150000);
   const Case cases[] = {
-      {"compress", [](ZpackInput& s, const std::string& fifo) -> std::vector<std::string> {
+      {"compress",
+       [](ZpackInput& s, const std::string& fifo) -> std::vector<std::string> {
          return {"compress", fifo, s.At("out.z")};
        }},
-      {"pack add", [](ZpackInput& s, const std::string& fifo) -> std::vector<std::string> {
+      {"pack add",
+       [](ZpackInput& s, const std::string& fifo) -> std::vector<std::string> {
          std::filesystem::remove(s.At("p.zod"));
          EXPECT_EQ(s.Zpack({"pack", "create", s.At("p.zod")}).status, 0);
          return {"pack", "add", s.At("p.zod"), "r", fifo};
@@ -88,7 +90,7 @@ TEST_F(ZpackInput, AFifoIsReadToItsEnd) {
     ASSERT_EQ(result.status, 0) << c.what << ": " << result.output;
     std::string back = At("back.bin");
     ZpackResult read = std::string(c.what) == "compress" ? Zpack({"expand", At("out.z"), back})
-                                                          : Zpack({"pack", "extract", At("p.zod"), "r", back});
+                                                         : Zpack({"pack", "extract", At("p.zod"), "r", back});
     EXPECT_EQ(read.status, 0) << c.what << ": " << read.output;
     EXPECT_TRUE(ReadFileBytes(back) == bytes) << c.what;
   }

@@ -90,10 +90,10 @@ TEST_F(ZpackNet, DownloadSurvivesDroppedRepliesAndACorruptedResource) {
   FaultServer server;
   ASSERT_TRUE(server.Start([&](const SeenRequest& request, int index) {
     FaultReply reply = FaultServer::Serve(mPack);
-    if (index % 5 == 4) reply.dropAfter = 2000;   // every fifth reply ends mid-body
+    if (index % 5 == 4) reply.dropAfter = 2000; // every fifth reply ends mid-body
     long long first = std::atoll(request.Header("range").c_str() + 6);
     if (reply.dropAfter < 0 && first <= largeAt && largeAt < first + _CHUNK_SIZE && corrupted.exchange(1) == 0)
-      reply.body[std::size_t(largeAt)] ^= 0x40;   // one resource arrives damaged, once
+      reply.body[std::size_t(largeAt)] ^= 0x40; // one resource arrives damaged, once
     return reply;
   }));
   MemoryBlock manifest;
@@ -160,10 +160,10 @@ TEST_F(ZpackNet, FetchWritesADeviceInPlace) {
 TEST_F(ZpackNet, FetchStreamsIntoAFifo) {
   struct Case {
     const char* what;
-    long long dropFirstAfter;   // -1: no drop
+    long long dropFirstAfter; // -1: no drop
     bool resumable;
     int status;
-    std::size_t minReaderBytes, maxReaderBytes;   // what the reader gets: a prefix of the body
+    std::size_t minReaderBytes, maxReaderBytes; // what the reader gets: a prefix of the body
   };
   const std::size_t size = 3 << 20, drop = 3 << 19;
   for (const Case& c : {Case{"whole", -1, true, 0, size, size}, Case{"resumed", drop, true, 0, size, size},
@@ -181,7 +181,7 @@ TEST_F(ZpackNet, FetchStreamsIntoAFifo) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] {
-      std::ifstream in(fifo, std::ios::binary);   // waits for the writer
+      std::ifstream in(fifo, std::ios::binary); // waits for the writer
       received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     });
     std::string output;

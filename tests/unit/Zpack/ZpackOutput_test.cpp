@@ -41,13 +41,16 @@ protected:
   // Every command with an OUT, each given an input of its own.
   static std::vector<Writer> Writers() {
     return {
-        {"expand", [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
+        {"expand",
+         [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
            return {"expand", s.Put("in.z", Compressed(Sample(70000))), out};
          }},
-        {"compress", [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
+        {"compress",
+         [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
            return {"compress", s.Put("in.txt", Sample(70000)), out};
          }},
-        {"pack extract", [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
+        {"pack extract",
+         [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
            std::string pack = s.At("p.zod");
            if (!std::filesystem::exists(pack)) {
              EXPECT_EQ(s.Zpack({"pack", "create", pack}).status, 0);
@@ -55,10 +58,12 @@ protected:
            }
            return {"pack", "extract", pack, "r", out};
          }},
-        {"manifest to-text", [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
+        {"manifest to-text",
+         [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
            return {"manifest", "to-text", s.Put("m.txt", "a|00|1|g\r\nb|00|2|g\r\n"), out};
          }},
-        {"manifest to-bin", [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
+        {"manifest to-bin",
+         [](ZpackOutput& s, const std::string& out) -> std::vector<std::string> {
            return {"manifest", "to-bin", s.Put("m.txt", "a|00|1|g\r\nb|00|2|g\r\n"), out};
          }},
     };
@@ -194,12 +199,13 @@ TEST_F(ZpackOutput, AnInterruptedCommandLeavesNoTemporaryFile) {
     std::string out = At("out.bin");
     std::filesystem::path log = mFolder.Path() / "zpack.log";
     int pid = ZpackRunner::Start({"expand", input, out}, log);
-    int writer = ::open(input.c_str(), O_WRONLY);   // waits for zpack to open its input
+    int writer = ::open(input.c_str(), O_WRONLY); // waits for zpack to open its input
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, stream.data(), stream.size() / 2), ssize_t(stream.size() / 2));
     bool temporaryMade = false;
     for (int i = 0; i < 1000 && !temporaryMade; ++i) {
-      for (const std::string& name : Leftovers()) temporaryMade = temporaryMade || name.find("out.bin") != std::string::npos;
+      for (const std::string& name : Leftovers())
+        temporaryMade = temporaryMade || name.find("out.bin") != std::string::npos;
       if (!temporaryMade) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(temporaryMade);

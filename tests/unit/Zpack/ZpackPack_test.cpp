@@ -77,7 +77,8 @@ TEST_F(ZpackPack, AWrongOrMissingPasswordFailsExtractAndMerge) {
   ASSERT_EQ(Zpack({"pack", "add", pack, "r", Put("r", original), "--password", "right"}).status, 0);
   ASSERT_EQ(Zpack({"pack", "add", pack, "z", Put("z", original), "--password", "right", "--compress"}).status, 0);
   for (const char* name : {"r", "z"}) {
-    for (std::vector<std::string> password : {std::vector<std::string>{}, std::vector<std::string>{"--password", "wrong"}}) {
+    for (std::vector<std::string> password :
+         {std::vector<std::string>{}, std::vector<std::string>{"--password", "wrong"}}) {
       std::vector<std::string> arguments = {"pack", "extract", pack, name, At("out")};
       arguments.insert(arguments.end(), password.begin(), password.end());
       ZpackResult result = Zpack(arguments);
@@ -110,7 +111,7 @@ TEST_F(ZpackPack, NamesThatCannotBeStoredAreRefusedClearly) {
   std::vector<Case> cases = {Case{"", "empty"}, Case{"<10000000000000000000000000000001", "96 bits"},
                              Case{"<00000000000000000000000000000001x", "hexadecimal"}};
 #ifndef _WIN32
-  cases.push_back(Case{"\xff\xfe", "UTF-8"});   // a Windows command line is UTF-16: it cannot carry these bytes
+  cases.push_back(Case{"\xff\xfe", "UTF-8"}); // a Windows command line is UTF-16: it cannot carry these bytes
 #endif
   for (const Case& c : cases) {
     ZpackResult result = Zpack({"pack", "add", pack, c.name, file});

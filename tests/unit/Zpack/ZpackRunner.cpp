@@ -78,7 +78,8 @@ ZpackResult ZpackRunner::Run(const std::vector<std::string>& arguments, const st
   std::wstring line = Quote(Program().wstring());
   for (const std::string& argument : arguments) {
     std::wstring wide(argument.size() + 1, L'\0');
-    const int units = MultiByteToWideChar(CP_UTF8, 0, argument.data(), int(argument.size()), wide.data(), int(wide.size()));
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, argument.data(), int(argument.size()), wide.data(), int(wide.size()));
     wide.resize(std::size_t(units > 0 ? units : 0));
     line += L" " + Quote(wide);
   }
@@ -138,8 +139,7 @@ int ZpackRunner::Start(const std::vector<std::string>& arguments, const std::fil
 ZpackResult ZpackRunner::Finish(int pid, const std::filesystem::path& outputFile) {
   ZpackResult result;
   int status = 0;
-  while (waitpid(pid_t(pid), &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid_t(pid), &status, 0) < 0 && errno == EINTR) {}
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   result.output = ReadAll(outputFile);
   std::error_code ignored;

@@ -8,8 +8,8 @@
 namespace Zolva::Test {
 
 struct ZpackResult {
-  int status = -1;      // the exit status; 128 + n when signal n ended it
-  std::string output;   // standard output and standard error
+  int status = -1; // the exit status; 128 + n when signal n ended it
+  std::string output; // standard output and standard error
 };
 
 class ZpackRunner {

@@ -15,7 +15,7 @@ std::string Sample(std::size_t size) {
   unsigned state = 7;
   for (std::size_t i = 0; i < size; ++i) {
     state = state * 1103515245u + 12345u;
-    bytes += char(i % 3 == 0 ? 'x' : char(state >> 24));   // compresses, but not to nothing
+    bytes += char(i % 3 == 0 ? 'x' : char(state >> 24)); // compresses, but not to nothing
   }
   return bytes;
 }

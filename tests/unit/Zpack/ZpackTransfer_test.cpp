@@ -28,8 +28,8 @@ protected:
     return At("game.zoc");
   }
   ZpackResult Download(const std::string& url, std::vector<std::string> more) {
-    std::vector<std::string> arguments = {"download", "--manifest", ManifestFile(), "--pack", url,
-                                          "--stall-timeout", "2", "--retries", "2"};
+    std::vector<std::string> arguments = {"download",        "--manifest", ManifestFile(), "--pack", url,
+                                          "--stall-timeout", "2",          "--retries",    "2"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return ZpackRunner::Run(arguments);
   }
@@ -50,9 +50,9 @@ TEST_F(ZpackTransfer, FetchFailsAtOnceOnWhatNoRetryCanMend) {
     std::string url;
     const char* says;
   };
-  for (const Case& c : {Case{server.Url("/loop"), "redirect"}, Case{server.Url("/file"), "scheme"},
-                        Case{server.Url("/ftp"), "scheme"}, Case{server.Url("/dict"), "scheme"},
-                        Case{"http://", "malformed"}, Case{"http://[::1", "malformed"}}) {
+  for (const Case& c :
+       {Case{server.Url("/loop"), "redirect"}, Case{server.Url("/file"), "scheme"}, Case{server.Url("/ftp"), "scheme"},
+        Case{server.Url("/dict"), "scheme"}, Case{"http://", "malformed"}, Case{"http://[::1", "malformed"}}) {
     const std::string out = At("out.bin");
     ZpackResult result = ZpackRunner::Run({"fetch", c.url, out, "--retries", "1000", "--stall-timeout", "1000"});
     EXPECT_EQ(result.status, 1) << c.url << ": " << result.output;
@@ -78,9 +78,10 @@ TEST_F(ZpackTransfer, FetchGivesUpAfterItsRetriesOrAStall) {
     const char* stall;
     const char* says;
   };
-  for (const Case& c : {Case{"/drops", "2", "600", "failed attempts"}, Case{"/stalls", "600", "1", "less than 1 KiB"}}) {
-    ZpackResult result =
-        ZpackRunner::Run({"fetch", server.Url(c.path), At("out.bin"), "--retries", c.retries, "--stall-timeout", c.stall});
+  for (const Case& c :
+       {Case{"/drops", "2", "600", "failed attempts"}, Case{"/stalls", "600", "1", "less than 1 KiB"}}) {
+    ZpackResult result = ZpackRunner::Run(
+        {"fetch", server.Url(c.path), At("out.bin"), "--retries", c.retries, "--stall-timeout", c.stall});
     EXPECT_EQ(result.status, 1) << c.path << ": " << result.output;
     EXPECT_NE(result.output.find(c.says), std::string::npos) << c.path << ": " << result.output;
     EXPECT_FALSE(std::filesystem::exists(At("out.bin")));
@@ -140,11 +141,33 @@ TEST_F(ZpackTransfer, DownloadGivesUpWhenTheServerCannotServeThePack) {
     const char* says;
   };
   const Case cases[] = {
-      {"404", [](const std::string&) { FaultReply r = FaultServer::Serve("no"); r.status = 404; return r; }, "gave up"},
-      {"500", [](const std::string&) { FaultReply r = FaultServer::Serve("no"); r.status = 500; return r; }, "gave up"},
-      {"Range ignored", [](const std::string& pack) { FaultReply r = FaultServer::Serve(pack); r.honourRange = false; return r; },
+      {"404",
+       [](const std::string&) {
+         FaultReply r = FaultServer::Serve("no");
+         r.status = 404;
+         return r;
+       },
        "gave up"},
-      {"wrong bytes", [](const std::string& pack) { FaultReply r = FaultServer::Serve(pack); for (char& c : r.body) c ^= 1; return r; },
+      {"500",
+       [](const std::string&) {
+         FaultReply r = FaultServer::Serve("no");
+         r.status = 500;
+         return r;
+       },
+       "gave up"},
+      {"Range ignored",
+       [](const std::string& pack) {
+         FaultReply r = FaultServer::Serve(pack);
+         r.honourRange = false;
+         return r;
+       },
+       "gave up"},
+      {"wrong bytes",
+       [](const std::string& pack) {
+         FaultReply r = FaultServer::Serve(pack);
+         for (char& c : r.body) c ^= 1;
+         return r;
+       },
        "bad checksum"},
   };
   Build({{"a.bin", PatternBytes(3000, 1), "g"}, {"b.bin", PatternBytes(5000, 2), "g"}}, 100);

@@ -14,16 +14,14 @@ using namespace Zolva::Ui;
 class GtkBackend : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!GtkDisplayProblem().empty())
-      GTEST_SKIP() << GtkDisplayProblem();
+    if (!GtkDisplayProblem().empty()) GTEST_SKIP() << GtkDisplayProblem();
     ui = std::make_unique<GtkUi>();
   }
   void Pump(int rounds) {
     Message message;
     for (int i = 0; i < rounds; i++) {
       ui->WaitForEvents(10);
-      while (ui->TakeMessage(message))
-        ui->Dispatch(message);
+      while (ui->TakeMessage(message)) ui->Dispatch(message);
     }
   }
   std::unique_ptr<GtkUi> ui;

@@ -19,8 +19,7 @@ public:
   }
   ~GtkDriver() override {
     // Whatever GTK still has to do for the windows of this case happens before the next.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
   }
   Zolva::Ui::IUiPort& Port() override { return ui; }
   void PointerMove(Zolva::Ui::WindowId window, Zolva::Ui::Point p) override { Send(window, GDK_MOTION_NOTIFY, p); }
@@ -39,8 +38,7 @@ public:
 private:
   void Send(Zolva::Ui::WindowId window, GdkEventType type, Zolva::Ui::Point p) {
     GtkWidget* area = ui.AreaOf(window);
-    if (area == nullptr)
-      return;
+    if (area == nullptr) return;
     gtk_widget_realize(area);
     GdkWindow* surface = gtk_widget_get_window(area);
     GdkEvent* event = gdk_event_new(type);

@@ -26,11 +26,9 @@ void StopServer() {
 // The display number Xvfb chose, or -1 when it did not come up within a few seconds.
 int StartXvfb() {
   int fds[2];
-  if (pipe(fds) != 0)
-    return -1;
+  if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
-  if (child < 0)
-    return -1;
+  if (child < 0) return -1;
   if (child == 0) {
     close(fds[0]);
     // The server goes with the test even when the test is killed and atexit never runs.
@@ -46,8 +44,7 @@ int StartXvfb() {
   std::string number;
   pollfd readable{fds[0], POLLIN, 0};
   char c = 0;
-  while (poll(&readable, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-    number.push_back(c);
+  while (poll(&readable, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
   return number.empty() ? -1 : std::atoi(number.c_str());
 }
