@@ -12,7 +12,7 @@ using _dword = std::uint32_t;
 using _qword = std::uint64_t;
 using _int64 = std::int64_t;
 
-inline constexpr std::nullptr_t nullptr = nullptr;
+inline constexpr std::nullptr_t _null = nullptr;
 inline constexpr bool _true = true;
 inline constexpr bool _false = false;
 
