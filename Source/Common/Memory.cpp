@@ -32,8 +32,12 @@ void ReportOutOfMemory(int line) {
 
 // Checks a shared buffer's header; the expression texts are the ones every report shows.
 bool IsSharedHeaderValid(_byte* realbuffer) {
-  if (!ZOLVA_ASSERT(((_dword*)realbuffer)[0] == kSharedTag)) return false;
-  return ZOLVA_ASSERT(((_dword*)realbuffer)[1] >= 1);
+  // clang-format off
+  if (!ZOLVA_ASSERT( ( (_dword*) realbuffer )[0] == kSharedTag )) return false;
+  // clang-format on
+  // clang-format off
+  return ZOLVA_ASSERT( ( (_dword*) realbuffer )[1] >= 1 );
+  // clang-format on
 }
 
 } // namespace

@@ -428,7 +428,9 @@ int Variable::GetFunction() const noexcept { return mType == kVarFunction ? mVal
 bool Variable::IsIndexValid(_dword index) const noexcept { return mChildren.IsIndexValid(index); }
 
 const Variable& Variable::GetChild(_dword index) const {
-  if (!ZOLVA_ASSERT(IsIndexValid(index))) return Null();
+  // clang-format off
+  if (!ZOLVA_ASSERT(IsIndexValid( index ))) return Null();
+  // clang-format on
   const Variable* child = mChildren[index];
   return child != nullptr ? *child : Null();
 }
@@ -447,7 +449,9 @@ Variable* Variable::AddChild(const WString& name, _dword type) {
 }
 
 bool Variable::RemoveChild(_dword index) {
-  if (!ZOLVA_ASSERT(IsIndexValid(index))) return false;
+  // clang-format off
+  if (!ZOLVA_ASSERT(IsIndexValid( index ))) return false;
+  // clang-format on
   delete mChildren[index];
   mChildren.Remove(index);
   if (IsArray()) UpdateCount();

@@ -86,10 +86,12 @@ bool LuaScriptManager::PushRegistrationTarget(const char* name, bool onClassTabl
     lua_getfield(vm, LUA_GLOBALSINDEX, mClassName);
   else
     lua_pushvalue(vm, -1);
-  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TTABLE) || name == nullptr) {
+  // clang-format off
+  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE) || name == nullptr) {
     lua_pop(vm, 1);
     return false;
   }
+  // clang-format on
   return true;
 }
 
@@ -118,7 +120,9 @@ void LuaScriptManager::RegisterProperty(const char* name, ScriptMember getter, S
                                         ScriptMember setter, ScriptThunk setterThunk) {
   if (!ZOLVA_ASSERT(mClassName != _null)) return;
   lua_State* vm = mLuaState;
-  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TTABLE)) return;
+  // clang-format off
+  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TTABLE)) return;
+  // clang-format on
   const void* key;
   const void* nameObject = nullptr; // the interned name itself, as GetterIndex knows it
   if (name != nullptr && name[0] != 0) {
@@ -178,10 +182,12 @@ bool LuaScriptManager::CreateGlobalObject(const char* globalName, const char* cl
   }
   lua_getfield(vm, -1, "new");
   lua_remove(vm, -2);
-  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TFUNCTION)) {
+  // clang-format off
+  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TFUNCTION)) {
     lua_pop(vm, 1);
     return false;
   }
+  // clang-format on
   // Run protected: a constructor's error is reported like any script error.
   if (ProtectedCall(vm, 0) != 0) return false;
   lua_pushstring(vm, globalName);

@@ -86,11 +86,15 @@ void LuaScriptManager::PopProfileMarker(size_t marker) {
 }
 
 void LuaScriptManager::CloseProfileEntry(bool cfunc) {
-  if (!ZOLVA_ASSERT(mProfStack.Length() > 0)) return;
+  // clang-format off
+  if (!ZOLVA_ASSERT(mProfStack.Length( ) > 0)) return;
+  // clang-format on
   ProfileRecord* p = mProfStack.back();
   if (p == nullptr) return; // entered before profiling was on: nothing of ours to close
   mProfStack.pop_back();
-  ZOLVA_ASSERT(p != _null && p->mCFunc == cfunc);
+  // clang-format off
+  ZOLVA_ASSERT(p !=_null && p->mCFunc == cfunc);
+  // clang-format on
   const _int64 now = GetPerfCounter();
   p->calls++;
   const _int64 elapsed = now - p->start;

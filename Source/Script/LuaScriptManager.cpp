@@ -209,10 +209,12 @@ Variable LuaScriptManager::FinishRun(lua_State* vm, int resultMode, bool pending
 int LuaScriptManager::LoadToReference(const char* code, size_t length, const char* chunkName) {
   lua_State* vm = ActiveVM();
   if (Compile(vm, code, length, chunkName) != 0) return 0;
-  if (!ZOLVA_ASSERT(lua_type(mLuaState, -1) == LUA_TFUNCTION)) {
+  // clang-format off
+  if (!ZOLVA_ASSERT(lua_type( mLuaState, -1 ) == LUA_TFUNCTION)) {
     lua_pop(vm, 1);
     return 0;
   }
+  // clang-format on
   return luaL_ref(vm, LUA_REGISTRYINDEX);
 }
 

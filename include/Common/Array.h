@@ -89,11 +89,15 @@ public:
   // Index access; an invalid index is reported and refused: the caller gets a scratch
   // default value instead of memory outside the array.
   T& operator[](_dword index) {
-    if (!ZOLVA_ASSERT(IsIndexValid(index))) return Scratch();
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( index ))) return Scratch();
+    // clang-format on
     return mElements[index];
   }
   const T& operator[](_dword index) const {
-    if (!ZOLVA_ASSERT(IsIndexValid(index))) return Scratch();
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( index ))) return Scratch();
+    // clang-format on
     return mElements[index];
   }
   // Null for an invalid index, without a report.
@@ -129,7 +133,9 @@ public:
   }
 
   bool Remove(_dword index) {
-    if (!ZOLVA_ASSERT(IsIndexValid(index))) return false;
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( index ))) return false;
+    // clang-format on
     for (_dword i = index; i + 1 < mNumber; i++) mElements[i] = std::move(mElements[i + 1]);
     mElements[mNumber - 1].~T();
     mNumber--;

@@ -76,11 +76,15 @@ public:
 
   // The oldest item; an empty queue is reported and gives a scratch default value.
   T& Front() {
-    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return Scratch();
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( mFront ))) return Scratch();
+    // clang-format on
     return mSlots[mFront];
   }
   const T& Front() const {
-    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return Scratch();
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( mFront ))) return Scratch();
+    // clang-format on
     return mSlots[mFront];
   }
   // The item at position i from the front (0 is the front), or null.
@@ -89,7 +93,9 @@ public:
 
   // Removes the front item; false for an empty queue.
   bool Pop() {
-    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return false;
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( mFront ))) return false;
+    // clang-format on
     mSlots[mFront].~T();
     mFront = mFront == mCapacity ? 0 : mFront + 1;
     mNumber--;
@@ -97,7 +103,9 @@ public:
   }
   // Moves the front item into value and removes it; false for an empty queue.
   bool Pop(T& value) {
-    if (!ZOLVA_ASSERT(IsIndexValid(mFront))) return false;
+    // clang-format off
+    if (!ZOLVA_ASSERT(IsIndexValid( mFront ))) return false;
+    // clang-format on
     value = std::move(mSlots[mFront]);
     return Pop();
   }
