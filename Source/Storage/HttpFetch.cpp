@@ -350,6 +350,19 @@ bool RetryJob(WorkerThread* worker, void* user, int) {
 
 void DropRequest(void* user) { delete static_cast<WebRequest*>(user); }
 
+// The part of a request every front fills the same way; the fronts add where the bytes go.
+WebRequest* NewRequest(const char16_t* url, _dword timeoutMs, WebHandle* handle, const char16_t* cookie,
+                       float* progress, WebTransferStats* stats) {
+  WebRequest* request = new WebRequest();
+  request->url = url != nullptr ? url : u"";
+  request->timeoutMs = timeoutMs;
+  request->handle = handle;
+  request->cookie = cookie != nullptr ? cookie : u"";
+  request->progress = progress;
+  request->stats = stats;
+  return request;
+}
+
 WorkerThread* Dispatch(WebRequest* request) {
   StoreProgress(request->progress, 0.0f);
   if (request->timeoutMs != kWebAsync) {
@@ -389,48 +402,31 @@ WebTimings& GetWebTimings() {
 
 WorkerThread* fetchUrl(const char16_t* url, MemoryBlock* sink, _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd,
                        WebHandle* handle, const char16_t* cookie, float* progress, WebTransferStats* stats) {
-  WebRequest* request = new WebRequest();
-  request->stats = stats;
-  request->url = url != nullptr ? url : u"";
+  WebRequest* request = NewRequest(url, timeoutMs, handle, cookie, progress, stats);
   request->sink = sink;
   if (sink != nullptr) sink->Reset();
-  request->cookie = cookie != nullptr ? cookie : u"";
-  request->timeoutMs = timeoutMs;
-  request->progress = progress;
   request->rangeBegin = rangeBegin;
   request->rangeEnd = rangeEnd;
-  request->handle = handle;
   return Dispatch(request);
 }
 
 WorkerThread* fetchUrlStream(const char16_t* url, WebStreamSink* sink, _dword timeoutMs, WebHandle* handle,
                              const char16_t* cookie, float* progress, WebTransferStats* stats) {
-  WebRequest* request = new WebRequest();
-  request->stats = stats;
-  request->url = url != nullptr ? url : u"";
+  WebRequest* request = NewRequest(url, timeoutMs, handle, cookie, progress, stats);
   request->stream = sink;
   request->received = sink != nullptr ? sink->Size() : 0;
-  request->cookie = cookie != nullptr ? cookie : u"";
-  request->timeoutMs = timeoutMs;
-  request->progress = progress;
-  request->handle = handle;
   return Dispatch(request);
 }
 
 WorkerThread* fetchUrlRange(const char16_t* url, WebDataCallback dataCallback, void* context1, void* context2,
                             _dword timeoutMs, _int64 rangeBegin, _int64 rangeEnd, WebHandle* handle,
                             const char16_t* cookie, float* progress) {
-  WebRequest* request = new WebRequest();
-  request->url = url != nullptr ? url : u"";
+  WebRequest* request = NewRequest(url, timeoutMs, handle, cookie, progress, nullptr);
   request->dataCallback = dataCallback;
   request->context1 = context1;
   request->context2 = context2;
-  request->cookie = cookie != nullptr ? cookie : u"";
-  request->timeoutMs = timeoutMs;
-  request->progress = progress;
   request->rangeBegin = rangeBegin;
   request->rangeEnd = rangeEnd;
-  request->handle = handle;
   return Dispatch(request);
 }
 

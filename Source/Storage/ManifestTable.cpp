@@ -351,7 +351,8 @@ std::string ManifestTable::FormatText() const {
     for (int w = 0; w < 4; ++w) infoKey.mWords[w] = entry.mInfo.words[w];
     line(NameKeyToText(infoKey));
     line(u"|");
-    if (entry.mOffset != -1) line(StringFormatter::Format(u"#%d|", entry.mOffset));
+    // The offset is the format's unsigned 32-bit value: past 2 GiB it must not read as negative.
+    if (entry.mOffset != -1) line(StringFormatter::Format(u"#%u|", _dword(entry.mOffset)));
     line(StringFormatter::Format(u"%d|", entry.mLength));
     line(mGroups[entry.mGroup]);
     line(u"\r\n");

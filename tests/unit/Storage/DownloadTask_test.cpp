@@ -109,7 +109,7 @@ TEST_F(DownloadTasks, BadChecksumResetsTheRecordAndGoodBytesAreStored) {
   Deliver(u"checked.bin", "wrong!!");
   DownloadRes* res = mDownloader->FindResource(u"checked.bin");
   EXPECT_EQ(res->mFinished, 0u);
-  EXPECT_EQ(log.Count("[DL] Bad checksum : checked.bin - "), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[DL] Bad checksum : checked.bin - "), 1) << log.All();
   EXPECT_FALSE(std::filesystem::exists(mFolder.Path() / "store" / "checked.bin"));
   Deliver(u"checked.bin", "correct");
   EXPECT_EQ(Stored("checked.bin"), "correct");
@@ -140,7 +140,7 @@ TEST_F(DownloadTasks, ManifestNamesThatLeaveTheStoreAreRefused) {
   ASSERT_EQ(task->Resources().size(), 1u);
   EXPECT_TRUE(task->Resources()[0]->mName.Equals(u"inside.bin"));
   EXPECT_EQ(task->RefusedNames().size(), 4u);
-  EXPECT_EQ(log.Count("[DL] Refused resource name : "), 4) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[DL] Refused resource name : "), 4) << log.All();
   mDownloader->DeleteTask(bare);
 }
 

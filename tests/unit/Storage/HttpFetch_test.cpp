@@ -293,7 +293,7 @@ TEST(FaultFetch, StopAbortsAStalledTransferPromptly) {
   worker->Stop();
   double seconds = watch.Seconds();
   EXPECT_LT(seconds, 1.2) << "Stop took " << seconds << " s";
-  EXPECT_EQ(log.Count("[WS] Web download aborted at thread 0x"), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[WS] Web download aborted at thread 0x"), 1) << log.All();
   EXPECT_GT(readWebProgress(&progress), 0.0f);
   EXPECT_LT(readWebProgress(&progress), 1.0f);
 }

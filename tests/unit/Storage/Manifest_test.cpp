@@ -85,6 +85,23 @@ TEST(Manifest, BinaryAndTextFormsCarryTheSameEntries) {
   EXPECT_EQ(fromText.GetEntryCount(), 3u);
 }
 
+TEST(Manifest, TextOffsetsPastTwoGiBStayUnsigned) {
+  // Offsets are the formats' unsigned 32-bit values, carried in an int.
+  ResourceManifest original;
+  original.Set(u"far.bin", 9, int(3000000000u), ResourceInfo(), u"g");
+  TempFolder folder;
+  ASSERT_TRUE(original.SaveText(folder.Text("m.txt")));
+  std::string text = ReadFileBytes(folder.Path() / "m.txt");
+  EXPECT_NE(text.find("|#3000000000|9|g\r\n"), std::string::npos) << text;
+  ResourceManifest back;
+  ASSERT_TRUE(back.Load(Block(text)));
+  int length = 0, offset = 0;
+  ResourceInfo info;
+  WString group;
+  ASSERT_TRUE(back.Find(u"far.bin", length, offset, info, group));
+  EXPECT_EQ(_dword(offset), 3000000000u);
+}
+
 TEST(Manifest, DamagedBinaryLoadsWhatIsWhole) {
   ResourceManifest original;
   original.Set(u"one", 1, 0, ResourceInfo(), u"g");

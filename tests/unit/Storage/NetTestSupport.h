@@ -34,9 +34,16 @@ public:
     std::lock_guard<std::mutex> guard(mLock);
     return mLines;
   }
-  int Count(const std::string& part) {
+  // Lines that are exactly `whole` (a check for a word must not match every line holding it).
+  int Count(const std::string& whole) {
     int n = 0;
-    for (const std::string& line : Lines()) n += line.find(part) != std::string::npos ? 1 : 0;
+    for (const std::string& line : Lines()) n += TrimmedLine(line) == whole ? 1 : 0;
+    return n;
+  }
+  // Lines that begin with `prefix`, for lines that end in a value the test cannot know.
+  int CountStartingWith(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : Lines()) n += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
   }
   std::string All() {
@@ -46,6 +53,10 @@ public:
   }
 
 private:
+  static std::string TrimmedLine(const std::string& line) {
+    size_t end = line.find_last_not_of("\r\n");
+    return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+  }
   static LogCapture*& Current() {
     static LogCapture* current = nullptr;
     return current;

@@ -181,7 +181,7 @@ TEST_F(FaultResourceDownload, BadChecksumResetsTheResourceAndFetchesItAgain) {
   ASSERT_TRUE(Complete(task));
   EXPECT_EQ(corrupted.load(), 1);
   EXPECT_TRUE(AllStored());
-  EXPECT_EQ(log.Count("[DL] Bad checksum : b\\large.bin - "), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[DL] Bad checksum : b\\large.bin - "), 1) << log.All();
   mDownloader->DeleteTask(task);
 }
 
