@@ -3,7 +3,11 @@
 #include "unit/Platform/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #ifndef ZOLVA_WINDOWS
@@ -34,6 +38,21 @@ TEST(SystemInfo, MacAddressIsEmptyOrSixUpperCaseBytes) {
   if (!mac.empty()) {
     EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << mac;
   }
+#ifndef ZOLVA_WINDOWS
+  // The address is one of this machine's adapters, as the kernel lists them.
+  if (!mac.empty()) {
+    std::set<std::string> adapters;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
+      std::ifstream in(entry.path() / "address");
+      std::string address;
+      if (in >> address) {
+        for (char& c : address) c = char(std::toupper(static_cast<unsigned char>(c)));
+        adapters.insert(address);
+      }
+    }
+    EXPECT_TRUE(adapters.count(mac)) << mac << " is no adapter's address";
+  }
+#endif
 }
 
 TEST(SystemInfo, MainThreadIsTheRecordedOne) {
