@@ -352,6 +352,7 @@ bool WebWindow::OnEvent(Ui::WindowId window, const Ui::Event& event) {
 
 bool WebWindow::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
   result = 0;
+  if (DropPointerMessage(message)) return true;
   switch (message.message) {
     case kMsgNewMsg: {
       const bool visible = mUi.IsVisible(Window());

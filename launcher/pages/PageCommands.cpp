@@ -73,9 +73,7 @@ void InstallPageHooks(Shell& shell) {
   shell.services.paramPoll = [&shell](_dword) { return PollGameParams(shell); };
   shell.services.askCleanCache = [&shell] { MainWindowCommand(shell, kCmdCleanCache, WString()); };
   MainWindow& main = shell.mainWindow;
-  main.messageHook = [&shell](_dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-    return MainWindowMessage(shell, message, wparam, lparam);
-  };
+  main.messageHook = [&shell](const Ui::Message& message) { return MainWindowMessage(shell, message); };
   main.eventHook = [&shell](const Ui::Event& event) { return MainWindowEvent(shell, event); };
   main.commandHandler = [&shell](int command, const WString&, const WString& url) {
     MainWindowCommand(shell, command, url);
@@ -89,16 +87,13 @@ void InstallPageHooks(Shell& shell) {
   };
 }
 
-bool MainWindowMessage(Shell& shell, _dword message, std::uintptr_t wparam, std::intptr_t lparam,
-                       bool sentFromOwnThread) {
+bool MainWindowMessage(Shell& shell, const Ui::Message& received) {
   ShellState& state = shell.state;
   LauncherState& launcher = shell.launcher;
-  const bool carriesPointer =
-      message == kWmInvoke || message == kMsgGsName || message == kMsgConsole || message == kMsgPlatformBridge;
-  if (carriesPointer && !sentFromOwnThread) {
-    OutputTrace(u"[MC] Drop message %d: not sent from this thread", int(message));
-    return true;
-  }
+  if (DropPointerMessage(received)) return true;
+  const _dword message = received.message;
+  const std::uintptr_t wparam = received.wparam;
+  const std::intptr_t lparam = received.lparam;
   switch (message) {
     case kMsgPlatformBridge: {
       // The bridge's event record: two numbers, then two optional texts.
@@ -518,7 +513,7 @@ bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& mes
     case kMsgSetBoss:
     case kMsgCloseFrame:
       // The script sends to the launcher frame while the main window is hidden.
-      return MainWindowMessage(shell, message.message, message.wparam, message.lparam);
+      return MainWindowMessage(shell, message);
     default:
       break;
   }

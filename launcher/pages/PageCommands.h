@@ -9,10 +9,9 @@ namespace Zolva {
 // Installs the page callbacks, the parameter poll and the four hooks below.
 void InstallPageHooks(Shell& shell);
 
-// sentFromOwnThread: the message came by a synchronous send on the user-interface thread. A
-// message whose parameters carry pointers is dropped otherwise (anyone may post to a window).
-bool MainWindowMessage(Shell& shell, _dword message, std::uintptr_t wparam, std::intptr_t lparam,
-                       bool sentFromOwnThread = true);
+// A message whose parameters carry pointers is dropped unless it was sent synchronously on the
+// user-interface thread (anyone may post to a window).
+bool MainWindowMessage(Shell& shell, const Ui::Message& message);
 bool MainWindowEvent(Shell& shell, const Ui::Event& event);
 void MainWindowCommand(Shell& shell, int command, const WString& url);
 bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& message);

@@ -51,11 +51,21 @@ enum class ControlKind { ComboBox, CheckBox, HotkeyBox };
 
 // An application message of the message bus: the numbers of the shell's message table
 // (kWmUser and above) on every platform, plus the pump's quit.
+// How a message reached its window. Some messages carry pointers in their parameters; only a
+// synchronous send from the user-interface thread itself can vouch for them (anyone on the
+// desktop can post to a window, and another thread's pointer may be gone by now).
+enum class Delivery {
+  Sent, // Send on the user-interface thread
+  Posted, // taken from the queue, whoever put it there
+  SentFromOtherThread, // a send from another thread or process
+};
+
 struct Message {
   WindowId window = kNoWindow;
   _dword message = 0;
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
+  Delivery delivery = Delivery::Sent;
 };
 
 // Drawing surface of one paint pass (skin images, text, fills).

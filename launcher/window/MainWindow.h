@@ -40,7 +40,7 @@ public:
   Ui::WindowId window = Ui::kNoWindow;
   // The shell's hooks: bus messages and window events after the title bar's own handling.
   // Each returns true when it consumed what it saw.
-  std::function<bool(_dword message, std::uintptr_t wparam, std::intptr_t lparam)> messageHook;
+  std::function<bool(const Ui::Message& message)> messageHook;
   std::function<bool(const Ui::Event& event)> eventHook;
   std::function<bool(_dword elapsed)> idleHook;
   std::function<void(int command, const WString& text, const WString& url)> commandHandler;

@@ -167,7 +167,7 @@ bool MainWindowProcedure::OnEvent(Ui::WindowId window, const Ui::Event& event) {
 
 bool MainWindowProcedure::OnMessage(Ui::WindowId, const Ui::Message& message, std::intptr_t& result) {
   result = 0;
-  return mWindow.messageHook && mWindow.messageHook(message.message, message.wparam, message.lparam);
+  return mWindow.messageHook && mWindow.messageHook(message);
 }
 
 } // namespace Zolva

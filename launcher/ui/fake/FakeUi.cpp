@@ -363,16 +363,21 @@ bool FakeUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::i
   if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr) return false;
   std::lock_guard<std::mutex> lock(mQueueLock);
   Queued entry;
-  entry.message = {window, message, wparam, lparam};
+  entry.message = {window, message, wparam, lparam, Delivery::Posted};
   mQueue.push_back(entry);
   return true;
 }
 
 std::intptr_t FakeUi::Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-  FakeWindow* w = Find(window);
+  const Delivery delivery = std::this_thread::get_id() == mOwner ? Delivery::Sent : Delivery::SentFromOtherThread;
+  return DeliverMessage({window, message, wparam, lparam, delivery});
+}
+
+std::intptr_t FakeUi::DeliverMessage(const Message& message) {
+  FakeWindow* w = Find(message.window);
   if (w == nullptr || w->handler == nullptr) return 0;
   std::intptr_t result = 0;
-  if (!w->handler->OnMessage(window, {window, message, wparam, lparam}, result)) return 0;
+  if (!w->handler->OnMessage(message.window, message, result)) return 0;
   return result;
 }
 
@@ -424,7 +429,7 @@ void FakeUi::Dispatch(const Message& message) {
     if (navigation.view != nullptr) navigation.view->RunNavigation(navigation.url);
     return;
   }
-  if (message.window != kNoWindow) Send(message.window, message.message, message.wparam, message.lparam);
+  if (message.window != kNoWindow) DeliverMessage(message);
 }
 
 _dword FakeUi::NextDue() const {

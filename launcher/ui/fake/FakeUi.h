@@ -140,6 +140,7 @@ public:
   int quitCount = 0;
   bool gaveUp = false;
   FakeWindow* Find(WindowId window);
+  std::intptr_t DeliverMessage(const Message& message); // to the window's handler, as it came
   const FakePage* Page(const std::u16string& url) const;
   void QueueNavigation(FakeBrowserView* view, const std::u16string& url);
   void ForgetView(FakeBrowserView* view);

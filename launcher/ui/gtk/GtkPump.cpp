@@ -37,17 +37,22 @@ bool GtkUi::Post(WindowId window, _dword message, std::uintptr_t wparam, std::in
   if (std::this_thread::get_id() == mOwner && window != kNoWindow && Find(window) == nullptr) return false;
   {
     std::lock_guard<std::mutex> lock(mQueueLock);
-    mQueue.push_back({window, message, wparam, lparam});
+    mQueue.push_back({window, message, wparam, lparam, Delivery::Posted});
   }
   g_main_context_wakeup(nullptr);
   return true;
 }
 
 std::intptr_t GtkUi::Send(WindowId window, _dword message, std::uintptr_t wparam, std::intptr_t lparam) {
-  GtkWindowRecord* w = Find(window);
+  const Delivery delivery = std::this_thread::get_id() == mOwner ? Delivery::Sent : Delivery::SentFromOtherThread;
+  return DeliverMessage({window, message, wparam, lparam, delivery});
+}
+
+std::intptr_t GtkUi::DeliverMessage(const Message& message) {
+  GtkWindowRecord* w = Find(message.window);
   if (w == nullptr || w->handler == nullptr) return 0;
   std::intptr_t result = 0;
-  return w->handler->OnMessage(window, {window, message, wparam, lparam}, result) ? result : 0;
+  return w->handler->OnMessage(message.window, message, result) ? result : 0;
 }
 
 void GtkUi::PostQuit(int exitCode) {
@@ -86,7 +91,7 @@ bool GtkUi::TakeMessage(Message& message) {
 }
 
 void GtkUi::Dispatch(const Message& message) {
-  if (message.window != kNoWindow) Send(message.window, message.message, message.wparam, message.lparam);
+  if (message.window != kNoWindow) DeliverMessage(message);
 }
 
 // Runs GLib's main loop (GTK's own work goes on meanwhile) until a model was told something

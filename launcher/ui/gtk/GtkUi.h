@@ -121,6 +121,7 @@ public:
 
 private:
   GtkWindowRecord* Find(WindowId window);
+  std::intptr_t DeliverMessage(const Message& message); // to the window's handler, as it came
   WindowPlace* Place(WindowId window) override { return Find(window); }
   bool Deliver(WindowId window, const Event& event) override;
   void ApplyGeometry(GtkWindowRecord& window);

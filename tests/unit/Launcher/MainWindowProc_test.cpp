@@ -202,7 +202,8 @@ TEST_F(MainWindowProcTest, HooksSeeWhatTheTitleBarLeavesAndTheBusMessages) {
   ui.KeyPress(record.window, Ui::Key::A);
   EXPECT_EQ(seen, (std::vector<Ui::EventKind>{Ui::EventKind::Pointer, Ui::EventKind::Key, Ui::EventKind::Key}));
   std::vector<_dword> messages;
-  record.messageHook = [&messages](_dword message, std::uintptr_t, std::intptr_t) {
+  record.messageHook = [&messages](const Ui::Message& m) {
+    const _dword message = m.message;
     messages.push_back(message);
     return message == kMsgLogOff;
   };

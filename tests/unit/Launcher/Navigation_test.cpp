@@ -12,6 +12,9 @@
 #include "launcher/window/TrayBossKey.h"
 #include "launcher/window/Win32Input.h"
 
+#include <functional>
+#include <thread>
+
 namespace ZolvaTest {
 namespace {
 
@@ -338,13 +341,43 @@ TEST_F(NavigationTest, OpenVideoNeedsSixArguments) {
   EXPECT_TRUE(ui.IsVisible(state().videoWindow->Window()));
 }
 
+// A pointer in a message is trusted only when our own thread sent it: a posted one (anyone on
+// the desktop can post) and one sent from another thread are dropped, whichever window gets it.
 TEST_F(NavigationTest, PointerMessagesOnlyFromOwnThreadSends) {
-  const char16_t* name = u"Lin";
-  EXPECT_TRUE(MainWindowMessage(*shell, kMsgGsName, std::uintptr_t(name), 1, false));
-  EXPECT_FALSE(LogHas(u"[MC] Got gs name: Lin"));
-  EXPECT_TRUE(LogHas(u"[MC] Drop message 1225: not sent from this thread"));
-  EXPECT_TRUE(MainWindowMessage(*shell, kMsgGsName, std::uintptr_t(name), 1, true));
-  EXPECT_TRUE(LogHas(u"[MC] Got gs name: Lin"));
+  ASSERT_TRUE(EnsureMainWindow(*shell));
+  const Ui::WindowId main = shell->mainWindow.window;
+  static const char16_t* const kName = u"Lin";
+  const auto pump = [this] {
+    Ui::Message m;
+    while (ui.TakeMessage(m)) ui.Dispatch(m);
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> deliver;
+    bool handled;
+  } cases[] = {
+      {"posted",
+       [&] {
+         ui.Post(main, kMsgGsName, std::uintptr_t(kName), 1);
+         pump();
+       },
+       false},
+      {"sent from another thread",
+       [&] { std::thread([&] { ui.Send(main, kMsgGsName, std::uintptr_t(kName), 1); }).join(); }, false},
+      {"sent on this thread", [&] { ui.Send(main, kMsgGsName, std::uintptr_t(kName), 1); }, true},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    c.deliver();
+    EXPECT_EQ(LogHas(u"[MC] Got gs name: Lin"), c.handled) << c.how;
+    EXPECT_EQ(LogHas(u"[MC] Drop message 1225: not sent from this thread"), !c.handled) << c.how;
+  }
+  // The same rule for _WM_INVOKE, whose first parameter names a command.
+  log.clear();
+  ui.Post(main, kWmInvoke, std::uintptr_t(u"pluginok"), 0);
+  pump();
+  EXPECT_TRUE(LogHas(u"[MC] Drop message 1086: not sent from this thread"));
+  EXPECT_FALSE(LogHas(u"[MC] _WM_INVOKE called, pluginok"));
 }
 
 TEST_F(NavigationTest, ConfirmedPromptsActByKind) {
