@@ -65,13 +65,14 @@ void LauncherDownloads::reportChannel(const WString& url) {
 
 WString LauncherDownloads::fetchText(const WString& url) {
   if (url.IsEmpty()) return WString();
-  background.block.Reset();
   OutputTrace(u"[MC] Start download mc md5 from %ls", url.CStr());
+  // A block of its own: the background block may still belong to a running transfer.
+  MemoryBlock answer;
   float progress = 0;
-  fetchUrl(url.CStr(), &background.block, kBlockingFetchMs, 0, -1, nullptr, nullptr, &progress);
-  const char* bytes = reinterpret_cast<const char*>(background.block.Data());
+  fetchUrl(url.CStr(), &answer, kBlockingFetchMs, 0, -1, nullptr, nullptr, &progress);
+  const char* bytes = reinterpret_cast<const char*>(answer.Data());
   _dword length = 0;
-  while (bytes != nullptr && length < background.block.Size() && bytes[length] != 0) length++;
+  while (bytes != nullptr && length < answer.Size() && bytes[length] != 0) length++;
   WString text = bytes == nullptr ? WString() : Utf8ToWideString(bytes, int(length));
   return text.Length() > kMaxFetchedText ? text.Substring(0, int(kMaxFetchedText)) : text;
 }

@@ -92,8 +92,12 @@ void RunSelfUpdateCheck(SelfUpdateHost& host, LauncherDownloads& downloads, cons
     OutputTrace(u"[MC] MC download fail, md5 %ls mismatch %ls", fileMd5.CStr(), remoteMd5.CStr());
     DeleteFile(newProgram.CStr());
   } else if (host.verifySignature(newProgram.CStr())) {
-    host.startProcess(CopyCommandLine(newProgram, settings.passArgs, settings.programPath).CStr());
-    host.setQuitState(2);
+    // Quitting is right only when the next generation runs; otherwise this one carries on.
+    const WString command = CopyCommandLine(newProgram, settings.passArgs, settings.programPath);
+    if (host.startProcess(command.CStr()))
+      host.setQuitState(2);
+    else
+      OutputTrace(u"[MC] Start new mc fail %ls", command.CStr());
   } else {
     // Downloaded code runs only with a signature the system trusts; the program runs on.
     OutputTrace(u"[MC] MC update not started, signature of %ls not trusted", newProgram.CStr());
@@ -109,8 +113,12 @@ void RunCopyHandOver(SelfUpdateHost& host, const WString& oldPath, const SelfUpd
   const _dword start = host.clock();
   while (host.clock() - start < kHandOverRetryMs) {
     if (WriteBlockToFile(running.Data(), running.Size(), oldPath.CStr())) {
-      host.startProcess(DeleteCommandLine(oldPath, settings.passArgs, settings.programPath).CStr());
-      host.setQuitState(2);
+      // The installed file is the new program now; if it cannot be started, this copy runs on.
+      const WString command = DeleteCommandLine(oldPath, settings.passArgs, settings.programPath);
+      if (host.startProcess(command.CStr()))
+        host.setQuitState(2);
+      else
+        OutputTrace(u"[MC] Start mc fail %ls", command.CStr());
       return;
     }
     host.handleOneMessage();

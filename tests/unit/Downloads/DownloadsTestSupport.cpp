@@ -34,6 +34,7 @@ RecordingHost::RecordingHost() {
   host.verifySignature = [this](const char16_t*) { return signatureTrusted; };
   host.startProcess = [this](const char16_t* commandLine) {
     started.emplace_back(commandLine);
+    if (startFails) return false;
     return !startForReal || StartProcess(commandLine, u"");
   };
   host.handleOneMessage = [this] {

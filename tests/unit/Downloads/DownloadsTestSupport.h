@@ -24,6 +24,7 @@ struct RecordingHost {
   int quitState = 0;
   bool signatureTrusted = false;
   bool startForReal = false; // also start the processes (the three-generation run)
+  bool startFails = false; // the system refuses to start any process
   // The clock: real unless fakeClock, then it moves by clockStep on every reading.
   bool fakeClock = false;
   _dword fakeNow = 1000;

@@ -143,6 +143,16 @@ TEST_F(SelfUpdateTest, TrustedNewProgramIsStartedWithTheCopySwitchAndTheShellQui
   for (double value : recorder.progress) EXPECT_LE(value, 0.9);
 }
 
+TEST_F(SelfUpdateTest, NewProgramThatCannotBeStartedLeavesTheShellRunning) {
+  const std::string md5 = NewDigest();
+  nginx.Put("mc/game.md5", md5);
+  recorder.signatureTrusted = true;
+  recorder.startFails = true;
+  Run();
+  EXPECT_EQ(recorder.quitState, 0);
+  EXPECT_EQ(log.Count("[MC] Start new mc fail \"" + Target(md5).string() + "\" /copy "), 1) << log.All();
+}
+
 TEST_F(SelfUpdateTest, UntrustedNewProgramIsKeptButNotStarted) {
   const std::string md5 = NewDigest();
   nginx.Put("mc/game.md5", md5);
@@ -254,6 +264,20 @@ TEST(CopyHandOver, WritesItselfOverTheInstalledFileAndStartsItWithTheDeleteSwitc
   EXPECT_EQ(WString(recorder.started[0].c_str()),
             WString(u"\"") + Native(folder / "installed") + u"\"  /delete " + Native(folder / "new"));
   EXPECT_EQ(recorder.quitState, 2);
+}
+
+TEST(CopyHandOver, InstalledProgramThatCannotBeStartedLeavesTheCopyRunning) {
+  TempFolder folder;
+  WriteWhole(folder / "new", "generation 2");
+  WriteWhole(folder / "installed", "generation 1");
+  RecordingHost recorder;
+  recorder.startFails = true;
+  SelfUpdateSettings settings;
+  settings.programPath = Native(folder / "new");
+  RunCopyHandOver(recorder.host, Native(folder / "installed"), settings);
+  EXPECT_EQ(ReadWhole(folder / "installed"), "generation 2");
+  EXPECT_EQ(recorder.quitState, 0);
+  EXPECT_EQ(recorder.messagesHandled, 0) << "the copy itself succeeded: no more tries";
 }
 
 TEST(CopyHandOver, IdenticalFilesNeedNoCopyAndTheProgramContinues) {
