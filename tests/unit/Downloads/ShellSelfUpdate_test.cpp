@@ -4,9 +4,13 @@
 #include "NetTestSupport.h"
 #include "unit/Launcher/ShellTestSupport.h"
 #include "unit/Storage/FaultServer.h"
+#include "unit/Storage/NginxServer.h"
 
 #include "Platform/FileSystem.h"
 #include "launcher/LauncherDownloads.h"
+
+#include <chrono>
+#include <thread>
 
 namespace ZolvaTest {
 namespace {
@@ -72,6 +76,30 @@ TEST_F(ShellSelfUpdateTest, StageLoopResetStopsTheBackgroundTransfer) {
   ASSERT_NE(shell->downloads->background.transfer, nullptr);
   shell->services.stopBackgroundDownload();
   EXPECT_EQ(shell->downloads->background.transfer, nullptr);
+}
+
+// The frame windows' message hook writes the finished companion program and forgets its URL;
+// the program is started only with a trusted signature (never on a system without them).
+TEST_F(ShellTest, FrameMessageHookWritesTheCompanionProgram) {
+  const std::string why = Zolva::Test::NginxServer::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  Zolva::Test::NginxServer nginx;
+  ASSERT_TRUE(nginx.Start());
+  nginx.Put("hall.bin", "companion program");
+  ASSERT_TRUE(RunScripts("_launcher:download('" + nginx.Url("/hall.bin") + "', '-fast', 'Software\\\\Zolva')"));
+  ASSERT_FALSE(shell->launcher.hallUrl.IsEmpty());
+  shell->services.startHallDownload();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (shell->downloads->hall.Progress() < 1.0f && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  FrameWindow* frame = shell->launcher.Frame(0);
+  ASSERT_NE(frame, nullptr);
+  Ui::Message message;
+  message.window = frame->window;
+  shell->state.frameMessageHook(*frame, message);
+  EXPECT_TRUE(shell->launcher.hallUrl.IsEmpty());
+  EXPECT_EQ(ReadWhole(start / "hall.exe"), "companion program");
+  EXPECT_TRUE(LogHasFramed(u"[MC] Save file to hall.exe, 1", u""));
 }
 
 } // namespace
