@@ -26,7 +26,8 @@ bool FindSwitch(const std::string& line, const std::string& name, std::string& p
 }
 
 void Trace(const std::string& line) {
-  if (const char* file = std::getenv("ZOLVA_HANDOVER_TRACE")) std::ofstream(file, std::ios::app) << line << "\n";
+  if (const char* file = std::getenv("ZOLVA_HANDOVER_TRACE"))
+    std::ofstream(file, std::ios::app | std::ios::binary) << line << "\n";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "DownloadsTestSupport.h"
 #include "NetTestSupport.h"
 #include "unit/Platform/TempFolder.h"
-#include "unit/Storage/NginxServer.h"
+#include "unit/Storage/FaultServer.h"
 
 #include "Platform/Environment.h"
 
@@ -18,8 +18,8 @@
 namespace ZolvaTest {
 namespace {
 
+using Zolva::Test::FaultServer;
 using Zolva::Test::LogCapture;
-using Zolva::Test::NginxServer;
 using Zolva::Test::W;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -30,22 +30,25 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ThreeGenerations, InstalledFileIsReplacedAndTheDownloadedCopyIsGone) {
-  const std::string why = NginxServer::Unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
   const std::string program = ReadWhole(HandOverProgram());
   ASSERT_FALSE(program.empty()) << HandOverProgram();
-  NginxServer nginx;
-  ASSERT_TRUE(nginx.Start());
   TempFolder folder;
+#ifdef ZOLVA_WINDOWS
+  const std::filesystem::path installed = folder / "installed.exe";
+#else
   const std::filesystem::path installed = folder / "installed";
+#endif
   WriteWhole(installed, program);
   std::filesystem::permissions(installed, std::filesystem::perms::owner_all);
   // The new generation: the same program with a mark after its end (still runs, other digest).
   const std::string newProgram = program + "generation 2";
   WriteWhole(folder / "probe", newProgram);
   const std::string md5 = ProgramDigestText(Native(folder / "probe")).ToUtf8();
-  nginx.Put("mc/game.bin", newProgram);
-  nginx.Put("mc/game.md5", md5);
+  // The fault server, not nginx: it runs on every system, so Windows runs the update too.
+  FaultServer server;
+  ASSERT_TRUE(server.Start([&](const Zolva::Test::SeenRequest& request, int) {
+    return FaultServer::Serve(request.path == "/mc/game.md5" ? md5 : newProgram);
+  }));
   const std::filesystem::path trace = folder / "trace.txt";
   ASSERT_TRUE(SetEnvText(u"ZOLVA_HANDOVER_TRACE", Native(trace).CStr()));
 
@@ -67,8 +70,8 @@ TEST(ThreeGenerations, InstalledFileIsReplacedAndTheDownloadedCopyIsGone) {
   settings.profileDirectory = Native(folder / "profile");
   settings.appName = u"game";
   settings.configFile = Native(folder / "mc.cfg");
-  settings.mcUrl = W(nginx.Url("/mc/game.bin"));
-  settings.mcMd5Url = W(nginx.Url("/mc/game.md5"));
+  settings.mcUrl = W(server.Url("/mc/game.bin"));
+  settings.mcMd5Url = W(server.Url("/mc/game.md5"));
   RunSelfUpdateCheck(recorder.host, downloads, settings);
   ASSERT_EQ(recorder.quitState, 2) << log.All();
 
