@@ -107,7 +107,9 @@ void RunSelfUpdateCheck(SelfUpdateHost& host, LauncherDownloads& downloads, cons
 
 void RunCopyHandOver(SelfUpdateHost& host, const WString& oldPath, const SelfUpdateSettings& settings) {
   MemoryBlock running, installed;
-  ReadFileToBlock(running, settings.programPath.CStr());
+  // Without the running program's bytes there is nothing to copy: an empty write would wipe
+  // out the installed program.
+  if (!ReadFileToBlock(running, settings.programPath.CStr()) || running.Size() == 0) return;
   ReadFileToBlock(installed, oldPath.CStr());
   if (SameBytes(running, installed)) return;
   const _dword start = host.clock();

@@ -280,6 +280,21 @@ TEST(CopyHandOver, InstalledProgramThatCannotBeStartedLeavesTheCopyRunning) {
   EXPECT_EQ(recorder.messagesHandled, 0) << "the copy itself succeeded: no more tries";
 }
 
+TEST(CopyHandOver, UnreadableRunningProgramLeavesTheInstalledFileAlone) {
+  TempFolder folder;
+  WriteWhole(folder / "installed", "generation 1");
+  WriteWhole(folder / "empty", "");
+  for (const char* running : {"missing", "empty"}) {
+    RecordingHost recorder;
+    SelfUpdateSettings settings;
+    settings.programPath = Native(folder / running);
+    RunCopyHandOver(recorder.host, Native(folder / "installed"), settings);
+    EXPECT_EQ(ReadWhole(folder / "installed"), "generation 1") << running;
+    EXPECT_TRUE(recorder.started.empty()) << running;
+    EXPECT_EQ(recorder.quitState, 0) << running;
+  }
+}
+
 TEST(CopyHandOver, IdenticalFilesNeedNoCopyAndTheProgramContinues) {
   TempFolder folder;
   WriteWhole(folder / "new", "same");
