@@ -13,6 +13,7 @@ namespace Zolva {
 
 class IScriptManager;
 struct GameHosting;
+class LauncherDownloads;
 
 // What start-up needs from the outside: the process's command line and program path, and the
 // folders the install layout derives from the user's profile.
@@ -87,6 +88,7 @@ public:
   std::unique_ptr<Ui::IWindowHandler> mainWindowHandler; // procedure of the main window class
   std::unique_ptr<Ui::IWindowHandler> gameSurfaceHandler; // the game surface's share of it
   std::unique_ptr<GameHosting> hosting; // loader host and platform bridge (GameHosting.h)
+  std::unique_ptr<LauncherDownloads> downloads; // the shell's own transfers (LauncherDownloads.h)
 
   // The script manager: the engine context's, or one made by start-up (then owned here).
   IScriptManager* scripts = nullptr;

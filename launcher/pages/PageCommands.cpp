@@ -2,6 +2,7 @@
 
 #include "Common/Output.h"
 #include "Platform/Process.h"
+#include "Platform/Signature.h"
 #include "launcher/InstallLayout.h"
 #include "launcher/ShellActions.h"
 #include "launcher/pages/NavigationRules.h"
@@ -495,7 +496,7 @@ bool FrameWindowMessage(Shell& shell, FrameWindow& frame, const Ui::Message& mes
   if (shell.services.hallDownloadFinished()) {
     const WString args = launcher.hallArgs;
     launcher.hallUrl = u"";
-    StartProcess((WString(u"hall.exe ") + args).CStr(), u"");
+    if (VerifyFileSignature(u"hall.exe")) StartProcess((WString(u"hall.exe ") + args).CStr(), u"");
   }
   switch (message.message) {
     case kMsgConfirm:

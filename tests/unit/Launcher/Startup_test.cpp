@@ -121,10 +121,15 @@ TEST_F(StartupTest, LogSwitchRules) {
 }
 
 TEST_F(StartupTest, CopyProgressFrameIsShownAndGoneBeforeTheStageLoop) {
+  // The copy hand-over onto the running program itself finds nothing to copy and runs on.
+  std::string program = (start / "game.exe").string();
+  for (std::size_t at = program.find('\\'); at != std::string::npos; at = program.find('\\', at + 2))
+    program.insert(at, 1, '\\'); // a Lua string
   WriteStartFile("launcher.lua",
                  "_launcher.appName = 'game' _launcher:newFrameWin(6, 't', 0, 0, 550, 275, 1)"
                  " _launcher:addProgressBar(0, 283, 162, 165, 14, 'f', 0xffffff, 14, 1, '', '', 6)"
-                 " _launcher:copyTo('  C:\\\\target.exe  ')");
+                 " _launcher:copyTo('  " +
+                     program + "  ')");
   bool copyFrameDuringStages = true;
   shell->state.gameWindowCreated = [&](Ui::WindowId) {
     copyFrameDuringStages = shell->launcher.Frame(6) != nullptr;
@@ -133,7 +138,7 @@ TEST_F(StartupTest, CopyProgressFrameIsShownAndGoneBeforeTheStageLoop) {
   WriteStartFile("config.lua", "_launcher:startLoader('x.lod')");
   ui.giveUpAfter = 1u << 31; // the fake clock races the real migration worker: never give up
   EXPECT_EQ(RunShell(*shell), 0);
-  EXPECT_EQ(shell->launcher.handOverPath, u"C:\\target.exe");
+  EXPECT_EQ(shell->launcher.handOverPath, PathText(start / "game.exe"));
   EXPECT_FALSE(copyFrameDuringStages) << "the copy frame is destroyed before the stage loop";
 }
 
