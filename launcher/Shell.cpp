@@ -3,6 +3,7 @@
 #include "Common/Assert.h"
 #include "Common/MemoryBlock.h"
 #include "launcher/GameHosting.h"
+#include "launcher/ServerList.h"
 #include "Platform/FileSystem.h"
 #include "Platform/SystemInfo.h"
 #include "Script/ScriptObject.h"
@@ -74,7 +75,9 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   services.currentServerName = [] { return WString(); };
   services.setCurrentServerName = [](const WString&) {};
   services.logoffUrl = [] { return WString(); };
+  services.serverDataStep = [] { return false; };
   InstallGameHosting(*this);
+  InstallServerList(*this);
 }
 
 Shell::~Shell() {
