@@ -72,7 +72,7 @@ void TakeServerList(ServerData& data, const InfoServerSettings& info, const std:
       const std::string piece = (first ? std::string() : std::string("{")) + list.substr(start, end - start);
       start = end + 2;
       if (piece.size() > kMaxReplyElementBytes) {
-        OutputError(u"[MC] Server list element too long: %d bytes", int(piece.size()));
+        OutputFailure(u"[MC] Server list element too long: %d bytes", int(piece.size()));
         continue;
       }
       const Json element = ParseJson(piece);
@@ -103,7 +103,7 @@ void parseLoginReply(ServerData& data, const InfoServerSettings& info, MemoryBlo
   if (close == std::string::npos) return;
   const std::size_t length = close - open + 1;
   if (length > kMaxReplyElementBytes) {
-    OutputError(u"[MC] Login data too long: %d bytes", int(length));
+    OutputFailure(u"[MC] Login data too long: %d bytes", int(length));
     return;
   }
   data.imUrl = MemberText(ParseJson(text.substr(open, length)), info.imUrlKey);

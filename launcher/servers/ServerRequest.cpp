@@ -25,7 +25,7 @@ ServerRequest BuildServerRequest(const InfoServerSettings& info, const WString& 
   const std::string bytes = signedText.ToUtf8();
   if (bytes.size() > kMaxSignedTextBytes) {
     // Cutting the text would sign something else than the server checks: send nothing.
-    OutputError(u"[MC] Sign text too long: %d bytes", int(bytes.size()));
+    OutputFailure(u"[MC] Sign text too long: %d bytes", int(bytes.size()));
     request.refused = true;
     return request;
   }
@@ -36,15 +36,16 @@ ServerRequest BuildServerRequest(const InfoServerSettings& info, const WString& 
 
 WString UrlHost(const WString& url) {
   _dword start = 0;
-  while (start <= url.Length()) {
-    int end = WString(url.CStr() + start).FindChar(u'/');
-    const _dword length = end < 0 ? url.Length() - start : _dword(end);
+  for (;;) {
+    const int slash = WString(url.CStr() + start).FindChar(u'/');
+    const _dword length = slash < 0 ? url.Length() - start : _dword(slash);
     const WString piece = url.Substring(start, int(length));
-    if (!piece.IsEmpty() && !piece.StartsWith(u"http")) return piece;
-    if (end < 0) break;
+    // Only the scheme is passed over: a host such as "httpbin.org" is a host all the same.
+    const bool scheme = piece.StartsWith(u"http") && piece[piece.Length() - 1] == u':';
+    if (!piece.IsEmpty() && !scheme) return piece;
+    if (slash < 0) return WString();
     start += length + 1;
   }
-  return WString();
 }
 
 } // namespace Zolva

@@ -17,7 +17,7 @@ struct ServerRequest {
 // From the page that the game runs on (its URL names the server).
 ServerRequest BuildServerRequest(const InfoServerSettings& info, const WString& pageUrl);
 
-// The host of a URL: its first non-empty "/"-separated piece that does not begin with "http".
+// The host of a URL: its first non-empty "/"-separated piece that is not an http(s) scheme.
 WString UrlHost(const WString& url);
 
 } // namespace Zolva
