@@ -137,5 +137,27 @@ TEST_F(ServerListTest, ARefusedSignatureSendsNothingAndStartsThePluginSetupAtOnc
   EXPECT_TRUE(LogHas(u"[MC] Sign text too long: 1102 bytes"));
 }
 
+TEST_F(ServerListTest, TheGameIdleCallbackLooksAtTheReplyOnlyWhileThereIsSomethingToFetch) {
+  Configure("", "user_name");
+  struct Case {
+    bool infoServer;
+    bool pluginSetup;
+    int looks;
+  };
+  const Case cases[] = {{true, false, 1}, {false, true, 1}, {false, false, 0}};
+  const WString infoUrl = shell->launcher.infoServer.url;
+  for (const Case& c : cases) {
+    int looks = 0;
+    shell->services.serverDataStep = [&looks] {
+      looks++;
+      return false;
+    };
+    shell->launcher.infoServer.url = c.infoServer ? infoUrl : WString();
+    shell->launcher.pluginSetupUrl = c.pluginSetup ? u"http://127.0.0.1/setup.exe" : u"";
+    shell->services.gameIdle(0);
+    EXPECT_EQ(looks, c.looks) << c.infoServer << c.pluginSetup;
+  }
+}
+
 } // namespace
 } // namespace ZolvaTest
