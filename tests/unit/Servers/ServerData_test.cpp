@@ -131,6 +131,7 @@ TEST_F(ServerDataTest, MalformedRepliesAndMembersOfTheWrongTypeReadAsEmpty) {
   };
   const Case cases[] = {
       {"not json at all", u"", u"", u""},
+      {std::string(100000, '[') + std::string(100000, ']'), u"", u"", u""}, // deep nesting
       {R"({"status":"1","user_name":"ann")", u"", u"", u""}, // cut short
       {R"(["status","1"])", u"", u"", u""},
       {R"({"status":"1","user_name":{"first":"ann"},"logout_url":[1],"server_name":null})", u"1", u"", u""},
@@ -139,7 +140,7 @@ TEST_F(ServerDataTest, MalformedRepliesAndMembersOfTheWrongTypeReadAsEmpty) {
        u""}, // ends at a zero
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reply);
+    SCOPED_TRACE(c.reply.substr(0, 80));
     data = ServerData();
     Parse(c.reply, u"http://g/p?sid=1");
     EXPECT_EQ(std::u16string(data.status.CStr()), c.status);
