@@ -53,6 +53,8 @@ bool RunGameIdle(Shell& shell, _dword elapsed) {
   LoaderHost& host = shell.hosting->loader;
   if (!host.IsLoaded() && host.pollLoaderDownload()) HostWithSettings(shell).loadLoader();
   host.tickLoader();
+  const LauncherState& launcher = shell.launcher;
+  if (!launcher.infoServer.url.IsEmpty() || !launcher.pluginSetupUrl.IsEmpty()) shell.services.serverDataStep();
   if (auto* procedure = dynamic_cast<MainWindowProcedure*>(shell.mainWindowHandler.get()))
     procedure->Blink(shell.ui.Tick());
   shell.state.refreshCount = 0;

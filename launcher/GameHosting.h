@@ -18,7 +18,8 @@ struct GameHosting {
 void InstallGameHosting(Shell& shell);
 
 // One pass of the game idle callback, in its order: the loader's download and loading, the
-// plug-in's frame or the loading screen, the menu blinking, then the game-parameter poll.
+// plug-in's frame or the loading screen, the server data, the menu blinking, then the
+// game-parameter poll.
 bool RunGameIdle(Shell& shell, _dword elapsed);
 
 } // namespace Zolva

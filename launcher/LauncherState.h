@@ -7,6 +7,7 @@
 #include "launcher/window/FrameWindow.h"
 #include "launcher/window/MainWindow.h"
 #include "launcher/WebWindow.h"
+#include "launcher/servers/InfoServerSettings.h"
 
 #include <functional>
 #include <memory>
@@ -61,13 +62,6 @@ struct IMSettings {
   WString titleImage;
   WString closeNormal, closeHover;
   _dword closeX = 0, closeY = 0;
-};
-
-struct InfoServerSettings {
-  WString url, serverParam1, serverParam2, statusKey, expectedStatus, signTemplate;
-  WString userNameKey, logoffKey; // addCustomUserMenu
-  WString currentServerKey, listNameKey, listUrlKey; // addCustomDropDownMenu
-  WString imUrlKey, loginFlagKey; // addCustomIMMenu
 };
 
 struct LauncherState {

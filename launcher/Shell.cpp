@@ -4,6 +4,7 @@
 #include "Common/MemoryBlock.h"
 #include "launcher/GameHosting.h"
 #include "launcher/LauncherDownloads.h"
+#include "launcher/ServerList.h"
 #include "Platform/FileSystem.h"
 #include "Platform/SystemInfo.h"
 #include "Script/ScriptObject.h"
@@ -75,8 +76,10 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   services.currentServerName = [] { return WString(); };
   services.setCurrentServerName = [](const WString&) {};
   services.logoffUrl = [] { return WString(); };
+  services.serverDataStep = [] { return false; };
   InstallGameHosting(*this);
   InstallLauncherDownloads(*this);
+  InstallServerList(*this);
 }
 
 Shell::~Shell() {

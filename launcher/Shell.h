@@ -66,6 +66,8 @@ struct ShellServices {
   std::function<WString()> currentServerName;
   std::function<void(const WString& name)> setCurrentServerName;
   std::function<WString()> logoffUrl;
+  // The information server's reply, from the game idle callback; true when one was handled.
+  std::function<bool()> serverDataStep;
 };
 
 class Shell {

@@ -241,6 +241,8 @@ public:
   virtual void ComboClear(WindowId control) = 0;
   virtual void ComboAdd(WindowId control, const char16_t* text) = 0;
   virtual int ComboSelection(WindowId control) = 0;
+  // Selects the item at index (0 first); an index past the items selects nothing.
+  virtual void ComboSelect(WindowId control, int index) = 0;
 
   // ---- tray icon, global hot key, screen ----
   virtual bool AddTrayIcon(WindowId window, _dword id, const char16_t* tip) = 0;

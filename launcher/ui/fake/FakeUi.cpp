@@ -549,6 +549,11 @@ int FakeUi::ComboSelection(WindowId control) {
   return w != nullptr && w->control ? w->control->selection : -1;
 }
 
+void FakeUi::ComboSelect(WindowId control, int index) {
+  if (FakeWindow* w = Find(control); w != nullptr && w->control)
+    w->control->selection = index >= 0 && std::size_t(index) < w->control->items.size() ? index : -1;
+}
+
 bool FakeUi::AddTrayIcon(WindowId window, _dword id, const char16_t*) {
   if (!capabilities.trayIcon) return false;
   trayIcons.emplace_back(window, id);

@@ -195,6 +195,7 @@ public:
   void ComboClear(WindowId control) override;
   void ComboAdd(WindowId control, const char16_t* text) override;
   int ComboSelection(WindowId control) override;
+  void ComboSelect(WindowId control, int index) override;
 
   bool AddTrayIcon(WindowId window, _dword id, const char16_t* tip) override;
   void RemoveTrayIcon(WindowId window, _dword id) override;

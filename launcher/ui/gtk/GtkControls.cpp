@@ -124,6 +124,14 @@ int GtkUi::ComboSelection(WindowId control) {
   return gtk_combo_box_get_active(GTK_COMBO_BOX(w->control->widget));
 }
 
+void GtkUi::ComboSelect(WindowId control, int index) {
+  GtkWindowRecord* w = Find(control);
+  if (w == nullptr || !w->control || w->control->kind != ControlKind::ComboBox) return;
+  GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w->control->widget));
+  const int count = model != nullptr ? gtk_tree_model_iter_n_children(model, nullptr) : 0;
+  gtk_combo_box_set_active(GTK_COMBO_BOX(w->control->widget), index >= 0 && index < count ? index : -1);
+}
+
 // ---- user interaction ----
 
 MessageAnswer GtkUi::MessageBox(WindowId owner, const char16_t* text, const char16_t* caption, MessageButtons buttons,

@@ -91,6 +91,7 @@ public:
   void ComboClear(WindowId control) override;
   void ComboAdd(WindowId control, const char16_t* text) override;
   int ComboSelection(WindowId control) override;
+  void ComboSelect(WindowId control, int index) override;
 
   // No tray and no global hot key yet: Capabilities says so and the calls refuse.
   bool AddTrayIcon(WindowId, _dword, const char16_t*) override { return false; }

@@ -417,6 +417,25 @@ void FailedAndRefusedLoads(IPortDriver& driver) {
   port.DestroyWindow(host);
 }
 
+void ComboBoxSelectsByIndex(IPortDriver& driver) {
+  IUiPort& port = driver.Port();
+  std::vector<std::string> log;
+  RecordingModel model(log);
+  const WindowId window = Create(port, &model);
+  const WindowId combo = port.CreateControl(ControlKind::ComboBox, window, {10, 10, 210, 30}, u"", u"", 12);
+  ASSERT_NE(combo, kNoWindow);
+  for (const char16_t* item : {u"Zeta", u"Alpha", u"Mid"}) port.ComboAdd(combo, item);
+  EXPECT_EQ(port.ComboSelection(combo), -1) << "adding selects nothing";
+  port.ComboSelect(combo, 1);
+  EXPECT_EQ(port.ComboSelection(combo), 1);
+  port.ComboSelect(combo, 3);
+  EXPECT_EQ(port.ComboSelection(combo), -1) << "past the items: no selection";
+  port.ComboSelect(combo, 2);
+  port.ComboClear(combo);
+  EXPECT_EQ(port.ComboSelection(combo), -1) << "cleared: no selection";
+  port.DestroyWindow(window);
+}
+
 const Case kCases[] = {
     {"WindowLife", WindowLife},
     {"NotificationsArriveBeforeTheCallReturns", NotificationsArriveBeforeTheCallReturns},
@@ -430,6 +449,7 @@ const Case kCases[] = {
     {"PostIsSafeFromOtherThreads", PostIsSafeFromOtherThreads},
     {"PageEventsAndParamsArriveAsThePageLoads", PageEventsAndParamsArriveAsThePageLoads},
     {"FailedAndRefusedLoads", FailedAndRefusedLoads},
+    {"ComboBoxSelectsByIndex", ComboBoxSelectsByIndex},
 };
 const int kCaseCount = int(sizeof(kCases) / sizeof(kCases[0]));
 

@@ -17,6 +17,7 @@ void TheBusKeepsOrderAndQuitComesLast(IPortDriver& driver);
 void PostIsSafeFromOtherThreads(IPortDriver& driver);
 void PageEventsAndParamsArriveAsThePageLoads(IPortDriver& driver);
 void FailedAndRefusedLoads(IPortDriver& driver);
+void ComboBoxSelectsByIndex(IPortDriver& driver);
 
 struct Case {
   const char* name;

@@ -150,6 +150,13 @@ PortDriverFactory Make() {
   return [] { return std::unique_ptr<IPortDriver>(new FakeDriver<Backend>()); };
 }
 
+// Selects whatever index it is given, even past the items.
+struct SelectsPastTheItems : FakeUi {
+  void ComboSelect(WindowId control, int index) override {
+    if (FakeWindow* w = Find(control); w != nullptr && w->control) w->control->selection = index;
+  }
+};
+
 struct Mutant {
   const char* caseName;
   const char* what;
@@ -169,6 +176,7 @@ const Mutant kMutants[] = {
     {"PostIsSafeFromOtherThreads", "posts from other threads lost", Make<LosesForeignPosts>()},
     {"PageEventsAndParamsArriveAsThePageLoads", "pages never complete", Make<PagesNeverComplete>()},
     {"FailedAndRefusedLoads", "failures hidden, refusals ignored", Make<HidesFailures>()},
+    {"ComboBoxSelectsByIndex", "selects past the items", Make<SelectsPastTheItems>()},
 };
 
 void (*CaseNamed(const char* name))(IPortDriver&) {
