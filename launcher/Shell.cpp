@@ -3,6 +3,7 @@
 #include "Common/Assert.h"
 #include "Common/MemoryBlock.h"
 #include "launcher/GameHosting.h"
+#include "launcher/plugins/InstallBrowserPlugins.h"
 #include "Platform/FileSystem.h"
 #include "Platform/SystemInfo.h"
 #include "Script/ScriptObject.h"
@@ -75,6 +76,7 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   services.setCurrentServerName = [](const WString&) {};
   services.logoffUrl = [] { return WString(); };
   InstallGameHosting(*this);
+  InstallBrowserPlugins(*this);
 }
 
 Shell::~Shell() {
