@@ -134,7 +134,7 @@ bool BrowserPlugins::runPluginSetup(const WString& pluginSetupUrl, const WString
   const WString setup = SetupProgramFile();
   // A downloaded program runs only with a signature the system trusts.
   if (!FileExists(setup.CStr()) || !mPlatform.VerifySignature(setup)) {
-    OutputError(u"[MC] Plugin setup %ls is not signed, not started", setup.CStr());
+    OutputError(u"[MC] Plugin setup %ls not verified, not started", setup.CStr());
     return false;
   }
   return mPlatform.RunElevated(setup, u"-s");
