@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
 #include "ScopedVariable.h"
 #include "TempFolder.h"
-
-#include <fstream>
-#include <iterator>
 #endif
 
 namespace ZolvaTest {
@@ -52,6 +53,18 @@ TEST_F(RegistryStoreTest, NoNameLeavesTheStoreAndEmptyNamesAreRefused) {
     EXPECT_FALSE(RegistryCreateKey(RegistryRoot::CurrentUser, key));
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::CurrentUser, key));
   }
+}
+#else
+// The real registry (Wine's under test): a key written through these calls opens again.
+TEST(Registry, WrittenKeysOpenForReading) {
+  const std::string process = std::to_string(GetCurrentProcessId());
+  const WString key = WString(u"Software\\Zolva Registry Test\\") + WString::FromUtf8(process.c_str()) +
+                      u"\\@games.example/ZolvaGame,version=1.0.0.1";
+  EXPECT_FALSE(RegistryKeyExists(RegistryRoot::CurrentUser, key.CStr()));
+  ASSERT_TRUE(RegistrySetString(RegistryRoot::CurrentUser, key.CStr(), u"Path", u"C:\\plug-in.dll"));
+  EXPECT_TRUE(RegistryKeyExists(RegistryRoot::CurrentUser, key.CStr()));
+  EXPECT_TRUE(RegistryCreateKey(RegistryRoot::CurrentUser, (key + u"\\MimeTypes\\application/x-a").CStr()));
+  EXPECT_TRUE(RegistryKeyExists(RegistryRoot::CurrentUser, (key + u"\\mimetypes\\APPLICATION/X-A").CStr()));
 }
 #endif
 
