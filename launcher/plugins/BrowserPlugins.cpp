@@ -2,6 +2,7 @@
 
 #include "Common/Compression.h"
 #include "Common/Output.h"
+#include "Common/StringFormatter.h"
 #include "Platform/FileSystem.h"
 
 #include <cstring>
@@ -16,14 +17,6 @@ bool SameBytes(const MemoryBlock& a, const MemoryBlock& b) {
 }
 
 WString Braced(const WString& id) { return WString(u"{") + id + u"}"; }
-
-// The folder part of an engine path ("\" or "/" separated).
-WString FolderOf(const WString& path) {
-  int cut = -1;
-  for (_dword i = 0; i < path.Length(); i++)
-    if (path[i] == u'\\' || path[i] == u'/') cut = int(i);
-  return cut <= 0 ? WString() : WString(path.CStr(), _dword(cut));
-}
 
 } // namespace
 
@@ -93,7 +86,7 @@ bool BrowserPlugins::isNpapiInstalled() {
 bool BrowserPlugins::WriteInstalledFile(const char16_t* embeddedName, const WString& installedFile) {
   MemoryBlock embedded;
   if (!LoadEmbedded(embeddedName, embedded)) return false;
-  const WString folder = FolderOf(installedFile);
+  const WString folder = StringFormatter::GetDirectory(installedFile.CStr());
   if (!folder.IsEmpty()) CreateDirectoryTree(folder.CStr());
   return WriteBlockToFile(embedded.Data(), embedded.Size(), installedFile.CStr());
 }
