@@ -5,13 +5,13 @@
 #include "Platform/Signature.h"
 #include "launcher/InstallLayout.h"
 #include "launcher/Shell.h"
+#include "launcher/plugins/BrowserPlugins.h"
 
 namespace Zolva {
 
 namespace {
 
 constexpr const char16_t* kHallProgram = u"hall.exe";
-constexpr const char16_t* kPluginSetupProgram = u"zolvasetup.exe";
 constexpr _dword kHandOverWaitMs = 10;
 
 } // namespace

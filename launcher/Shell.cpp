@@ -5,6 +5,7 @@
 #include "launcher/GameHosting.h"
 #include "launcher/LauncherDownloads.h"
 #include "launcher/ServerList.h"
+#include "launcher/plugins/InstallBrowserPlugins.h"
 #include "Platform/FileSystem.h"
 #include "Platform/SystemInfo.h"
 #include "Script/ScriptObject.h"
@@ -80,6 +81,7 @@ Shell::Shell(Ui::IUiPort& port) : ui(port) {
   InstallGameHosting(*this);
   InstallLauncherDownloads(*this);
   InstallServerList(*this);
+  InstallBrowserPlugins(*this); // gates the setup download the downloads installed
 }
 
 Shell::~Shell() {

@@ -243,11 +243,12 @@ void LoaderHost::unloadLoader() { mModule.Unload(); }
 void LoaderHost::resetLoaderHost() {
   unloadLoader();
   mLoadingImage.Reset();
+  // The download's worker may be inside a transfer on this handle: stop it before the handle goes.
+  StopDownload();
   if (mHeaders != nullptr) {
     releaseWebHandle(mHeaders);
     mHeaders = nullptr;
   }
-  StopDownload();
   if (mDeleteAtUnload && !mLoaderFile.IsEmpty()) DeleteFile(mLoaderFile.CStr());
   if (mGameWindow != Ui::kNoWindow && mUi.WindowExists(mGameWindow)) mUi.KillTimer(mGameWindow, kLoadingTimerId);
   mGameWindow = mTopWindow = Ui::kNoWindow;

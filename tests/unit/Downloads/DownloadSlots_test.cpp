@@ -51,7 +51,7 @@ TEST_F(DownloadSlotsTest, ExistingPluginSetupIsNotFetchedAgain) {
   ASSERT_TRUE(server.Start([](const Zolva::Test::SeenRequest&, int) { return FaultServer::Serve("setup"); }));
   WriteWhole(folder / "zolvasetup.exe", "already here");
   downloads.startPluginDownload(W(server.Url("/setup.exe")), Native(folder / "zolvasetup.exe"));
-  EXPECT_EQ(log.Count("[MC] Plugin file exists " + (folder / "zolvasetup.exe").string()), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] Plugin file exists " + (folder / "zolvasetup.exe").string()), 1) << log.All();
   EXPECT_EQ(downloads.background.transfer, nullptr);
   EXPECT_FALSE(downloads.backgroundStep());
   EXPECT_EQ(server.RequestCount(), 0);
@@ -65,13 +65,13 @@ TEST_F(DownloadSlotsTest, PluginSetupIsWrittenExpandedAndNeedsNoAttention) {
   ASSERT_TRUE(CompressBlock(packed, false));
   nginx.Put("setup.bin", std::string(reinterpret_cast<const char*>(packed.Data()), packed.Size()));
   downloads.startPluginDownload(W(nginx.Url("/setup.bin")), Native(folder / "zolvasetup.exe"));
-  EXPECT_EQ(log.Count("[MC] Start download plugin from " + nginx.Url("/setup.bin")), 1);
+  EXPECT_EQ(log.CountStartingWith("[MC] Start download plugin from " + nginx.Url("/setup.bin")), 1);
   ASSERT_TRUE(PollUntil([&] {
     EXPECT_FALSE(downloads.backgroundStep()) << "a plug-in setup never needs the caller";
     return downloads.background.transfer == nullptr;
   }));
   EXPECT_EQ(ReadWhole(folder / "zolvasetup.exe"), setup);
-  EXPECT_EQ(log.Count("[MC] Save file to " + (folder / "zolvasetup.exe").string() + ", 1"), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] Save file to " + (folder / "zolvasetup.exe").string() + ", 1"), 1) << log.All();
   EXPECT_TRUE(downloads.background.target.IsEmpty());
 }
 
@@ -94,15 +94,15 @@ TEST_F(DownloadSlotsTest, HallReplacesTheOldFileAndReportsDoneOnce) {
   ASSERT_TRUE(PollUntil([&] { return downloads.hallDownloadDone(); }));
   EXPECT_FALSE(downloads.hallDownloadDone()) << "once";
   EXPECT_EQ(ReadWhole(folder / "hall.exe"), "companion program");
-  EXPECT_EQ(log.Count("[MC] Start download hall from " + nginx.Url("/hall.bin")), 1);
-  EXPECT_EQ(log.Count("[MC] Save file to " + (folder / "hall.exe").string() + ", 1"), 1);
+  EXPECT_EQ(log.CountStartingWith("[MC] Start download hall from " + nginx.Url("/hall.bin")), 1);
+  EXPECT_EQ(log.CountStartingWith("[MC] Save file to " + (folder / "hall.exe").string() + ", 1"), 1);
 }
 
 TEST_F(DownloadSlotsTest, FetchTextStopsAtAZeroByteAndReadsUtf8) {
   nginx.Put("text", std::string("d\xC3\xA9j\xC3\xA0") + '\0' + "after");
   EXPECT_EQ(downloads.fetchText(W(nginx.Url("/text"))), u"d\u00e9j\u00e0");
   EXPECT_EQ(downloads.fetchText(u""), u"");
-  EXPECT_EQ(log.Count("[MC] Start download mc md5 from"), 1) << "an empty URL fetches nothing";
+  EXPECT_EQ(log.CountStartingWith("[MC] Start download mc md5 from"), 1) << "an empty URL fetches nothing";
 }
 
 // Exactly 0 ("nothing yet") and exactly 0.5 are a stall; only the new program's wait gives up.

@@ -96,10 +96,10 @@ TEST_F(SelfUpdateTest, RemoteTextThatIsNotADigestStopsTheCheckWithoutADownload) 
   for (const std::string& text : {NewDigest() + "\n", std::string("../../../../../etc/passwd/xxxxxx"), std::string()}) {
     nginx.Put("mc/game.md5", text);
     recorder.progress.clear();
-    const int failures = log.Count("[MC] Get mc md5 fail");
+    const int failures = log.CountStartingWith("[MC] Get mc md5 fail");
     Run();
-    EXPECT_EQ(log.Count("[MC] Get mc md5 fail"), failures + 1) << text;
-    EXPECT_EQ(log.Count("[MC] Start download mc from"), 0) << text;
+    EXPECT_EQ(log.CountStartingWith("[MC] Get mc md5 fail"), failures + 1) << text;
+    EXPECT_EQ(log.CountStartingWith("[MC] Start download mc from"), 0) << text;
     EXPECT_EQ(recorder.progress, std::vector<double>{0.9});
     EXPECT_FALSE(std::filesystem::exists(folder / "profile")) << "nothing written for " << text;
   }
@@ -110,9 +110,9 @@ TEST_F(SelfUpdateTest, UpperCaseDigestIsDownloadedButNeverHandedOver) {
   nginx.Put("mc/game.md5", md5);
   recorder.signatureTrusted = true;
   Run();
-  EXPECT_EQ(log.Count("[MC] Start download mc from " + nginx.Url("/mc/game.bin")), 1) << log.All();
-  EXPECT_EQ(log.Count("[MC] Save file to " + Target(md5).string() + ", 1"), 1) << log.All();
-  EXPECT_EQ(log.Count("[MC] MC download fail, md5 " + NewDigest() + " mismatch " + md5), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] Start download mc from " + nginx.Url("/mc/game.bin")), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] Save file to " + Target(md5).string() + ", 1"), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] MC download fail, md5 " + NewDigest() + " mismatch " + md5), 1) << log.All();
   EXPECT_FALSE(std::filesystem::exists(Target(md5)));
   EXPECT_TRUE(recorder.started.empty());
   EXPECT_EQ(recorder.quitState, 0);
@@ -121,8 +121,8 @@ TEST_F(SelfUpdateTest, UpperCaseDigestIsDownloadedButNeverHandedOver) {
 TEST_F(SelfUpdateTest, EqualDigestMeansNoDownload) {
   nginx.Put("mc/game.md5", ProgramDigestText(settings.programPath).ToUtf8());
   Run();
-  EXPECT_EQ(log.Count("[MC] Local mc md5 "), 1);
-  EXPECT_EQ(log.Count("[MC] Start download mc from"), 0);
+  EXPECT_EQ(log.CountStartingWith("[MC] Local mc md5 "), 1);
+  EXPECT_EQ(log.CountStartingWith("[MC] Start download mc from"), 0);
   EXPECT_EQ(recorder.progress, std::vector<double>{0.9});
 }
 
@@ -150,7 +150,7 @@ TEST_F(SelfUpdateTest, NewProgramThatCannotBeStartedLeavesTheShellRunning) {
   recorder.startFails = true;
   Run();
   EXPECT_EQ(recorder.quitState, 0);
-  EXPECT_EQ(log.Count("[MC] Start new mc fail \"" + Target(md5).string() + "\" /copy "), 1) << log.All();
+  EXPECT_EQ(log.CountStartingWith("[MC] Start new mc fail \"" + Target(md5).string() + "\" /copy "), 1) << log.All();
 }
 
 TEST_F(SelfUpdateTest, UntrustedNewProgramIsKeptButNotStarted) {
@@ -159,7 +159,8 @@ TEST_F(SelfUpdateTest, UntrustedNewProgramIsKeptButNotStarted) {
   Run();
   EXPECT_TRUE(recorder.started.empty());
   EXPECT_EQ(recorder.quitState, 0);
-  EXPECT_EQ(log.Count("[MC] MC update not started, signature of " + Target(md5).string() + " not trusted"), 1)
+  EXPECT_EQ(log.CountStartingWith("[MC] MC update not started, signature of " + Target(md5).string() + " not trusted"),
+            1)
       << log.All();
   EXPECT_EQ(recorder.progress.back(), 0.9);
 }
@@ -206,9 +207,9 @@ TEST(SelfUpdateConfig, NoAutoUpgradeOnTheFirstLineOnlySkipsTheCheck) {
     if (!c.skipped) {
       EXPECT_EQ(seen[before + 1].path, "/md5");
     }
-    EXPECT_EQ(log.Count("[MC] Report to url " + server.Url("/report?channel=1")), 1);
-    EXPECT_EQ(log.Count("[MC] Upgrade disabled by local config"), c.skipped ? 1 : 0) << c.config;
-    EXPECT_EQ(log.Count("[MC] Get mc md5 fail not a digest"), c.skipped ? 0 : 1) << c.config;
+    EXPECT_EQ(log.CountStartingWith("[MC] Report to url " + server.Url("/report?channel=1")), 1);
+    EXPECT_EQ(log.CountStartingWith("[MC] Upgrade disabled by local config"), c.skipped ? 1 : 0) << c.config;
+    EXPECT_EQ(log.CountStartingWith("[MC] Get mc md5 fail not a digest"), c.skipped ? 0 : 1) << c.config;
     EXPECT_EQ(recorder.progress, std::vector<double>{0.9});
   }
 }
@@ -241,9 +242,9 @@ TEST(SelfUpdateStall, StalledDownloadGivesUpAfterFiveSecondsAndWritesNothing) {
   RunSelfUpdateCheck(recorder.host, downloads, settings);
   // The first stuck reading starts the clock; 1000 ms per reading: 6000 > 5000 on the 7th.
   EXPECT_EQ(recorder.idleCalls, 7);
-  EXPECT_EQ(log.Count("[MC] Save file to"), 0);
-  EXPECT_EQ(log.Count("[MC] MC download fail, md5 00000000000000000000000000000000 mismatch "
-                      "0123456789abcdef0123456789abcdef"),
+  EXPECT_EQ(log.CountStartingWith("[MC] Save file to"), 0);
+  EXPECT_EQ(log.CountStartingWith("[MC] MC download fail, md5 00000000000000000000000000000000 mismatch "
+                                  "0123456789abcdef0123456789abcdef"),
             1)
       << log.All();
   EXPECT_FALSE(std::filesystem::exists(folder / "profile" / "zolva" / "game"));
