@@ -7,7 +7,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
-[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [--free-ports]" >&2; exit 2; }
+usage="usage: $0 start DIR [--free-ports] [--update FILE] | $0 stop DIR"
+[ -n "$command" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
@@ -15,8 +16,18 @@ free_port() {
 
 case "$command" in
 start)
-  port=18080; other_port=18081
-  if [ "${3:-}" = "--free-ports" ]; then port=$(free_port); other_port=$(free_port); fi
+  port=18080; other_port=18081; update=""
+  shift 2
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --free-ports) port=$(free_port); other_port=$(free_port) ;;
+      --update)
+        [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --update needs an existing file" >&2; exit 2; }
+        update=$2; shift ;;
+      *) echo "$usage" >&2; exit 2 ;;
+    esac
+    shift
+  done
   mkdir -p "$dir/temp" "$dir/script"
   dir=$(cd "$dir" && pwd)
   site="http://127.0.0.1:$port"; other="http://127.0.0.1:$other_port"
@@ -26,6 +37,12 @@ start)
     loader_file=$(sed -n 1p "$here/www/download/loader.name"); loader_md5=$(sed -n 1p "$here/www/download/loader.md5")
   fi
   rm -rf "$dir/www"; cp -r "$here/www" "$dir/www"
+  if [ -n "$update" ]; then
+    cp "$update" "$dir/www/download/client.exe"
+    # The client writes a file's MD5 with the digest's bytes in reverse order (last byte first).
+    md5sum "$update" | cut -c1-32 | sed 's/../&\n/g' | sed '/^$/d' | tac | tr -d '\n' > "$dir/www/download/client.md5"
+    echo "update $(cat "$dir/www/download/client.md5")"
+  fi
   find "$dir/www" -name '*.html' -exec sed -i \
     -e "s#@SITE@#$site#g" -e "s#@OTHER@#$other#g" \
     -e "s#@LOADER_FILE@#$loader_file#g" -e "s#@LOADER_MD5@#$loader_md5#g" {} +
@@ -74,6 +91,8 @@ CONF
   /usr/sbin/nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf"
   sed -e "s#http://127.0.0.1:18080#$site#g" -e "s#http://localhost:18080#http://localhost:$port#g" \
     "$here/../../resources/LAUNCHER.LUA" > "$dir/script/LAUNCHER.LUA"
+  # The name the client reads from a script folder (file names are case-sensitive here).
+  cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"
   echo "site $site"
   echo "other $other"
   ;;
@@ -83,5 +102,5 @@ stop)
     i=0; while [ -f "$dir/nginx.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
   fi
   ;;
-*) echo "usage: $0 start|stop DIR [--free-ports]" >&2; exit 2 ;;
+*) echo "$usage" >&2; exit 2 ;;
 esac

@@ -26,13 +26,22 @@ Zolva::WString Text(const std::string& utf8) { return Zolva::WString::FromUtf8(u
 } // namespace
 
 int main(int argc, char** argv) {
-  std::string commandLine;
+  std::string commandLine, scriptDir;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf(
-          "usage: zolva [arguments for the launcher script]\n"
-          "Runs the game client with its built-in skin and launcher script.\n");
+          "usage: zolva [--script-dir DIR] [arguments for the launcher script]\n"
+          "Runs the game client with its built-in skin and launcher script.\n"
+          "  --script-dir DIR  run launcher.lua (and config.lua) from DIR instead of the built-in ones\n");
       return 0;
+    }
+    if (std::strcmp(argv[i], "--script-dir") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zolva: --script-dir needs a folder\n");
+        return 2;
+      }
+      scriptDir = argv[++i];
+      continue;
     }
     commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
   }
@@ -47,12 +56,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolva: cannot create %s: %s\n", profile.c_str(), error.message().c_str());
     return 1;
   }
+  if (!scriptDir.empty()) {
+    // The scripts are read from the current folder when they are not the built-in ones.
+    std::filesystem::current_path(scriptDir, error);
+    if (error || !std::filesystem::exists("launcher.lua")) {
+      std::fprintf(stderr, "zolva: no launcher.lua in %s\n", scriptDir.c_str());
+      return 2;
+    }
+  }
   Zolva::Ui::GtkUi ui;
   Zolva::Shell* shell = Zolva::CreateShell(ui);
   if (shell == nullptr) return 1;
   shell->options.commandLine = Text(commandLine);
   shell->options.modulePath = Text(std::filesystem::canonical("/proc/self/exe", error).string());
-  shell->options.useEmbeddedScripts = true;
+  shell->options.useEmbeddedScripts = scriptDir.empty();
   shell->options.profileDirectory = Text(profile.string());
   const int code = Zolva::RunShell(*shell);
   Zolva::DestroyShell();

@@ -1,7 +1,9 @@
 // The demo operator site: started and stopped through its script on free loopback ports, its
 // pages and its info-server reply fetched with our own transfer engine.
 #include "Storage/HttpFetch.h"
+#include "Common/Digest.h"
 #include "Common/MemoryBlock.h"
+#include "Platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,10 @@ protected:
     if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is not installed";
     dir = std::filesystem::temp_directory_path() / ("zolva-demo-site-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
-    const std::string command = Serve("start") + " --free-ports";
+    // A stand-in for a newer client build, published for the self-update check.
+    update = std::filesystem::temp_directory_path() / ("zolva-demo-update-" + std::to_string(getpid()));
+    std::ofstream(update, std::ios::binary) << "a newer client build";
+    const std::string command = Serve("start") + " --free-ports --update " + update.string();
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     char line[256];
@@ -45,6 +50,7 @@ protected:
       EXPECT_FALSE(std::filesystem::exists(dir / "nginx.pid"));
       std::filesystem::remove_all(dir);
     }
+    if (!update.empty()) std::filesystem::remove(update);
   }
   std::string Serve(const char* verb) const {
     return std::string("sh ") + ZOLVA_SOURCE_DIR + "/tools/demo-site/serve.sh " + verb + " " + dir.string();
@@ -55,7 +61,7 @@ protected:
     fetchUrl(Wide(url).c_str(), &sink, 5000, 0, -1, nullptr, cookie, &progress);
     return std::string(reinterpret_cast<const char*>(sink.Data()), sink.Size());
   }
-  std::filesystem::path dir;
+  std::filesystem::path dir, update;
   std::string site, other;
 };
 
@@ -88,6 +94,17 @@ TEST_F(DemoSiteTest, PagesAndInfoServerReply) {
       EXPECT_NE(body.find(c.contains), std::string::npos) << c.url << "\n" << body;
     }
   }
+}
+
+// The published digest is the client's own text of the file's MD5, so the update check compares
+// like with like and the downloaded file passes its check.
+TEST_F(DemoSiteTest, PublishedUpdateCarriesTheClientsDigestText) {
+  float progress = 0;
+  EXPECT_EQ(Fetch(site + "/download/client.exe", u"", progress), "a newer client build");
+  const std::string published = Fetch(site + "/download/client.md5", u"", progress);
+  EXPECT_EQ(progress, 1.0f);
+  const std::string expected = DigestToText(GetFileDigest(WString::FromUtf8(update.string().c_str()).CStr())).ToUtf8();
+  EXPECT_EQ(published, expected);
 }
 
 TEST_F(DemoSiteTest, LauncherScriptPointsAtTheChosenAddresses) {
