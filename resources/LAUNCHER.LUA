@@ -19,6 +19,7 @@ local pluginurl = site .. "/download/zolvasetup.exe"
 local mcurl = site .. "/download/client.exe"
 local mcmd5url = site .. "/download/client.md5"
 local revokedurl = site .. "/download/revoked.bin"
+local infourl = site .. "/info?server={server}"
 
 -- Layout of the launcher frame.
 local bgw, bgh = 1200, 780
@@ -178,6 +179,9 @@ lc.acceptedLoaderDigests = {}
 lc.revocationListUrl = revokedurl
 lc.supportContact = faqurl
 lc:setQuietURLs(gamepage, gamepage2)
+-- Who is logged in and on which servers: asked when the game page is found, with the page's
+-- cookies; the reply fills the user menu, the server menu and the IM menu.
+lc:setInfoServer(infourl, "server", "", "status", "ok", "")
 
 -- 12. First page.
 if string.len(args) > 3 then
