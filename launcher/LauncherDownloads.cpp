@@ -2,6 +2,7 @@
 
 #include "Platform/FileSystem.h"
 #include "Platform/Process.h"
+#include "Platform/Registry.h"
 #include "Platform/Signature.h"
 #include "launcher/InstallLayout.h"
 #include "launcher/Shell.h"
@@ -72,6 +73,8 @@ void InstallLauncherDownloads(Shell& shell) {
   services.startHallDownload = [&shell] { shell.downloads->startHallDownload(shell.launcher.hallUrl, kHallProgram); };
   services.hallDownloadFinished = [&shell] { return shell.downloads->hallDownloadDone(); };
   services.stopBackgroundDownload = [&shell] { shell.downloads->stopBackgroundDownload(); };
+  // The companion program is wanted only where its own registry key is missing.
+  services.registryKeyExists = [](const char16_t* key) { return RegistryKeyExists(RegistryRoot::CurrentUser, key); };
   services.downloadPluginSetup = [&shell] {
     shell.downloads->startPluginDownload(shell.launcher.pluginSetupUrl, kPluginSetupProgram);
   };

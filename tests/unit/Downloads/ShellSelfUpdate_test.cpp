@@ -7,7 +7,12 @@
 #include "unit/Storage/NginxServer.h"
 
 #include "Platform/FileSystem.h"
+#include "Platform/Registry.h"
+#include "Platform/Time.h"
 #include "launcher/LauncherDownloads.h"
+#ifndef ZOLVA_WINDOWS
+#include "unit/Platform/ScopedVariable.h"
+#endif
 
 #include <chrono>
 #include <thread>
@@ -76,6 +81,21 @@ TEST_F(ShellSelfUpdateTest, StageLoopResetStopsTheBackgroundTransfer) {
   ASSERT_NE(shell->downloads->background.transfer, nullptr);
   shell->services.stopBackgroundDownload();
   EXPECT_EQ(shell->downloads->background.transfer, nullptr);
+}
+
+// The script's download names a registry key: the companion program is wanted only while that
+// key of the current user is missing.
+TEST_F(ShellTest, CompanionProgramIsWantedOnlyWithoutItsRegistryKey) {
+#ifndef ZOLVA_WINDOWS
+  ScopedVariable settings{"XDG_CONFIG_HOME", (root / "settings").string().c_str()};
+#endif
+  const std::string present = "ZolvaHallPresent" + std::to_string(Zolva::GetTickMs());
+  ASSERT_TRUE(
+      Zolva::RegistryCreateKey(Zolva::RegistryRoot::CurrentUser, Zolva::WString::FromUtf8(present.c_str()).CStr()));
+  ASSERT_TRUE(RunScripts("_launcher:download('http://hall/a', '-a', '" + present + "')"));
+  EXPECT_TRUE(shell->launcher.hallUrl.IsEmpty()) << "the key is there: nothing to fetch";
+  Run("_launcher:download('http://hall/b', '-b', 'ZolvaHallMissing')");
+  EXPECT_EQ(shell->launcher.hallUrl, u"http://hall/b");
 }
 
 // The frame windows' message hook writes the finished companion program and forgets its URL;
