@@ -49,6 +49,9 @@ Json Snapshot(Shell& shell, Ui::FakeUi& ui, bool loaderPoint) {
   Json pages = Json::array();
   for (const PageEntry& entry : shell.launcher.pageTable)
     if (entry.page) pages.push_back(PageJson(*entry.page, ui));
+  // The IM and video windows are pages too, though the page table does not hold them.
+  for (const auto& popUp : state.popUps)
+    if (popUp) pages.push_back(PageJson(*popUp, ui));
   return {{"stage", StageName(shell, ui, loaderPoint)},
           {"gameStage", state.gameStage},
           {"gamePage", state.gamePage != nullptr ? PageJson(*state.gamePage, ui) : Json(nullptr)},
