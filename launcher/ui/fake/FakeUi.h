@@ -62,10 +62,12 @@ struct FakeFrame {
 // What a scripted page does when it is loaded.
 struct FakePage {
   std::vector<std::pair<std::u16string, std::u16string>> params; // its param elements
-  std::vector<FakeFrame> frames; // loaded after the top document's own params, in order
   std::u16string redirect; // navigates there next
   int errorStatus = 0; // not 0: the load fails with that status
   std::u16string newWindow; // the page asks for a new window at this address once loaded
+  // Loaded after the top document's own params, in order (last, so that pages written
+  // member by member in order keep their meaning).
+  std::vector<FakeFrame> frames;
 };
 
 class FakeUi;

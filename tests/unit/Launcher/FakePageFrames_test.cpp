@@ -99,10 +99,16 @@ TEST_F(FakePageFramesTest, FramesReportTheirOwnEventsBeforeTheTopDocumentComplet
             (std::vector<std::u16string>{u"http://127.0.0.1:18081/frames/s2.html", u"http://127.0.0.1:18082/inner"}));
 }
 
+Ui::FakePage Which(const char16_t* name) {
+  Ui::FakePage page;
+  page.params = {{u"which", name}};
+  return page;
+}
+
 TEST_F(FakePageFramesTest, AnAddressEndingInAStarCoversEveryAddressStartingWithIt) {
-  ui.AddPage(u"http://127.0.0.1:18080/login*", {{{u"which", u"short"}}, {}, u"", 0, u""});
-  ui.AddPage(u"http://127.0.0.1:18080/login?eno=*", {{{u"which", u"long"}}, {}, u"", 0, u""});
-  ui.AddPage(u"http://127.0.0.1:18080/login?eno=7", {{{u"which", u"exact"}}, {}, u"", 0, u""});
+  ui.AddPage(u"http://127.0.0.1:18080/login*", Which(u"short"));
+  ui.AddPage(u"http://127.0.0.1:18080/login?eno=*", Which(u"long"));
+  ui.AddPage(u"http://127.0.0.1:18080/login?eno=7", Which(u"exact"));
   struct Case {
     const char16_t* url;
     const char16_t* which; // null: no page
