@@ -3,6 +3,9 @@
 // (and our tests check the default one) without a display.
 #include "RunCommand.h"
 
+#include "Journey.h"
+#include "PageDescription.h"
+
 #include "Common/Output.h"
 #include "Common/StringEncoding.h"
 #include "Platform/FileSystem.h"
@@ -222,7 +225,14 @@ Json FrameJson(FrameWindow* f, Ui::FakeUi& ui) {
 void PrintRunOptions() {
   std::fprintf(stderr,
                "run options: [--cmd \"ARGS\"] [--exe NAME.exe] [--screen WxH] [--home DIR]\n"
-               "             [--no-embedded] [--click FRAME:INDEX]... [SCRIPT_DIR]\n");
+               "             [--no-embedded] [--click FRAME:INDEX]... [--page URL=FILE]... [SCRIPT_DIR]\n"
+               "  --page URL=FILE  the page at URL does what FILE describes (JSON: \"params\" {name: value},\n"
+               "                   \"frames\" [{\"url\", \"params\", \"frames\", \"error\"}], \"navigate\" URL,\n"
+               "                   \"error\" status, \"newWindow\" URL); URL ending in '*' covers every address\n"
+               "                   starting with it; the '=' is the last one in the argument. With --page, run\n"
+               "                   goes on through the stage loop until the loader would start and adds\n"
+               "                   \"journey\" (stage, gameStage, gamePage, pages and their visibility, loader)\n"
+               "                   to the JSON; exit code 1 when the journey stopped before the loader.\n");
 }
 
 bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options) {
@@ -242,6 +252,18 @@ bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options) {
     int frame = 0, index = 0;
     if (std::sscanf(argv[++i], "%d:%d", &frame, &index) != 2) return false;
     options.clicks.emplace_back(frame, index);
+  } else if (arg == "--page" && hasValue) {
+    const std::string value = argv[++i];
+    const std::size_t split = value.rfind('=');
+    if (split == std::string::npos || split == 0 || split + 1 == value.size()) return false;
+    Ui::FakePage page;
+    std::string error;
+    if (!ReadPageDescription(value.substr(split + 1), page, error)) {
+      std::fprintf(stderr, "zolva-script: %s\n", error.c_str());
+      options.badPage = true;
+      return false;
+    }
+    options.pages.emplace_back(Utf8ToWideString(value.substr(0, split).c_str()).CStr(), std::move(page));
   } else if (!arg.empty() && arg[0] != '-' && options.scriptDir.empty()) {
     options.scriptDir = arg;
   } else {
@@ -262,6 +284,7 @@ bool RunSession::Start() {
   options.commandLine = Utf8ToWideString(mOptions.cmd.c_str());
   options.embeddedScripts = mOptions.embedded;
   ui.screen = {mOptions.screenW, mOptions.screenH};
+  for (const auto& [url, page] : mOptions.pages) ui.AddPage(url, page);
   if (!headless.Start(options)) {
     if (headless.shell == nullptr && !mOptions.scriptDir.empty())
       std::fprintf(stderr, "zolva-script: cannot enter %s\n", mOptions.scriptDir.c_str());
@@ -297,6 +320,7 @@ int RunCommand(int argc, char** argv) {
   RunOptions options;
   for (int i = 0; i < argc; i++)
     if (!ParseRunOption(argc, argv, i, options)) {
+      if (options.badPage) return 2;
       std::fprintf(stderr, "usage: zolva-script run [run options]\n");
       PrintRunOptions();
       return 2;
@@ -305,16 +329,26 @@ int RunCommand(int argc, char** argv) {
   int exitCode = 1;
   {
     RunSession session(options);
-    if (!session.Start() && session.shell == nullptr) return 1;
+    const bool ran = session.Start();
+    if (!ran && session.shell == nullptr) return 1;
     Shell* shell = session.shell;
+    Json journey = nullptr;
+    bool reached = false;
+    if (ran && !options.pages.empty()) journey = RunJourney(session, reached);
     Json frames = Json::array();
     for (int i = 0; i < kFrameCount; i++) frames.push_back(FrameJson(shell->launcher.Frame(_dword(i)), session.ui));
     Json out = {{"launcher", LauncherJson(shell->launcher)},
                 {"mainWindow", MainWindowJson(shell->mainWindow)},
                 {"frames", frames},
-                {"exitCode", shell->exitCode},
-                {"log", session.Log()}};
+                {"exitCode", shell->exitCode}};
+    if (!journey.is_null()) out["journey"] = journey;
+    out["log"] = session.Log();
     exitCode = shell->exitCode;
+    if (!journey.is_null() && !reached) {
+      std::fprintf(stderr, "zolva-script: the journey stopped at stage %s before the loader\n",
+                   journey["stage"].get<std::string>().c_str());
+      exitCode = 1;
+    }
     output = out.dump(2, ' ', false, Json::error_handler_t::replace);
   }
   std::puts(output.c_str());

@@ -17,13 +17,15 @@ struct RunOptions {
   int screenW = 1920, screenH = 1080;
   bool embedded = true;
   std::vector<std::pair<int, int>> clicks; // frame, button index
+  std::vector<std::pair<std::u16string, Zolva::Ui::FakePage>> pages; // --page URL=FILE, read
+  bool badPage = false; // a --page file was refused (its error is printed already)
 };
 
 // Takes the run option at argv[i] (moving i past its value); false when it is not one.
 bool ParseRunOption(int argc, char** argv, int& i, RunOptions& options);
 void PrintRunOptions();
 
-// Start-up steps 1 to 10 with the options, then the --click presses. The log goes to Log();
+// Start-up steps 1 to 10 with the options (and the --page pages), then the --click presses. The log goes to Log();
 // the destructor destroys the shell, returns to the first folder and removes the scratch home.
 class RunSession {
 public:

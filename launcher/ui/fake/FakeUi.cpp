@@ -56,8 +56,32 @@ void FakeBrowserView::Destroy() {
   delete this;
 }
 
+void FakeBrowserView::AddParams(const std::vector<std::pair<std::u16string, std::u16string>>& params) {
+  for (const auto& [name, value] : params) {
+    mParams.emplace_back(name, value);
+    if (mEvents != nullptr) mEvents->OnParam(name.c_str(), value.c_str());
+  }
+}
+
+// A child frame loads like its page, with its own events (topFrame false); its document is
+// complete before its parent's, as web engines report frames.
+void FakeBrowserView::LoadFrame(const FakeFrame& frame) {
+  if (mEvents != nullptr && !mEvents->OnBeforeNavigate(frame.url.c_str(), false)) return;
+  if (frame.errorStatus != 0) {
+    if (mEvents != nullptr) mEvents->OnNavigateError(frame.url.c_str(), false, frame.errorStatus);
+    return;
+  }
+  frameVisits.push_back(frame.url);
+  if (mEvents != nullptr) mEvents->OnNavigateComplete(frame.url.c_str(), false);
+  if (mEvents != nullptr) mEvents->OnBeforeScriptExecute(false);
+  AddParams(frame.params);
+  for (const FakeFrame& child : frame.frames) LoadFrame(child);
+  if (mEvents != nullptr) mEvents->OnDocumentComplete(frame.url.c_str(), false);
+}
+
 // A load in the order a web engine reports it: before-navigate, committed, scripts about to
-// run, params as the document's elements appear, then complete (or the error).
+// run, params as the document's elements appear, the child frames, then complete (or the
+// error).
 void FakeBrowserView::RunNavigation(const std::u16string& url) {
   if (mEvents != nullptr && !mEvents->OnBeforeNavigate(url.c_str(), true)) return;
   const FakePage* page = mUi.Page(url);
@@ -72,11 +96,10 @@ void FakeBrowserView::RunNavigation(const std::u16string& url) {
   if (mEvents != nullptr) mEvents->OnNavigateComplete(url.c_str(), true);
   mState = LoadState::Interactive;
   if (mEvents != nullptr) mEvents->OnBeforeScriptExecute(true);
-  if (page != nullptr)
-    for (const auto& [name, value] : page->params) {
-      mParams.emplace_back(name, value);
-      if (mEvents != nullptr) mEvents->OnParam(name.c_str(), value.c_str());
-    }
+  if (page != nullptr) {
+    AddParams(page->params);
+    for (const FakeFrame& frame : page->frames) LoadFrame(frame);
+  }
   mState = LoadState::Complete;
   if (mEvents != nullptr) mEvents->OnDocumentComplete(url.c_str(), true);
   if (page != nullptr && !page->newWindow.empty() && mEvents != nullptr) mEvents->OnNewWindow(page->newWindow.c_str());
@@ -98,7 +121,18 @@ FakeWindow* FakeUi::Find(WindowId window) {
 
 const FakePage* FakeUi::Page(const std::u16string& url) const {
   auto it = mPages.find(url);
-  return it == mPages.end() ? nullptr : &it->second;
+  if (it != mPages.end()) return &it->second;
+  const FakePage* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& [key, page] : mPages) {
+    if (key.empty() || key.back() != u'*') continue;
+    const std::size_t length = key.size() - 1;
+    if (length >= bestLength && url.size() >= length && url.compare(0, length, key, 0, length) == 0) {
+      best = &page;
+      bestLength = length;
+    }
+  }
+  return best;
 }
 
 void FakeUi::At(_dword at, std::function<void()> action) { mScheduled.push_back({at, std::move(action)}); }

@@ -50,12 +50,24 @@ struct FakeWindow : WindowPlace {
   std::vector<DrawCall> lastPaint; // what the last pass drew
 };
 
+// A child frame of a scripted page: its own address (another origin if need be), its param
+// elements and its own frames. It reports its own events, with topFrame false.
+struct FakeFrame {
+  std::u16string url;
+  std::vector<std::pair<std::u16string, std::u16string>> params;
+  int errorStatus = 0; // not 0: the frame's load fails with that status
+  std::vector<FakeFrame> frames;
+};
+
 // What a scripted page does when it is loaded.
 struct FakePage {
   std::vector<std::pair<std::u16string, std::u16string>> params; // its param elements
   std::u16string redirect; // navigates there next
   int errorStatus = 0; // not 0: the load fails with that status
   std::u16string newWindow; // the page asks for a new window at this address once loaded
+  // Loaded after the top document's own params, in order (last, so that pages written
+  // member by member in order keep their meaning).
+  std::vector<FakeFrame> frames;
 };
 
 class FakeUi;
@@ -75,11 +87,15 @@ public:
 
   // Runs one queued navigation (called from the fake message pump).
   void RunNavigation(const std::u16string& url);
+  // The addresses of the child frames loaded so far, in load order.
+  std::vector<std::u16string> frameVisits;
   std::vector<std::u16string> visited;
   std::vector<PageOption> disabledOptions;
   int refreshes = 0;
 
 private:
+  void LoadFrame(const FakeFrame& frame);
+  void AddParams(const std::vector<std::pair<std::u16string, std::u16string>>& params);
   FakeUi& mUi;
   WindowId mWindow;
   IBrowserEvents* mEvents = nullptr;
@@ -105,6 +121,8 @@ public:
   // Called once when the pump gave up waiting (no quit within giveUpAfter); a harness uses it
   // to make the shell leave its loops.
   std::function<void()> onGiveUp;
+  // A page for that address; an address ending in '*' stands for every address that starts
+  // with the rest (the longest such entry wins; an exact address always comes first).
   void AddPage(const std::u16string& url, FakePage page) { mPages[url] = std::move(page); }
   // Runs action once the clock reaches at (from the shell's waits).
   void At(_dword at, std::function<void()> action);
