@@ -1,8 +1,10 @@
 #include "launcher/ui/gtk/GtkUi.h"
 
 #include "launcher/ui/ClientArea.h"
+#include "launcher/ui/gtk/GtkBrowserView.h"
 #include "launcher/ui/gtk/GtkControls.h"
 #include "launcher/ui/gtk/GtkKeys.h"
+#include "launcher/ui/gtk/GtkPageContext.h"
 
 #include <gtk/gtk.h>
 
@@ -217,6 +219,7 @@ void GtkUi::DestroyWindow(WindowId window) {
 void GtkUi::ApplyGeometry(GtkWindowRecord& window) {
   const Rect& r = window.rect;
   gtk_widget_set_size_request(window.area, std::max(r.Width(), 1), std::max(r.Height(), 1));
+  if (window.page != nullptr) window.page->Resize(r.Width(), r.Height());
   if (window.toplevel != nullptr) {
     window.ignoreConfigureUntil = g_get_monotonic_time() + kEchoWindowMicroseconds;
     gtk_window_move(GTK_WINDOW(window.toplevel), r.left, r.top);
