@@ -45,6 +45,31 @@ public:
     return Serve(path, status, "<!DOCTYPE html><html><body>not here</body></html>");
   }
 
+  // Any page text at path with that status and extra headers; the answer is its URL.
+  std::u16string Serve(const std::u16string& path, int status, const std::string& body,
+                       const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+    const std::string key(path.begin(), path.end());
+    {
+      std::lock_guard<std::mutex> guard(mPagesLock);
+      Zolva::Test::FaultReply reply = Zolva::Test::FaultServer::Serve(body);
+      reply.status = status;
+      reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+      reply.headers.insert(reply.headers.end(), headers.begin(), headers.end());
+      mPages[key] = reply;
+    }
+    if (mServer.Port() == 0)
+      mServer.Start([this](const Zolva::Test::SeenRequest& request, int) {
+        std::lock_guard<std::mutex> guard(mPagesLock);
+        auto page = mPages.find(request.path);
+        if (page != mPages.end()) return page->second;
+        Zolva::Test::FaultReply missing = Zolva::Test::FaultServer::Serve("");
+        missing.status = 404;
+        return missing;
+      });
+    const std::string url = mServer.Url(key);
+    return std::u16string(url.begin(), url.end());
+  }
+
   Zolva::Ui::GtkUi ui;
 
 private:
@@ -88,28 +113,6 @@ private:
     }
     return out;
   }
-  std::u16string Serve(const std::u16string& path, int status, const std::string& body) {
-    const std::string key(path.begin(), path.end());
-    {
-      std::lock_guard<std::mutex> guard(mPagesLock);
-      Zolva::Test::FaultReply reply = Zolva::Test::FaultServer::Serve(body);
-      reply.status = status;
-      reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-      mPages[key] = reply;
-    }
-    if (mServer.Port() == 0)
-      mServer.Start([this](const Zolva::Test::SeenRequest& request, int) {
-        std::lock_guard<std::mutex> guard(mPagesLock);
-        auto page = mPages.find(request.path);
-        if (page != mPages.end()) return page->second;
-        Zolva::Test::FaultReply missing = Zolva::Test::FaultServer::Serve("");
-        missing.status = 404;
-        return missing;
-      });
-    const std::string url = mServer.Url(key);
-    return std::u16string(url.begin(), url.end());
-  }
-
   std::set<std::pair<Zolva::Ui::WindowId, int>> mDrags;
   std::mutex mPagesLock;
   std::map<std::string, Zolva::Test::FaultReply> mPages;
