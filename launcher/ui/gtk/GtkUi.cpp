@@ -22,7 +22,8 @@ constexpr long long kEchoWindowMicroseconds = 500 * 1000;
 gboolean DrawThunk(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* window = static_cast<GtkWindowRecord*>(data);
   window->ui->OnDraw(*window, cr);
-  return TRUE;
+  // FALSE: GTK goes on to draw the widgets inside (pages, native controls) over the canvas.
+  return FALSE;
 }
 
 gboolean InputThunk(GtkWidget*, GdkEvent* event, gpointer data) {

@@ -6,6 +6,7 @@
 #include "tests/unit/Ui/gtk/XServer.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <string>
@@ -146,6 +147,40 @@ TEST_F(GtkPages, FramesFromBothOriginsReportTheirLoadsAndParams) {
   for (unsigned i = 0; i < names.Number(); i++) pairs.push_back(names[i].ToUtf8() + "=" + values[i].ToUtf8());
   std::sort(pairs.begin(), pairs.end());
   EXPECT_EQ(pairs, (std::vector<std::string>{"far=2", "near=1", "top=0"}));
+}
+
+// The page's pixels in its window, read back from the X server (0 when it cannot be read).
+unsigned PixelAt(GtkWidget* widget, int x, int y) {
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr) return 0;
+  GdkPixbuf* pixels = gdk_pixbuf_get_from_window(surface, x, y, 1, 1);
+  if (pixels == nullptr) return 0;
+  const guchar* p = gdk_pixbuf_get_pixels(pixels);
+  const unsigned rgb = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+  g_object_unref(pixels);
+  return rgb;
+}
+
+TEST_F(GtkPages, ThePageIsDrawnInItsWindowAlsoAfterItBecomesATopLevel) {
+  const std::u16string page =
+      driver->Serve(u"/red", 200, "<!DOCTYPE html><html><body style='background:#ff0000'></body></html>");
+  LoadUntil(page, [] { return true; });
+  GtkWidget* area = driver->ui.AreaOf(view->Window());
+  ASSERT_NE(area, nullptr);
+  const auto settle = [&] {
+    Message message;
+    for (int i = 0; i < 50 && PixelAt(area, 20, 20) != 0xFF0000; i++) {
+      driver->ui.WaitForEvents(20);
+      while (driver->ui.TakeMessage(message)) driver->ui.Dispatch(message);
+    }
+  };
+  settle();
+  EXPECT_EQ(PixelAt(area, 20, 20), 0xFF0000u) << "as a child";
+  // A page over a layered frame follows it as a tool window of its own.
+  driver->ui.SetParent(view->Window(), kNoWindow, true);
+  driver->ui.Move(view->Window(), {100, 100, 740, 580});
+  settle();
+  EXPECT_EQ(PixelAt(area, 20, 20), 0xFF0000u) << "as a top-level window";
 }
 
 TEST_F(GtkPages, CookieQueryReturnsWhatThePageSetHttpOnlyIncluded) {
