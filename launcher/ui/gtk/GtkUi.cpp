@@ -245,6 +245,7 @@ void GtkUi::Show(WindowId window, ShowMode mode) {
   }
   ApplyGeometry(*w);
   gtk_widget_show(widget);
+  if (w->toplevel != nullptr) RaiseOwned(window);
   if (w->toplevel != nullptr && mode == ShowMode::Minimize) gtk_window_iconify(GTK_WINDOW(w->toplevel));
   if (w->toplevel != nullptr && mode == ShowMode::Restore && wasMinimized)
     gtk_window_deiconify(GTK_WINDOW(w->toplevel));
@@ -286,6 +287,10 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   GtkWindowRecord* w = Find(window);
   GtkWindowRecord* p = Find(parent);
   if (w == nullptr || (parent != kNoWindow && p == nullptr)) return;
+  // A child taken out of its window keeps that window's top level as its owner, as owned
+  // windows on other systems do: it stays above it.
+  WindowId owner = kNoWindow;
+  for (WindowId up = w->parent; up != kNoWindow; up = Find(up) != nullptr ? Find(up)->parent : kNoWindow) owner = up;
   g_object_ref(w->area);
   if (w->toplevel != nullptr) {
     g_signal_handlers_disconnect_by_data(w->toplevel, w);
@@ -296,6 +301,10 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
     gtk_container_remove(GTK_CONTAINER(old->area), w->area);
   }
   w->parent = parent;
+  if (p != nullptr)
+    w->owner = kNoWindow;
+  else if (owner != kNoWindow)
+    w->owner = owner; // a pop-up made pop-up again keeps the owner it had
   if (p != nullptr) {
     w->kind = WindowKind::Child;
     const Point origin = ClientOrigin(parent);
@@ -303,6 +312,8 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   } else {
     w->kind = toolWindow ? WindowKind::ToolWindow : WindowKind::Popup;
     MakeToplevel(*w, toolWindow);
+    if (GtkWindowRecord* o = Find(w->owner); o != nullptr && o->toplevel != nullptr)
+      gtk_window_set_transient_for(GTK_WINDOW(w->toplevel), GTK_WINDOW(o->toplevel));
   }
   g_object_unref(w->area);
   w->visible = true;
@@ -352,6 +363,13 @@ void GtkUi::Focus(WindowId window) {
   if (w == nullptr) return;
   if (w->toplevel != nullptr) gtk_window_present(GTK_WINDOW(w->toplevel));
   gtk_widget_grab_focus(w->area);
+  RaiseOwned(window);
+}
+
+void GtkUi::RaiseOwned(WindowId owner) {
+  for (auto& [id, record] : mWindows)
+    if (record->owner == owner && record->visible && record->toplevel != nullptr)
+      if (GdkWindow* surface = gtk_widget_get_window(record->toplevel)) gdk_window_raise(surface);
 }
 
 void GtkUi::OnFocusIn(GtkWindowRecord& window) {
@@ -360,7 +378,9 @@ void GtkUi::OnFocusIn(GtkWindowRecord& window) {
   GtkWindowRecord* focused = Find(mFocus.Current());
   if (focused != nullptr && focused->toplevel == nullptr && gtk_widget_get_toplevel(focused->area) == window.toplevel)
     return; // a child inside this window has it
-  mFocus.MoveTo(*this, window.id);
+  const WindowId id = window.id;
+  mFocus.MoveTo(*this, id);
+  RaiseOwned(id);
 }
 
 // ---- painting ----

@@ -39,6 +39,7 @@ struct GtkWindowRecord : WindowPlace {
   std::unique_ptr<CairoCanvas> canvas; // what the last paint passes drew
   std::unique_ptr<GtkControlState> control;
   GtkBrowserView* page = nullptr; // the page this window hosts, sized with it
+  WindowId owner = kNoWindow; // for a child turned pop-up: the top-level window it stays above
   long long ignoreConfigureUntil = 0; // our own moves still echo back until then (µs)
 };
 
@@ -136,6 +137,7 @@ private:
   void MakeToplevel(GtkWindowRecord& window, bool toolWindow);
   void Paint(GtkWindowRecord& window);
   void PaintPending();
+  void RaiseOwned(WindowId owner); // pop-ups stay above the window they were taken from
   void RunPendingSources();
   bool QueueEmpty();
 
