@@ -98,6 +98,7 @@ GtkBrowserView::GtkBrowserView(WindowId window, GtkWidget* container, WebKitWebC
 }
 
 GtkBrowserView::~GtkBrowserView() {
+  *mAlive = false;
   if (onDestroyed) onDestroyed();
   g_signal_handlers_disconnect_by_data(mView, this);
   g_signal_handlers_disconnect_by_data(mContent, this);
@@ -294,7 +295,9 @@ void GtkBrowserView::OnScriptMessage(JSCValue* message) {
     }
   }
   g_object_unref(list);
+  const std::shared_ptr<bool> alive = mAlive;
   for (auto& [name, value] : found) {
+    if (!*alive) return;
     mParams.emplace_back(name, value);
     if (mEvents != nullptr) mEvents->OnParam(name.CStr(), value.CStr());
   }

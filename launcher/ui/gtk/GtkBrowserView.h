@@ -5,6 +5,7 @@
 #include "launcher/ui/UiPort.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ private:
   bool mContextMenu = true;
   bool mScriptDialogs = true;
   std::vector<std::pair<WString, WString>> mParams; // as the frames reported them
+  // False once the view is gone: a page event's handler may destroy the view it came from.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 } // namespace Zolva::Ui

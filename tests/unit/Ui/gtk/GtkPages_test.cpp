@@ -183,6 +183,55 @@ TEST_F(GtkPages, ThePageIsDrawnInItsWindowAlsoAfterItBecomesATopLevel) {
   EXPECT_EQ(PixelAt(area, 20, 20), 0xFF0000u) << "as a top-level window";
 }
 
+// Whether a context menu is showing; one that is gets closed.
+bool TakeContextMenu() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(child)) {
+      shown = true;
+      gtk_menu_popdown(GTK_MENU(child));
+    }
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+TEST_F(GtkPages, ContextMenuShowsOnlyWhileTheOptionIsOn) {
+  const std::u16string page =
+      driver->Serve(u"/menu", 200, "<!DOCTYPE html><html><body style='height:400px'>text</body></html>");
+  LoadUntil(page, [] { return true; });
+  GtkWidget* area = driver->ui.AreaOf(view->Window());
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  ASSERT_NE(children, nullptr);
+  GtkWidget* web = GTK_WIDGET(children->data);
+  g_list_free(children);
+  const auto rightClick = [&] {
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+      event->button.x = 30, event->button.y = 30;
+      event->button.button = 3;
+      event->button.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    bool shown = false;
+    Message message;
+    for (int i = 0; i < 50 && !shown; i++) {
+      driver->ui.WaitForEvents(10);
+      while (driver->ui.TakeMessage(message)) driver->ui.Dispatch(message);
+      shown = TakeContextMenu();
+    }
+    return shown;
+  };
+  EXPECT_TRUE(rightClick()) << "the engine's own menu while the option is on";
+  view->SetOption(PageOption::ContextMenu, false);
+  EXPECT_FALSE(rightClick()) << "no menu with the option off";
+}
+
 TEST_F(GtkPages, CookieQueryReturnsWhatThePageSetHttpOnlyIncluded) {
   const std::u16string page =
       driver->Serve(u"/login", 200,
