@@ -47,6 +47,11 @@ GtkWidget* CreateThunk(WebKitWebView*, WebKitNavigationAction* action, gpointer 
   return nullptr;
 }
 
+gboolean KeyThunk(GtkWidget*, GdkEventKey* event, gpointer data) {
+  static_cast<GtkBrowserView*>(data)->OnKey(event->keyval);
+  return FALSE; // the page gets every key
+}
+
 std::string Property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
@@ -91,6 +96,7 @@ GtkBrowserView::GtkBrowserView(WindowId window, GtkWidget* container, WebKitWebC
   g_signal_connect(mView, "script-dialog", G_CALLBACK(ScriptDialogThunk), this);
   g_signal_connect(mView, "context-menu", G_CALLBACK(ContextMenuThunk), this);
   g_signal_connect(mView, "create", G_CALLBACK(CreateThunk), this);
+  g_signal_connect(mView, "key-press-event", G_CALLBACK(KeyThunk), this);
   GtkWidget* widget = Widget();
   Resize(width, height);
   gtk_fixed_put(GTK_FIXED(container), widget, 0, 0);
@@ -169,8 +175,11 @@ bool GtkBrowserView::OnDecidePolicy(WebKitPolicyDecision* decision, int type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    // The shell's pages never go through history: Backspace and Alt+Left/Right change nothing.
-    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+    // Backspace, Left and Right (with any modifier) never move through history; the page's own
+    // history.back() still does.
+    const bool history = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+    if (history && mHistoryKey) {
+      mHistoryKey = false;
       webkit_policy_decision_ignore(decision);
       return true;
     }
@@ -301,6 +310,12 @@ void GtkBrowserView::OnScriptMessage(JSCValue* message) {
     mParams.emplace_back(name, value);
     if (mEvents != nullptr) mEvents->OnParam(name.CStr(), value.CStr());
   }
+}
+
+void GtkBrowserView::OnKey(unsigned keyval) {
+  mHistoryKey = keyval == GDK_KEY_BackSpace || keyval == GDK_KEY_Left || keyval == GDK_KEY_Right ||
+                keyval == GDK_KEY_KP_Left || keyval == GDK_KEY_KP_Right || keyval == GDK_KEY_Back ||
+                keyval == GDK_KEY_Forward;
 }
 
 bool GtkBrowserView::OnNewWindow(const char* uri) {

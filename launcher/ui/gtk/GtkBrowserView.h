@@ -49,6 +49,7 @@ public:
   bool ScriptDialogsSuppressed() const { return !mScriptDialogs; }
   bool ContextMenuSuppressed() const { return !mContextMenu; }
   bool OnNewWindow(const char* uri);
+  void OnKey(unsigned keyval);
 
 private:
   void ApplyStyleSheets();
@@ -63,6 +64,7 @@ private:
   bool mScrollBars = true;
   bool mContextMenu = true;
   bool mScriptDialogs = true;
+  bool mHistoryKey = false; // the last key was one the engine may turn into back or forward
   std::vector<std::pair<WString, WString>> mParams; // as the frames reported them
   // False once the view is gone: a page event's handler may destroy the view it came from.
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

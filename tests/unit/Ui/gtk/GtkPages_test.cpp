@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <string>
@@ -230,6 +231,42 @@ TEST_F(GtkPages, ContextMenuShowsOnlyWhileTheOptionIsOn) {
   EXPECT_TRUE(rightClick()) << "the engine's own menu while the option is on";
   view->SetOption(PageOption::ContextMenu, false);
   EXPECT_FALSE(rightClick()) << "no menu with the option off";
+}
+
+TEST_F(GtkPages, HistoryKeysNeverNavigateButThePageMayGoBack) {
+  const std::u16string first = driver->Serve(u"/first", 200, "<!DOCTYPE html><html><body>1</body></html>");
+  const std::u16string second = driver->Serve(u"/second", 200, "<!DOCTYPE html><html><body>2</body></html>");
+  LoadUntil(first, [] { return true; });
+  LoadUntil(second, [] { return true; });
+  ASSERT_EQ(view->Location(), WString(second.c_str()));
+  GtkWidget* area = driver->ui.AreaOf(view->Window());
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  ASSERT_NE(children, nullptr);
+  GtkWidget* web = GTK_WIDGET(children->data);
+  g_list_free(children);
+  const auto pumpUntilBack = [&] {
+    Message message;
+    for (int i = 0; i < 100 && view->Location() != WString(first.c_str()); i++) {
+      driver->ui.WaitForEvents(10);
+      while (driver->ui.TakeMessage(message)) driver->ui.Dispatch(message);
+    }
+  };
+  // What the engine does on Alt+Left: back, right after the key.
+  GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+  press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+  press->key.keyval = GDK_KEY_Left;
+  press->key.state = GDK_MOD1_MASK;
+  gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(web, "key-press-event", press, &handled);
+  gdk_event_free(press);
+  webkit_web_view_go_back(WEBKIT_WEB_VIEW(web));
+  pumpUntilBack();
+  EXPECT_EQ(view->Location(), WString(second.c_str())) << "a history key never goes back";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web), "history.back()", -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+  pumpUntilBack();
+  EXPECT_EQ(view->Location(), WString(first.c_str())) << "the page's own history.back() does";
 }
 
 TEST_F(GtkPages, CookieQueryReturnsWhatThePageSetHttpOnlyIncluded) {
