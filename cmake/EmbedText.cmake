@@ -48,8 +48,6 @@ const std::size_t ${SYMBOL}Size = ${size};
   return()
 endif()
 
-set(ZOLVA_EMBED_TEXT_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
-
 function(zolva_embed_text target symbol file)
   if(NOT symbol MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "zolva_embed_text(${target}): '${symbol}' is not a C++ name")
@@ -74,8 +72,8 @@ extern const std::size_t ${symbol}Size;
   zolva_write_if_changed("${header}" "${declaration}")
   add_custom_command(OUTPUT "${source}"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT=${file}" "-DOUTPUT=${source}" "-DSYMBOL=${symbol}"
-            -P "${ZOLVA_EMBED_TEXT_SCRIPT}"
-    DEPENDS "${file}" "${ZOLVA_EMBED_TEXT_SCRIPT}"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    DEPENDS "${file}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     COMMENT "Embedding ${file}"
     VERBATIM)
   target_sources(${target} PRIVATE "${source}")

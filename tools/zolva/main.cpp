@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     }
   }
   Zolva::Ui::GtkUi ui;
+  // Pages keep their cookies and site data with the profile, so a player stays logged in.
+  ui.SetPageDataFolder((profile / "web").string());
   Zolva::Shell* shell = Zolva::CreateShell(ui);
   if (shell == nullptr) return 1;
   shell->options.commandLine = Text(commandLine);

@@ -1,8 +1,10 @@
 #include "launcher/ui/gtk/GtkUi.h"
 
 #include "launcher/ui/ClientArea.h"
+#include "launcher/ui/gtk/GtkBrowserView.h"
 #include "launcher/ui/gtk/GtkControls.h"
 #include "launcher/ui/gtk/GtkKeys.h"
+#include "launcher/ui/gtk/GtkPageContext.h"
 
 #include <gtk/gtk.h>
 
@@ -20,7 +22,8 @@ constexpr long long kEchoWindowMicroseconds = 500 * 1000;
 gboolean DrawThunk(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* window = static_cast<GtkWindowRecord*>(data);
   window->ui->OnDraw(*window, cr);
-  return TRUE;
+  // FALSE: GTK goes on to draw the widgets inside (pages, native controls) over the canvas.
+  return FALSE;
 }
 
 gboolean InputThunk(GtkWidget*, GdkEvent* event, gpointer data) {
@@ -217,6 +220,7 @@ void GtkUi::DestroyWindow(WindowId window) {
 void GtkUi::ApplyGeometry(GtkWindowRecord& window) {
   const Rect& r = window.rect;
   gtk_widget_set_size_request(window.area, std::max(r.Width(), 1), std::max(r.Height(), 1));
+  if (window.page != nullptr) window.page->Resize(r.Width(), r.Height());
   if (window.toplevel != nullptr) {
     window.ignoreConfigureUntil = g_get_monotonic_time() + kEchoWindowMicroseconds;
     gtk_window_move(GTK_WINDOW(window.toplevel), r.left, r.top);
@@ -241,6 +245,7 @@ void GtkUi::Show(WindowId window, ShowMode mode) {
   }
   ApplyGeometry(*w);
   gtk_widget_show(widget);
+  if (w->toplevel != nullptr) RaiseOwned(window);
   if (w->toplevel != nullptr && mode == ShowMode::Minimize) gtk_window_iconify(GTK_WINDOW(w->toplevel));
   if (w->toplevel != nullptr && mode == ShowMode::Restore && wasMinimized)
     gtk_window_deiconify(GTK_WINDOW(w->toplevel));
@@ -282,6 +287,10 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   GtkWindowRecord* w = Find(window);
   GtkWindowRecord* p = Find(parent);
   if (w == nullptr || (parent != kNoWindow && p == nullptr)) return;
+  // A child taken out of its window keeps that window's top level as its owner, as owned
+  // windows on other systems do: it stays above it.
+  WindowId owner = kNoWindow;
+  for (WindowId up = w->parent; up != kNoWindow; up = Find(up) != nullptr ? Find(up)->parent : kNoWindow) owner = up;
   g_object_ref(w->area);
   if (w->toplevel != nullptr) {
     g_signal_handlers_disconnect_by_data(w->toplevel, w);
@@ -292,6 +301,10 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
     gtk_container_remove(GTK_CONTAINER(old->area), w->area);
   }
   w->parent = parent;
+  if (p != nullptr)
+    w->owner = kNoWindow;
+  else if (owner != kNoWindow)
+    w->owner = owner; // a pop-up made pop-up again keeps the owner it had
   if (p != nullptr) {
     w->kind = WindowKind::Child;
     const Point origin = ClientOrigin(parent);
@@ -299,6 +312,8 @@ void GtkUi::SetParent(WindowId window, WindowId parent, bool toolWindow) {
   } else {
     w->kind = toolWindow ? WindowKind::ToolWindow : WindowKind::Popup;
     MakeToplevel(*w, toolWindow);
+    if (GtkWindowRecord* o = Find(w->owner); o != nullptr && o->toplevel != nullptr)
+      gtk_window_set_transient_for(GTK_WINDOW(w->toplevel), GTK_WINDOW(o->toplevel));
   }
   g_object_unref(w->area);
   w->visible = true;
@@ -348,6 +363,13 @@ void GtkUi::Focus(WindowId window) {
   if (w == nullptr) return;
   if (w->toplevel != nullptr) gtk_window_present(GTK_WINDOW(w->toplevel));
   gtk_widget_grab_focus(w->area);
+  RaiseOwned(window);
+}
+
+void GtkUi::RaiseOwned(WindowId owner) {
+  for (auto& [id, record] : mWindows)
+    if (record->owner == owner && record->visible && record->toplevel != nullptr)
+      if (GdkWindow* surface = gtk_widget_get_window(record->toplevel)) gdk_window_raise(surface);
 }
 
 void GtkUi::OnFocusIn(GtkWindowRecord& window) {
@@ -356,7 +378,9 @@ void GtkUi::OnFocusIn(GtkWindowRecord& window) {
   GtkWindowRecord* focused = Find(mFocus.Current());
   if (focused != nullptr && focused->toplevel == nullptr && gtk_widget_get_toplevel(focused->area) == window.toplevel)
     return; // a child inside this window has it
-  mFocus.MoveTo(*this, window.id);
+  const WindowId id = window.id;
+  mFocus.MoveTo(*this, id);
+  RaiseOwned(id);
 }
 
 // ---- painting ----

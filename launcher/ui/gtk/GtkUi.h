@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 typedef struct _GtkWidget GtkWidget;
@@ -23,6 +24,8 @@ typedef union _GdkEvent GdkEvent;
 namespace Zolva::Ui {
 
 struct GtkControlState;
+class GtkBrowserView;
+class GtkPageContext;
 
 class GtkUi;
 
@@ -35,6 +38,8 @@ struct GtkWindowRecord : WindowPlace {
   GtkWidget* toplevel = nullptr; // the GtkWindow around area; null for a child
   std::unique_ptr<CairoCanvas> canvas; // what the last paint passes drew
   std::unique_ptr<GtkControlState> control;
+  GtkBrowserView* page = nullptr; // the page this window hosts, sized with it
+  WindowId owner = kNoWindow; // for a child turned pop-up: the top-level window it stays above
   long long ignoreConfigureUntil = 0; // our own moves still echo back until then (µs)
 };
 
@@ -101,11 +106,13 @@ public:
   Size ScreenSize() override;
   Rect WorkArea() override;
 
-  // Pages come with the web view (not built yet): none are hosted.
-  IBrowserView* HostPage(WindowId, const Rect&) override { return nullptr; }
+  IBrowserView* HostPage(WindowId owner, const Rect& rect) override;
   WindowId CreateGameSurface(WindowId parent, const Rect& rect, IWindowHandler* handler) override;
   NativeHandle NativeHandleOf(WindowId window) override;
-  WString CookiesFor(const char16_t*) override { return WString(); }
+  WString CookiesFor(const char16_t* url) override;
+  // Where pages keep cookies and site data; before the first page. Without it they stay in memory.
+  void SetPageDataFolder(const std::string& folder) { mPageDataFolder = folder; }
+  void ForgetPage(WindowId window); // the view of that window is going
 
   // The surface of a window, for input a test sends as the user would.
   GtkWidget* AreaOf(WindowId window);
@@ -130,10 +137,15 @@ private:
   void MakeToplevel(GtkWindowRecord& window, bool toolWindow);
   void Paint(GtkWindowRecord& window);
   void PaintPending();
+  void RaiseOwned(WindowId owner); // pop-ups stay above the window they were taken from
   void RunPendingSources();
   bool QueueEmpty();
 
+  GtkPageContext& Pages();
+
   std::map<WindowId, std::unique_ptr<GtkWindowRecord>> mWindows;
+  std::string mPageDataFolder;
+  std::unique_ptr<GtkPageContext> mPages;
   WindowId mNext = 1;
   FocusKeeper mFocus;
   std::thread::id mOwner = std::this_thread::get_id();

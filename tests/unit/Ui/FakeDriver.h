@@ -19,16 +19,18 @@ public:
   bool TakeResizeDrag(Zolva::Ui::WindowId window, Zolva::Ui::Edge edge) override {
     return Take(u"resize " + Id(window) + u" " + Id(Zolva::Ui::WindowId(edge)));
   }
-  void ServePage(const std::u16string& url,
-                 const std::vector<std::pair<std::u16string, std::u16string>>& params) override {
+  std::u16string ServePage(const std::u16string& path,
+                           const std::vector<std::pair<std::u16string, std::u16string>>& params) override {
     Zolva::Ui::FakePage page;
     page.params = params;
-    ui.AddPage(url, page);
+    ui.AddPage(u"http://127.0.0.1" + path, page);
+    return u"http://127.0.0.1" + path;
   }
-  void ServeFailingPage(const std::u16string& url, int status) override {
+  std::u16string ServeFailingPage(const std::u16string& path, int status) override {
     Zolva::Ui::FakePage page;
     page.errorStatus = status;
-    ui.AddPage(url, page);
+    ui.AddPage(u"http://127.0.0.1" + path, page);
+    return u"http://127.0.0.1" + path;
   }
 
   Backend ui;

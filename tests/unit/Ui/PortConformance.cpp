@@ -360,7 +360,8 @@ void PageEventsAndParamsArriveAsThePageLoads(IPortDriver& driver) {
   std::vector<std::string> log;
   RecordingModel model(log);
   const WindowId host = Create(port, &model);
-  driver.ServePage(u"http://127.0.0.1/game", {{u"server", u"7"}, {u"ticket", u"x"}});
+  const std::u16string game = driver.ServePage(u"/game", {{u"server", u"7"}, {u"ticket", u"x"}});
+  const std::string gameText = PageLog::U8(game.c_str());
   IBrowserView* view = port.HostPage(host, {0, 0, 800, 600});
   ASSERT_NE(view, nullptr);
   PageLog events;
@@ -368,13 +369,12 @@ void PageEventsAndParamsArriveAsThePageLoads(IPortDriver& driver) {
   view->SetOption(PageOption::ContextMenu, false);
   Array<WString> names, values;
   EXPECT_FALSE(view->CollectParams(names, values)) << "nothing before the page is complete";
-  ASSERT_TRUE(view->Navigate(u"http://127.0.0.1/game"));
+  ASSERT_TRUE(view->Navigate(game.c_str()));
   LoadPage(port, *view, events);
   EXPECT_EQ(view->State(), LoadState::Complete);
-  EXPECT_EQ(view->Location(), WString(u"http://127.0.0.1/game"));
-  EXPECT_EQ(events.lines,
-            (std::vector<std::string>{"before http://127.0.0.1/game", "navigated http://127.0.0.1/game", "scripts",
-                                      "param server=7", "param ticket=x", "complete http://127.0.0.1/game"}));
+  EXPECT_EQ(view->Location(), WString(game.c_str()));
+  EXPECT_EQ(events.lines, (std::vector<std::string>{"before " + gameText, "navigated " + gameText, "scripts",
+                                                    "param server=7", "param ticket=x", "complete " + gameText}));
   ASSERT_TRUE(view->CollectParams(names, values));
   ASSERT_EQ(names.Number(), 2u);
   EXPECT_EQ(names[0], u"server");
@@ -390,26 +390,27 @@ void FailedAndRefusedLoads(IPortDriver& driver) {
   std::vector<std::string> log;
   RecordingModel model(log);
   const WindowId host = Create(port, &model);
-  driver.ServeFailingPage(u"http://127.0.0.1/gone", 404);
-  driver.ServePage(u"http://127.0.0.1/elsewhere", {});
+  const std::u16string gone = driver.ServeFailingPage(u"/gone", 404);
+  const std::u16string elsewhere = driver.ServePage(u"/elsewhere", {});
   IBrowserView* view = port.HostPage(host, {0, 0, 800, 600});
   ASSERT_NE(view, nullptr);
   PageLog events;
   view->SetEvents(&events);
-  view->Navigate(u"http://127.0.0.1/gone");
+  view->Navigate(gone.c_str());
   LoadPage(port, *view, events);
   ASSERT_FALSE(events.lines.empty());
-  EXPECT_EQ(events.lines.back(), "error http://127.0.0.1/gone 404");
-  EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), "complete http://127.0.0.1/gone"), 0);
+  EXPECT_EQ(events.lines.back(), "error " + PageLog::U8(gone.c_str()) + " 404");
+  EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), "complete " + PageLog::U8(gone.c_str())), 0);
   events.lines.clear();
-  events.refuse = u"http://127.0.0.1/elsewhere";
-  view->Navigate(u"http://127.0.0.1/elsewhere");
+  events.refuse = elsewhere;
+  view->Navigate(elsewhere.c_str());
   for (int i = 0; i < 10; i++) {
     port.WaitForEvents(10);
     PumpIdle(port);
   }
-  EXPECT_EQ(events.lines, (std::vector<std::string>{"before http://127.0.0.1/elsewhere"})) << "a refused load stops";
-  EXPECT_NE(view->Location(), WString(u"http://127.0.0.1/elsewhere"));
+  EXPECT_EQ(events.lines, (std::vector<std::string>{"before " + PageLog::U8(elsewhere.c_str())}))
+      << "a refused load stops";
+  EXPECT_NE(view->Location(), WString(elsewhere.c_str()));
   EXPECT_TRUE(port.CookiesFor(u"file:///etc/passwd").IsEmpty()) << "cookies only for http(s)";
   const WindowId pageWindow = view->Window();
   view->Destroy();

@@ -25,10 +25,11 @@ public:
   // Whether the window system began moving or resizing the window since the last call.
   virtual bool TakeMoveDrag(Zolva::Ui::WindowId window) = 0;
   virtual bool TakeResizeDrag(Zolva::Ui::WindowId window, Zolva::Ui::Edge edge) = 0;
-  // A page the web engine will find at url, with its param elements.
-  virtual void ServePage(const std::u16string& url,
-                         const std::vector<std::pair<std::u16string, std::u16string>>& params) = 0;
-  virtual void ServeFailingPage(const std::u16string& url, int status) = 0;
+  // A page the web engine will find at path (from "/") on a loopback server, with its param
+  // elements; the answer is the page's full URL.
+  virtual std::u16string ServePage(const std::u16string& path,
+                                   const std::vector<std::pair<std::u16string, std::u16string>>& params) = 0;
+  virtual std::u16string ServeFailingPage(const std::u16string& path, int status) = 0;
 };
 
 using PortDriverFactory = std::function<std::unique_ptr<IPortDriver>()>;

@@ -57,6 +57,37 @@ TEST_F(GtkBackend, APaintPassReachesTheScreen) {
   ui->DestroyWindow(window);
 }
 
+TEST_F(GtkBackend, AChildTurnedPopUpShowsWhereItWasMovedWhileHidden) {
+  FillModel model;
+  WindowSpec spec;
+  spec.rect = {40, 120, 640, 520};
+  spec.handler = &model;
+  const WindowId frame = ui->CreateWindow(spec);
+  ui->Show(frame, ShowMode::Show);
+  spec.kind = WindowKind::Child;
+  spec.parent = frame;
+  spec.rect = {200, 100, 400, 300};
+  const WindowId page = ui->CreateWindow(spec);
+  Pump(10);
+  // What the shell does with a page that rides on a frame: out of the frame, hidden, placed.
+  ui->SetParent(page, kNoWindow, true);
+  ui->Show(page, ShowMode::Hide);
+  ui->Move(page, {240, 220, 440, 420});
+  ui->Show(page, ShowMode::Show);
+  GdkWindow* surface = nullptr;
+  int x = 0, y = 0;
+  for (int i = 0; i < 100 && !(x == 240 && y == 220); i++) {
+    Pump(1);
+    surface = gtk_widget_get_window(gtk_widget_get_toplevel(ui->AreaOf(page)));
+    if (surface != nullptr && gdk_window_is_viewable(surface)) gdk_window_get_origin(surface, &x, &y);
+  }
+  EXPECT_EQ(x, 240);
+  EXPECT_EQ(y, 220);
+  EXPECT_EQ(ui->GetWindowRect(page), (Rect{240, 220, 440, 420}));
+  ui->DestroyWindow(page);
+  ui->DestroyWindow(frame);
+}
+
 // Answers the first message dialog that appears with the response, as a user's click would.
 gboolean Answer(gpointer data) {
   const int response = GPOINTER_TO_INT(data);

@@ -1,13 +1,17 @@
 #pragma once
 // The conformance suite's driver for the GTK backend: pointer input goes in as GDK events
 // through GTK's own dispatch, as the X server's would; drags are seen where the backend hands
-// them to the window system.
+// them to the window system; pages come from a real HTTP server on 127.0.0.1.
 #include "launcher/ui/gtk/GtkUi.h"
+#include "tests/unit/Storage/FaultServer.h"
 #include "tests/unit/Ui/PortDriver.h"
 
 #include <gtk/gtk.h>
 
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace ZolvaTest {
@@ -29,9 +33,42 @@ public:
   bool TakeResizeDrag(Zolva::Ui::WindowId window, Zolva::Ui::Edge edge) override {
     return mDrags.erase({window, int(edge)}) != 0;
   }
-  // Pages need the web view, which this backend does not have yet.
-  void ServePage(const std::u16string&, const std::vector<std::pair<std::u16string, std::u16string>>&) override {}
-  void ServeFailingPage(const std::u16string&, int) override {}
+  std::u16string ServePage(const std::u16string& path,
+                           const std::vector<std::pair<std::u16string, std::u16string>>& params) override {
+    std::string body = "<!DOCTYPE html><html><head><title>page</title></head><body><object>";
+    for (const auto& [name, value] : params)
+      body += "<param name=\"" + Html(name) + "\" value=\"" + Html(value) + "\">";
+    body += "</object></body></html>";
+    return Serve(path, 200, body);
+  }
+  std::u16string ServeFailingPage(const std::u16string& path, int status) override {
+    return Serve(path, status, "<!DOCTYPE html><html><body>not here</body></html>");
+  }
+
+  // Any page text at path with that status and extra headers; the answer is its URL.
+  std::u16string Serve(const std::u16string& path, int status, const std::string& body,
+                       const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+    const std::string key(path.begin(), path.end());
+    {
+      std::lock_guard<std::mutex> guard(mPagesLock);
+      Zolva::Test::FaultReply reply = Zolva::Test::FaultServer::Serve(body);
+      reply.status = status;
+      reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+      reply.headers.insert(reply.headers.end(), headers.begin(), headers.end());
+      mPages[key] = reply;
+    }
+    if (mServer.Port() == 0)
+      mServer.Start([this](const Zolva::Test::SeenRequest& request, int) {
+        std::lock_guard<std::mutex> guard(mPagesLock);
+        auto page = mPages.find(request.path);
+        if (page != mPages.end()) return page->second;
+        Zolva::Test::FaultReply missing = Zolva::Test::FaultServer::Serve("");
+        missing.status = 404;
+        return missing;
+      });
+    const std::string url = mServer.Url(key);
+    return std::u16string(url.begin(), url.end());
+  }
 
   Zolva::Ui::GtkUi ui;
 
@@ -61,7 +98,25 @@ private:
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
+  // Page text is ASCII in these tests; markup characters are escaped.
+  static std::string Html(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+      if (c == u'&')
+        out += "&amp;";
+      else if (c == u'<')
+        out += "&lt;";
+      else if (c == u'"')
+        out += "&quot;";
+      else
+        out.push_back(char(c));
+    }
+    return out;
+  }
   std::set<std::pair<Zolva::Ui::WindowId, int>> mDrags;
+  std::mutex mPagesLock;
+  std::map<std::string, Zolva::Test::FaultReply> mPages;
+  Zolva::Test::FaultServer mServer; // last: it stops (and its threads end) before the pages go
 };
 
 } // namespace ZolvaTest

@@ -5,23 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace ZolvaTest {
 namespace {
-
-// Cases this backend cannot hold yet, with the reason.
-const char* NotYet(const char* name) {
-  for (const char* page : {"PageEventsAndParamsArriveAsThePageLoads", "FailedAndRefusedLoads"})
-    if (std::strcmp(name, page) == 0) return "pages need the WebKitGTK view, which the GTK backend does not host yet";
-  return nullptr;
-}
 
 class GtkPortConformance : public ::testing::TestWithParam<int> {};
 
 TEST_P(GtkPortConformance, Holds) {
   if (!GtkDisplayProblem().empty()) GTEST_SKIP() << GtkDisplayProblem();
-  if (const char* reason = NotYet(Conformance::kCases[GetParam()].name)) GTEST_SKIP() << reason;
   GtkDriver driver;
   Conformance::kCases[GetParam()].run(driver);
 }

@@ -1,0 +1,40 @@
+// Hosted pages on the GTK backend: each lives in a child window of its own, which the shell
+// moves and shows like any other; the web view inside follows the window's size.
+#include "launcher/ui/gtk/GtkBrowserView.h"
+#include "launcher/ui/gtk/GtkPageContext.h"
+#include "launcher/ui/gtk/GtkUi.h"
+
+#include <gtk/gtk.h>
+
+namespace Zolva::Ui {
+
+GtkPageContext& GtkUi::Pages() {
+  if (!mPages) mPages = std::make_unique<GtkPageContext>(mPageDataFolder);
+  return *mPages;
+}
+
+IBrowserView* GtkUi::HostPage(WindowId owner, const Rect& rect) {
+  if (Find(owner) == nullptr) return nullptr;
+  WindowSpec spec;
+  spec.windowClass = WindowClass::Web;
+  spec.kind = WindowKind::Child;
+  spec.parent = owner;
+  spec.rect = rect;
+  const WindowId window = CreateWindow(spec);
+  GtkWindowRecord* record = Find(window);
+  if (record == nullptr) return nullptr;
+  auto* view = new GtkBrowserView(window, record->area, Pages().Context(), rect.Width(), rect.Height());
+  view->onDestroyed = [this, window] { ForgetPage(window); };
+  record->page = view;
+  record->visible = true;
+  gtk_widget_show(record->area);
+  return view;
+}
+
+void GtkUi::ForgetPage(WindowId window) {
+  if (GtkWindowRecord* record = Find(window)) record->page = nullptr;
+}
+
+WString GtkUi::CookiesFor(const char16_t* url) { return Pages().CookiesFor(url); }
+
+} // namespace Zolva::Ui
