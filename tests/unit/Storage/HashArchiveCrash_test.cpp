@@ -169,9 +169,11 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
   std::mt19937 timing(7);
   size_t start = 0;
   int kills = 0, newSeen = 0, iterations = 0, refused = 0;
-  // The kill right after the switching write is rare (a few per run); on a loaded machine the
-  // timing can miss it for the first runs, so keep going a while longer until it is seen.
-  while ((kills < wantedKills || newSeen == 0) && start < plan.ops.size() && iterations < wantedKills * 20) {
+  // The kill right after the switching write is rare (a few per run), and the refused writes come
+  // only once the slot table is full; on a loaded or instrumented machine 220 kills can end before
+  // either, so keep going a while longer until both are seen.
+  while ((kills < wantedKills || newSeen == 0 || refused == 0) && start < plan.ops.size() &&
+         iterations < wantedKills * 20) {
     ++iterations;
     progress->done.store(long(start));
     pid_t child = fork();
