@@ -225,6 +225,11 @@ void GtkUi::ApplyGeometry(GtkWindowRecord& window) {
     window.ignoreConfigureUntil = g_get_monotonic_time() + kEchoWindowMicroseconds;
     gtk_window_move(GTK_WINDOW(window.toplevel), r.left, r.top);
     gtk_window_resize(GTK_WINDOW(window.toplevel), std::max(r.Width(), 1), std::max(r.Height(), 1));
+    // A hidden window that was shown before keeps its old place when GTK maps it again; move
+    // its X window too.
+    if (GdkWindow* native = gtk_widget_get_window(window.toplevel);
+        native != nullptr && !gtk_widget_get_visible(window.toplevel))
+      gdk_window_move(native, r.left, r.top);
   } else if (GtkWindowRecord* parent = Find(window.parent)) {
     const Point origin = ClientOrigin(window.parent);
     gtk_fixed_move(GTK_FIXED(parent->area), window.area, r.left + origin.x, r.top + origin.y);
