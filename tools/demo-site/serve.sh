@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
-usage="usage: $0 start DIR [--free-ports] [--update FILE] | $0 stop DIR"
+usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] | $0 stop DIR"
 [ -n "$command" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 
 free_port() {
@@ -16,7 +16,7 @@ free_port() {
 
 case "$command" in
 start)
-  port=18080; other_port=18081; update=""
+  port=18080; other_port=18081; update=""; loader=""
   shift 2
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -24,6 +24,9 @@ start)
       --update)
         [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --update needs an existing file" >&2; exit 2; }
         update=$2; shift ;;
+      --loader)
+        [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --loader needs an existing file" >&2; exit 2; }
+        loader=$2; shift ;;
       *) echo "$usage" >&2; exit 2 ;;
     esac
     shift
@@ -36,11 +39,17 @@ start)
   if [ -f "$here/www/download/loader.md5" ]; then
     loader_file=$(sed -n 1p "$here/www/download/loader.name"); loader_md5=$(sed -n 1p "$here/www/download/loader.md5")
   fi
+  # The client writes a file's MD5 with the digest's bytes in reverse order (last byte first).
+  client_digest() { md5sum "$1" | cut -c1-32 | sed 's/../&\n/g' | sed '/^$/d' | tac | tr -d '\n'; }
   rm -rf "$dir/www"; cp -r "$here/www" "$dir/www"
+  if [ -n "$loader" ]; then
+    loader_file=zolva3d.lod; loader_md5=$(client_digest "$loader")
+    cp "$loader" "$dir/www/download/$loader_file"
+    echo "loader $loader_md5"
+  fi
   if [ -n "$update" ]; then
     cp "$update" "$dir/www/download/client.exe"
-    # The client writes a file's MD5 with the digest's bytes in reverse order (last byte first).
-    md5sum "$update" | cut -c1-32 | sed 's/../&\n/g' | sed '/^$/d' | tac | tr -d '\n' > "$dir/www/download/client.md5"
+    client_digest "$update" > "$dir/www/download/client.md5"
     echo "update $(cat "$dir/www/download/client.md5")"
   fi
   find "$dir/www" -name '*.html' -exec sed -i \
@@ -92,6 +101,10 @@ CONF
   sed -e "s#http://127.0.0.1:18080#$site#g" -e "s#http://localhost:18080#http://localhost:$port#g" \
     "$here/../../resources/LAUNCHER.LUA" > "$dir/script/LAUNCHER.LUA"
   # The name the client reads from a script folder (file names are case-sensitive here).
+  if [ -n "$loader" ]; then
+    printf '\n-- The demo site'"'"'s loader build is accepted by its digest.\n_launcher.acceptedLoaderDigests = { "%s" }\n' \
+      "$loader_md5" >> "$dir/script/LAUNCHER.LUA"
+  fi
   cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"
   echo "site $site"
   echo "other $other"
