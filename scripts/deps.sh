@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; skips what is already there.
 #   deps.sh        everything scripts/test.sh needs
-#   deps.sh linux  only what the native Linux build needs (scripts/run.sh)
+#   deps.sh linux  only what the native Linux build needs
+#   deps.sh run    the Linux build and what scripts/run.sh uses to show the client (demo site, Xvfb)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates python3
@@ -9,12 +10,14 @@ packages=(
   zlib1g-dev liblzma-dev libcurl4-openssl-dev libluajit-5.1-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei libgtk-3-dev libwebkit2gtk-4.1-dev
 )
-if [[ ${1:-all} != linux ]]; then
+if [[ ${1:-all} == run ]]; then
+  packages+=(xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick)
+elif [[ ${1:-all} != linux ]]; then
   packages+=(
     clang libclang-rt-14-dev libbenchmark-dev libssl-dev libsqlite3-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     qemu-user-static gcc-multilib dpkg-dev
-    wine64 xvfb xauth nginx-light xdotool x11-apps imagemagick
+    wine64 xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick
   )
 fi
 missing=()
