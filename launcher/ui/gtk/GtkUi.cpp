@@ -6,6 +6,7 @@
 #include "launcher/ui/gtk/GtkKeys.h"
 #include "launcher/ui/gtk/GtkPageContext.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -93,6 +94,7 @@ GtkUi::~GtkUi() {
     if (record->parent == kNoWindow) tops.push_back(id);
   for (WindowId id : tops) DestroyWindow(id);
   for (auto& [key, source] : mTimers) g_source_remove(source);
+  UngrabAllHotKeys();
 }
 
 GtkWindowRecord* GtkUi::Find(WindowId window) {
@@ -115,7 +117,7 @@ bool GtkUi::Deliver(WindowId window, const Event& event) {
 Capabilities GtkUi::GetCapabilities() {
   Capabilities capabilities;
   capabilities.trayIcon = false;
-  capabilities.globalHotKey = false;
+  capabilities.globalHotKey = GDK_IS_X11_DISPLAY(gdk_display_get_default());
   capabilities.windowPositioning = true;
   capabilities.perPixelAlpha = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
   return capabilities;

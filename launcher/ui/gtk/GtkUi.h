@@ -98,11 +98,14 @@ public:
   int ComboSelection(WindowId control) override;
   void ComboSelect(WindowId control, int index) override;
 
-  // No tray and no global hot key yet: Capabilities says so and the calls refuse.
+  // No tray yet: Capabilities says so and the calls refuse.
   bool AddTrayIcon(WindowId, _dword, const char16_t*) override { return false; }
   void RemoveTrayIcon(WindowId, _dword) override {}
-  bool RegisterHotKey(WindowId, int, HotKey) override { return false; }
-  void UnregisterHotKey(WindowId, int) override {}
+  // Global hot keys are grabbed on the X11 root window (GtkHotKeys.cpp); elsewhere refused.
+  bool RegisterHotKey(WindowId window, int id, HotKey key) override;
+  void UnregisterHotKey(WindowId window, int id) override;
+  // The root window's key press of a grabbed key (GDK's event filter reaches this).
+  bool OnGrabbedKey(unsigned keycode, unsigned modifiers);
   Size ScreenSize() override;
   Rect WorkArea() override;
 
@@ -145,6 +148,13 @@ private:
 
   std::map<WindowId, std::unique_ptr<GtkWindowRecord>> mWindows;
   std::string mPageDataFolder;
+  struct GrabbedKey {
+    WindowId window;
+    unsigned keycode, modifiers; // X11 key code and Shift/Control/Mod1 mask
+  };
+  std::map<int, GrabbedKey> mHotKeys;
+  bool mRootFilter = false;
+  void UngrabAllHotKeys();
   std::unique_ptr<GtkPageContext> mPages;
   WindowId mNext = 1;
   FocusKeeper mFocus;

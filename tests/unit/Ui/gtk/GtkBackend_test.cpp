@@ -4,6 +4,9 @@
 #include "tests/unit/Ui/gtk/XServer.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <gtk/gtk.h>
 
 namespace ZolvaTest {
@@ -86,6 +89,42 @@ TEST_F(GtkBackend, AChildTurnedPopUpShowsWhereItWasMovedWhileHidden) {
   EXPECT_EQ(ui->GetWindowRect(page), (Rect{240, 220, 440, 420}));
   ui->DestroyWindow(page);
   ui->DestroyWindow(frame);
+}
+
+struct HotKeyModel : IWindowHandler {
+  std::vector<int> hotKeys;
+  bool OnEvent(WindowId, const Event& event) override {
+    if (event.kind == EventKind::HotKey) hotKeys.push_back(event.id);
+    return false;
+  }
+};
+
+// A global hot key is pressed anywhere on the desktop, whatever window has the keyboard, with
+// Num Lock on or off; unregistered, the same press reaches nothing.
+TEST_F(GtkBackend, GlobalHotKeyReachesItsWindowFromAnywhere) {
+  ASSERT_TRUE(ui->GetCapabilities().globalHotKey);
+  HotKeyModel model;
+  WindowSpec spec;
+  spec.rect = {10, 10, 110, 110};
+  spec.handler = &model;
+  const WindowId window = ui->CreateWindow(spec);
+  ASSERT_TRUE(ui->RegisterHotKey(window, 7, HotKey{kModifierControl | kModifierAlt, Key::B}));
+  const auto press = [&](const char* keys, size_t expected) {
+    ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + keys).c_str()), 0) << "xdotool";
+    for (int i = 0; i < 200 && model.hotKeys.size() < expected; i++) Pump(1);
+  };
+  press("ctrl+alt+b", 1);
+  EXPECT_EQ(model.hotKeys, (std::vector<int>{7}));
+  ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+  press("ctrl+alt+b", 2);
+  ASSERT_EQ(std::system("xdotool key Num_Lock"), 0);
+  EXPECT_EQ(model.hotKeys, (std::vector<int>{7, 7})) << "with Num Lock on";
+  press("ctrl+b", 3); // another chord: not the hot key
+  EXPECT_EQ(model.hotKeys.size(), 2u);
+  ui->UnregisterHotKey(window, 7);
+  press("ctrl+alt+b", 3);
+  EXPECT_EQ(model.hotKeys.size(), 2u) << "no longer grabbed";
+  ui->DestroyWindow(window);
 }
 
 // Answers the first message dialog that appears with the response, as a user's click would.
