@@ -50,14 +50,9 @@ gboolean HotKeyPress(GtkWidget* entry, GdkEventKey* event, gpointer data) {
 
 WindowId GtkUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
                               const char16_t*, int) {
-  WindowSpec spec;
-  spec.windowClass = WindowClass::Frame;
-  spec.kind = WindowKind::Child;
-  spec.parent = parent;
-  spec.rect = rect;
-  const WindowId id = CreateWindow(spec);
-  GtkWindowRecord* w = Find(id);
+  GtkWindowRecord* w = CreateChild(WindowClass::Frame, parent, rect);
   if (w == nullptr) return kNoWindow;
+  const WindowId id = w->id;
   auto state = std::make_unique<GtkControlState>();
   state->kind = kind;
   switch (kind) {

@@ -15,14 +15,9 @@ GtkPageContext& GtkUi::Pages() {
 
 IBrowserView* GtkUi::HostPage(WindowId owner, const Rect& rect) {
   if (Find(owner) == nullptr) return nullptr;
-  WindowSpec spec;
-  spec.windowClass = WindowClass::Web;
-  spec.kind = WindowKind::Child;
-  spec.parent = owner;
-  spec.rect = rect;
-  const WindowId window = CreateWindow(spec);
-  GtkWindowRecord* record = Find(window);
+  GtkWindowRecord* record = CreateChild(WindowClass::Web, owner, rect);
   if (record == nullptr) return nullptr;
+  const WindowId window = record->id;
   auto* view = new GtkBrowserView(window, record->area, Pages().Context(), rect.Width(), rect.Height());
   view->onDestroyed = [this, window] { ForgetPage(window); };
   record->page = view;

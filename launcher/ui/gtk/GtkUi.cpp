@@ -102,6 +102,15 @@ GtkWindowRecord* GtkUi::Find(WindowId window) {
   return it == mWindows.end() ? nullptr : it->second.get();
 }
 
+GtkWindowRecord* GtkUi::CreateChild(WindowClass windowClass, WindowId parent, const Rect& rect) {
+  WindowSpec spec;
+  spec.windowClass = windowClass;
+  spec.kind = WindowKind::Child;
+  spec.parent = parent;
+  spec.rect = rect;
+  return Find(CreateWindow(spec));
+}
+
 GtkWidget* GtkUi::AreaOf(WindowId window) {
   GtkWindowRecord* record = Find(window);
   return record != nullptr ? record->area : nullptr;

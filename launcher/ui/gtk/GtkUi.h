@@ -132,6 +132,8 @@ public:
 
 private:
   GtkWindowRecord* Find(WindowId window);
+  // A child window of the backend's own making (a page's or a control's), or null.
+  GtkWindowRecord* CreateChild(WindowClass windowClass, WindowId parent, const Rect& rect);
   std::intptr_t DeliverMessage(const Message& message); // to the window's handler, as it came
   WindowPlace* Place(WindowId window) override { return Find(window); }
   bool Deliver(WindowId window, const Event& event) override;
