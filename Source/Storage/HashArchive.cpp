@@ -481,19 +481,31 @@ bool HashArchive::WriteChunk(_dword chunkOffset, _dword chunkLength, const WStri
   return mFile.Seek(chunkOffset) && mFile.Write(chunk.data(), _dword(chunk.size()));
 }
 
+bool HashArchive::SlotIsFragile(_dword index) const {
+  // The system copies a write into the file a page at a time, and a killed process can stop
+  // between two pages: a slot that spans a page boundary can then be left half old, half new.
+  constexpr _qword kPageBytes = 4096;
+  const _qword start = SlotPosition(mHeaderOffset, index);
+  return start / kPageBytes != (start + kHashSlotSize - 1) / kPageBytes;
+}
+
 bool HashArchive::FindUnusedSlot(_dword& slotIndex) {
   const _dword count = _dword(mSlots.size());
-  for (_dword step = 0; step < count; ++step) {
-    _dword index = mCursor;
-    HashSlot& slot = mSlots[index];
-    if (slot.mChunkOffset == 0 && !mIgnored[index]) {
-      if (ZOLVA_ASSERT(slot.mMagicCode != _CHUNK_USE_CODE)) {
-        slotIndex = index;
-        return true;
+  // Slots on a page boundary come last: a resource that lives in one cannot be replaced by a
+  // single slot write that survives a kill.
+  for (bool takeFragile : {false, true}) {
+    for (_dword step = 0; step < count; ++step) {
+      const _dword index = (mCursor + step) % count;
+      HashSlot& slot = mSlots[index];
+      if (slot.mChunkOffset != 0 || mIgnored[index] || (!takeFragile && SlotIsFragile(index))) continue;
+      if (!ZOLVA_ASSERT(slot.mMagicCode != _CHUNK_USE_CODE)) {
+        mIgnored[index] = 1; // a broken slot is never reused
+        continue;
       }
-      mIgnored[index] = 1; // a broken slot is never reused
+      slotIndex = index;
+      mCursor = index;
+      return true;
     }
-    mCursor = (mCursor + 1) % count;
   }
   return false;
 }
@@ -724,6 +736,13 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
   }
   if (own != nullptr) {
     const _dword target = own->mIndex;
+    // A kill between the two slot writes of a move (below) leaves the resource in two slots;
+    // readers take the first. The others go before anything else changes.
+    for (const SlotRef& ref : refs) {
+      if (ref.mSource != 0 || ref.mIndex == target) continue;
+      LookupRemove(key, ref);
+      if (!ReleaseWritableEntry(ref.mIndex)) return false;
+    }
     const HashSlot old = mSlots[target];
     const _qword size = (IsKeyName(normalized) ? 0 : 2 * _qword(normalized.Length())) + length + 16;
     _dword spare = 0;
@@ -735,6 +754,23 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
         if (mSlots[spare].mChunkOffset != 0)
           ReleaseChunk(spare, mSlots[spare].mChunkOffset, mSlots[spare].mChunkLength, false);
         return false;
+      }
+      if (SlotIsFragile(target) && !SlotIsFragile(spare)) {
+        // The resource moves to the spare slot: written whole there first, then the old slot is
+        // freed, a write that leaves it free even when cut short.
+        const HashSlot spareBefore = mSlots[spare];
+        mSlots[spare] = filled;
+        if (!WriteSlot(spare)) {
+          mSlots[spare] = spareBefore;
+          if (spareBefore.mChunkOffset != 0)
+            ReleaseChunk(spare, spareBefore.mChunkOffset, spareBefore.mChunkLength, false);
+          return false;
+        }
+        LookupRemove(key, SlotRef{0, target});
+        LookupInsert(key, SlotRef{0, spare});
+        if (!ReleaseWritableEntry(target)) return false;
+        if (hidesBase) return HideBase(normalized, key, refs);
+        return true;
       }
       mSlots[target] = filled;
       if (!WriteSlot(target)) {
@@ -753,13 +789,16 @@ bool HashArchive::Write(const char16_t* name, const void* data, _dword length, c
     if (!WriteNew(_CHUNK_USE_CODE, normalized, key, data, length, info, index)) return false;
     LookupInsert(key, SlotRef{0, index});
   }
-  if (hidesBase) {
-    // The new content is in place; now hide the base file's resource of that name.
-    _dword marker = 0;
-    if (!WriteNew(_CHUNK_DEL_CODE, normalized, key, nullptr, 0, ResourceInfo(), marker)) return false;
-    for (const SlotRef& ref : refs)
-      if (ref.mSource == 1) LookupRemove(key, ref);
-  }
+  // The new content is in place; now hide the base file's resource of that name.
+  if (hidesBase) return HideBase(normalized, key, refs);
+  return true;
+}
+
+bool HashArchive::HideBase(const WString& normalized, const NameKey& key, const std::vector<SlotRef>& refs) {
+  _dword marker = 0;
+  if (!WriteNew(_CHUNK_DEL_CODE, normalized, key, nullptr, 0, ResourceInfo(), marker)) return false;
+  for (const SlotRef& ref : refs)
+    if (ref.mSource == 1) LookupRemove(key, ref);
   return true;
 }
 

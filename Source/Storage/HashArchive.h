@@ -125,6 +125,8 @@ private:
   // Finds a slot for a chunk of `size` bytes; the slot's chunk offset is 0 when the chunk must
   // be appended. false when the table is full.
   bool Allocate(_dword size, _dword& slotIndex);
+  // Whether the slot spans a page boundary of the file (see the definition).
+  bool SlotIsFragile(_dword index) const;
   bool FindUnusedSlot(_dword& slotIndex);
   // Gives the chunk (offset, length) to the free list, using slot `carrier` (which holds no
   // live data) to describe it when needed, and writes every changed slot. With kNoSlot the
@@ -137,6 +139,8 @@ private:
   bool WriteNew(_dword magic, const WString& normalized, const NameKey& key, const void* data, _dword length,
                 const ResourceInfo& info, _dword& slotIndex);
   bool ReleaseWritableEntry(_dword index);
+  // A marker that hides the base file's resources of the name; drops them from the lookup.
+  bool HideBase(const WString& normalized, const NameKey& key, const std::vector<SlotRef>& refs);
   // The replacement of a full table: the new chunk is cut from a free chunk touching the old one.
   bool ReplaceBesideFreeNeighbour(_dword target, _dword size, const WString& normalized, const NameKey& key,
                                   const void* data, _dword length, const ResourceInfo& info);
