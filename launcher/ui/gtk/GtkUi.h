@@ -125,6 +125,9 @@ public:
 
   // The surface of a window, for input a test sends as the user would.
   GtkWidget* AreaOf(WindowId window);
+  // Opens a page's accepted new window outside (the desktop's browser); tests take it instead.
+  std::function<void(const std::string& uri)> openOutside;
+  void OpenOutside(const std::string& uri);
   // Told when the backend hands a press to the window system as a move (edge < 0) or resize.
   std::function<void(WindowId, int edge)> onDragBegun;
 
