@@ -232,7 +232,7 @@ bool GtkBrowserView::OnDecidePolicy(WebKitPolicyDecision* decision, int type) {
       webkit_policy_decision_use_with_policies(decision, policies);
       g_object_unref(policies);
     }
-    mNavigations.insert(uri);
+    if (uri != nullptr) mNavigations.insert(uri);
     return true;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
