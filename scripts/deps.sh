@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   zlib1g-dev liblzma-dev libcurl4-openssl-dev libluajit-5.1-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei libgtk-3-dev libwebkit2gtk-4.1-dev
+  libayatana-appindicator3-dev
 )
 if [[ ${1:-all} == run ]]; then
   packages+=(xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick)
@@ -16,7 +17,7 @@ elif [[ ${1:-all} != linux ]]; then
   packages+=(
     clang libclang-rt-14-dev libbenchmark-dev libssl-dev libsqlite3-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    qemu-user-static gcc-multilib dpkg-dev
+    qemu-user-static gcc-multilib dpkg-dev desktop-file-utils
     wine64 xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick
   )
 fi

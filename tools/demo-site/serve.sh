@@ -34,6 +34,8 @@ start)
   mkdir -p "$dir/temp" "$dir/script"
   dir=$(cd "$dir" && pwd)
   site="http://127.0.0.1:$port"; other="http://127.0.0.1:$other_port"
+  # www/download/revoked.bin is the loader revocation list the client fetches once a loader
+  # runs: empty, so no build is revoked (without it the client would ask again every second).
   # The loader-host demo plug-in puts its file and digest here when it exists.
   loader_file=loader.placeholder; loader_md5=00000000000000000000000000000000
   if [ -f "$here/www/download/loader.md5" ]; then

@@ -1,7 +1,9 @@
 // zolva: the shell's start-up, stage loop and shutdown on the GTK backend.
 #include "launcher/Shell.h"
+#include "launcher/ui/gtk/DisplayBackend.h"
 #include "launcher/ui/gtk/GtkUi.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -22,6 +24,19 @@ std::filesystem::path ProfileDirectory() {
 }
 
 Zolva::WString Text(const std::string& utf8) { return Zolva::WString::FromUtf8(utf8.c_str()); }
+
+// Opens the display. Under Wayland the client takes XWayland when there is one, since the
+// global hot key and the game window are X11's; without X11 it says what is missing and runs on.
+bool OpenDisplay(int& argc, char**& argv) {
+  const Zolva::Ui::DisplayBackendChoice choice = Zolva::Ui::ChooseDisplayBackend(
+      std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), std::getenv("GDK_BACKEND"));
+  if (choice.allowedBackends != nullptr) gdk_set_allowed_backends(choice.allowedBackends);
+  if (!gtk_init_check(&argc, &argv)) return false;
+  if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+    std::fprintf(stderr, "zolva: no X11 display%s: no global hot key (boss key) and no game window\n",
+                 choice.withoutX11 ? " (Wayland only)" : "");
+  return true;
+}
 
 } // namespace
 
@@ -45,7 +60,7 @@ int main(int argc, char** argv) {
     }
     commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
   }
-  if (!gtk_init_check(&argc, &argv)) {
+  if (!OpenDisplay(argc, argv)) {
     std::fprintf(stderr, "zolva: cannot open the display (is DISPLAY set?)\n");
     return 1;
   }

@@ -44,7 +44,31 @@ gboolean ContextMenuThunk(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitH
 GtkWidget* CreateThunk(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   static_cast<GtkBrowserView*>(data)->OnNewWindow(request != nullptr ? webkit_uri_request_get_uri(request) : "");
-  return nullptr;
+  return nullptr; // never a second view: an accepted window opens outside
+}
+
+void ResourceStartedThunk(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+  static_cast<GtkBrowserView*>(data)->OnResourceStarted(resource);
+}
+
+// A frame's resource may outlive its view: the handler finds out whether the view is still there.
+struct FrameWatch {
+  GtkBrowserView* view;
+  std::shared_ptr<bool> alive;
+};
+
+void ResourceFailedThunk(WebKitWebResource* resource, GError* error, gpointer data) {
+  auto* watch = static_cast<FrameWatch*>(data);
+  if (*watch->alive)
+    watch->view->OnFrameLoadFailed(webkit_web_resource_get_uri(resource), int(error->domain), error->code);
+}
+
+void DeleteFrameWatch(gpointer data, GClosure*) { delete static_cast<FrameWatch*>(data); }
+
+// Only web addresses go to the desktop: a page's file: or custom-scheme address would start
+// whatever program the desktop has for it.
+bool IsWebAddress(const std::string& uri) {
+  return g_ascii_strncasecmp(uri.c_str(), "http://", 7) == 0 || g_ascii_strncasecmp(uri.c_str(), "https://", 8) == 0;
 }
 
 gboolean KeyThunk(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -84,8 +108,13 @@ GtkBrowserView::GtkBrowserView(WindowId window, GtkWidget* container, WebKitWebC
   webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler(mContent, kHandlerName);
   g_signal_connect(mContent, "script-message-received::zolva", G_CALLBACK(ScriptMessageThunk), this);
-  mView = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", mContent, nullptr));
+  // Pages may start their media as the browser control lets them, until option 'a' is turned
+  // off (the engine's default would hold back any media with sound).
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", mContent,
+                                       "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_ref_sink(mView);
   WebKitSettings* settings = webkit_web_view_get_settings(mView);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -96,6 +125,7 @@ GtkBrowserView::GtkBrowserView(WindowId window, GtkWidget* container, WebKitWebC
   g_signal_connect(mView, "script-dialog", G_CALLBACK(ScriptDialogThunk), this);
   g_signal_connect(mView, "context-menu", G_CALLBACK(ContextMenuThunk), this);
   g_signal_connect(mView, "create", G_CALLBACK(CreateThunk), this);
+  g_signal_connect(mView, "resource-load-started", G_CALLBACK(ResourceStartedThunk), this);
   g_signal_connect(mView, "key-press-event", G_CALLBACK(KeyThunk), this);
   GtkWidget* widget = Widget();
   Resize(width, height);
@@ -147,8 +177,11 @@ void GtkBrowserView::SetOption(PageOption option, bool enabled) {
       mScriptDialogs = enabled;
       break;
     case PageOption::Accelerators:
-      // The view's history keys never navigate (back/forward is refused in OnDecidePolicy);
-      // other keys belong to the page.
+      // Option 'a': what the page would run by itself. The engine runs no plug-ins at all, so
+      // what is left is media that starts without the player asking; it takes effect from the
+      // next document. The view's history keys never navigate whatever the option (back and
+      // forward are refused in OnDecidePolicy).
+      mAutoplay = enabled;
       break;
   }
 }
@@ -183,14 +216,23 @@ bool GtkBrowserView::OnDecidePolicy(WebKitPolicyDecision* decision, int type) {
       webkit_policy_decision_ignore(decision);
       return true;
     }
-    const WString url = Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const WString url = Text(uri);
     // WebKit does not say which frame navigates; the page's own frames report their loads
     // through the bridge, so a navigation here counts as the top document's.
     if (mEvents != nullptr && !mEvents->OnBeforeNavigate(url.CStr(), true)) {
       webkit_policy_decision_ignore(decision);
       return true;
     }
-    webkit_policy_decision_use(decision);
+    if (mAutoplay) {
+      webkit_policy_decision_use(decision);
+    } else {
+      WebKitWebsitePolicies* policies =
+          webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_DENY, nullptr);
+      webkit_policy_decision_use_with_policies(decision, policies);
+      g_object_unref(policies);
+    }
+    if (uri != nullptr) mNavigations.insert(uri);
     return true;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -218,6 +260,7 @@ void GtkBrowserView::OnLoadChanged(int event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       mFailed.clear();
+      mNavigations.clear(); // the top document's own request started: what comes now are frames
       mState = LoadState::Loading;
       break;
     case WEBKIT_LOAD_COMMITTED: {
@@ -319,7 +362,28 @@ void GtkBrowserView::OnKey(unsigned keyval) {
 }
 
 bool GtkBrowserView::OnNewWindow(const char* uri) {
-  return mEvents != nullptr && mEvents->OnNewWindow(Text(uri != nullptr ? uri : "").CStr());
+  const std::string address = uri != nullptr ? uri : "";
+  if (mEvents == nullptr || !mEvents->OnNewWindow(Text(address).CStr())) return false;
+  if (IsWebAddress(address) && onOpenOutside) onOpenOutside(address);
+  return true;
+}
+
+// WebKit reports failed loads of the top document only (load-failed). A frame's document is a
+// navigation the view allowed that is not the main resource: its own failure is watched here.
+void GtkBrowserView::OnResourceStarted(WebKitWebResource* resource) {
+  if (resource == webkit_web_view_get_main_resource(mView)) return;
+  const char* uri = webkit_web_resource_get_uri(resource);
+  if (uri == nullptr || mNavigations.erase(uri) == 0) return;
+  g_signal_connect_data(resource, "failed", G_CALLBACK(ResourceFailedThunk), new FrameWatch{this, mAlive},
+                        DeleteFrameWatch, GConnectFlags(0));
+}
+
+void GtkBrowserView::OnFrameLoadFailed(const char* uri, int domain, int code) {
+  // A frame stopped because its page went on, or refused by our own policy, did not fail.
+  if ((domain == int(WEBKIT_NETWORK_ERROR) && code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      (domain == int(WEBKIT_POLICY_ERROR) && code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return;
+  if (mEvents != nullptr) mEvents->OnNavigateError(Text(uri != nullptr ? uri : "").CStr(), false, 0);
 }
 
 } // namespace Zolva::Ui

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _JSCValue JSCValue;
+typedef struct _WebKitWebResource WebKitWebResource;
 
 namespace Zolva::Ui {
 
@@ -40,6 +42,9 @@ public:
   GtkWidget* Widget();
   void Resize(int width, int height);
   std::function<void()> onDestroyed; // the backend stops sizing the view with its window
+  // A new window the shell accepted: the page goes to the desktop's browser, as a page's own
+  // new window leaves the embedded view elsewhere too.
+  std::function<void(const std::string& uri)> onOpenOutside;
 
   // Signal handlers (WebKit's C callbacks reach these).
   bool OnDecidePolicy(WebKitPolicyDecision* decision, int type);
@@ -49,6 +54,8 @@ public:
   bool ScriptDialogsSuppressed() const { return !mScriptDialogs; }
   bool ContextMenuSuppressed() const { return !mContextMenu; }
   bool OnNewWindow(const char* uri);
+  void OnResourceStarted(WebKitWebResource* resource);
+  void OnFrameLoadFailed(const char* uri, int domain, int code);
   void OnKey(unsigned keyval);
 
 private:
@@ -64,6 +71,8 @@ private:
   bool mScrollBars = true;
   bool mContextMenu = true;
   bool mScriptDialogs = true;
+  bool mAutoplay = true; // option 'a'
+  std::set<std::string> mNavigations; // documents asked for since the top one started: frames
   bool mHistoryKey = false; // the last key was one the engine may turn into back or forward
   std::vector<std::pair<WString, WString>> mParams; // as the frames reported them
   // False once the view is gone: a page event's handler may destroy the view it came from.

@@ -140,6 +140,19 @@ MessageAnswer GtkUi::MessageBox(WindowId owner, const char16_t* text, const char
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", Utf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), Utf8(caption).c_str());
+  // GTK 3's message dialogs show no picture of their kind: the icon goes beside the text.
+  const char* iconName = icon == MessageIcon::Information ? "dialog-information-symbolic"
+                         : icon == MessageIcon::Question  ? "dialog-question-symbolic"
+                         : icon == MessageIcon::Warning   ? "dialog-warning-symbolic"
+                                                          : nullptr;
+  GtkWidget* beside = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+  if (iconName != nullptr && GTK_IS_BOX(beside)) {
+    GtkWidget* image = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(beside), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(beside), image, 0);
+    gtk_widget_show(image);
+  }
   switch (buttons) {
     case MessageButtons::Ok:
       gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);

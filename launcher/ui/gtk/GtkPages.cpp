@@ -20,6 +20,7 @@ IBrowserView* GtkUi::HostPage(WindowId owner, const Rect& rect) {
   const WindowId window = record->id;
   auto* view = new GtkBrowserView(window, record->area, Pages().Context(), rect.Width(), rect.Height());
   view->onDestroyed = [this, window] { ForgetPage(window); };
+  view->onOpenOutside = [this](const std::string& uri) { OpenOutside(uri); };
   record->page = view;
   record->visible = true;
   gtk_widget_show(record->area);
@@ -28,6 +29,19 @@ IBrowserView* GtkUi::HostPage(WindowId owner, const Rect& rect) {
 
 void GtkUi::ForgetPage(WindowId window) {
   if (GtkWindowRecord* record = Find(window)) record->page = nullptr;
+}
+
+void GtkUi::OpenOutside(const std::string& uri) {
+  if (openOutside) {
+    openOutside(uri);
+    return;
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    // Not the address: a page's address may carry its session.
+    g_printerr("zolva: cannot open a page's new window in the desktop's browser: %s\n", error->message);
+    g_error_free(error);
+  }
 }
 
 WString GtkUi::CookiesFor(const char16_t* url) { return Pages().CookiesFor(url); }

@@ -1,5 +1,6 @@
 // The message bus, the pump and timers on GLib's main context.
 #include "launcher/ui/gtk/GtkUi.h"
+#include "launcher/ui/gtk/TrayNotification.h"
 
 #include <gtk/gtk.h>
 
@@ -91,7 +92,13 @@ bool GtkUi::TakeMessage(Message& message) {
 }
 
 void GtkUi::Dispatch(const Message& message) {
-  if (message.window != kNoWindow) DeliverMessage(message);
+  if (message.window == kNoWindow) return;
+  // The tray's notification is the window system's word to the window, as a Tray event.
+  if (Event tray; message.message == kWmTrayNotify && TrayEventFromNotification(message.wparam, message.lparam, tray)) {
+    Deliver(message.window, tray);
+    return;
+  }
+  DeliverMessage(message);
 }
 
 // Runs GLib's main loop (GTK's own work goes on meanwhile) until a model was told something

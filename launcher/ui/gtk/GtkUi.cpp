@@ -5,6 +5,7 @@
 #include "launcher/ui/gtk/GtkControls.h"
 #include "launcher/ui/gtk/GtkKeys.h"
 #include "launcher/ui/gtk/GtkPageContext.h"
+#include "launcher/ui/gtk/GtkProgramIcon.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -95,6 +96,7 @@ GtkUi::~GtkUi() {
   for (WindowId id : tops) DestroyWindow(id);
   for (auto& [key, source] : mTimers) g_source_remove(source);
   UngrabAllHotKeys();
+  mTrayIcons.clear();
 }
 
 GtkWindowRecord* GtkUi::Find(WindowId window) {
@@ -125,7 +127,7 @@ bool GtkUi::Deliver(WindowId window, const Event& event) {
 
 Capabilities GtkUi::GetCapabilities() {
   Capabilities capabilities;
-  capabilities.trayIcon = false;
+  capabilities.trayIcon = TrayAvailable();
   capabilities.globalHotKey = GDK_IS_X11_DISPLAY(gdk_display_get_default());
   capabilities.windowPositioning = true;
   capabilities.perPixelAlpha = gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
@@ -216,6 +218,7 @@ void GtkUi::DestroyWindow(WindowId window) {
     }
   }
   if (mPointerWindow == window) mPointerWindow = kNoWindow;
+  RemoveTrayIconsOf(window);
   // The record goes first, so that signals GTK emits while the widgets go find nothing.
   std::unique_ptr<GtkWindowRecord> record = std::move(mWindows[window]);
   mWindows.erase(window);
@@ -350,7 +353,7 @@ void GtkUi::SetTitle(WindowId window, const char16_t* title) {
 
 void GtkUi::SetIcon(WindowId window, IconName) {
   GtkWindowRecord* w = Find(window);
-  if (w != nullptr && w->toplevel != nullptr) gtk_window_set_icon_name(GTK_WINDOW(w->toplevel), "applications-games");
+  if (w != nullptr && w->toplevel != nullptr) gtk_window_set_icon_name(GTK_WINDOW(w->toplevel), ProgramIconName());
 }
 
 void GtkUi::SetRegion(WindowId window, const Rect* rects, int count) {

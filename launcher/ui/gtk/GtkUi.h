@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 typedef struct _GtkWidget GtkWidget;
 typedef union _GdkEvent GdkEvent;
@@ -24,6 +25,7 @@ typedef union _GdkEvent GdkEvent;
 namespace Zolva::Ui {
 
 struct GtkControlState;
+struct GtkTrayIcon;
 class GtkBrowserView;
 class GtkPageContext;
 
@@ -98,9 +100,13 @@ public:
   int ComboSelection(WindowId control) override;
   void ComboSelect(WindowId control, int index) override;
 
-  // No tray yet: Capabilities says so and the calls refuse.
-  bool AddTrayIcon(WindowId, _dword, const char16_t*) override { return false; }
-  void RemoveTrayIcon(WindowId, _dword) override {}
+  // The tray icon is a status-notifier indicator whose menu posts the click's notification
+  // (GtkTray.cpp); built without the indicator library, the calls refuse.
+  bool AddTrayIcon(WindowId window, _dword id, const char16_t* tip) override;
+  void RemoveTrayIcon(WindowId window, _dword id) override;
+  static bool TrayAvailable();
+  // The icon's menu, for tests that use it as the user would; null when there is no icon.
+  GtkWidget* TrayMenuOf(WindowId window, _dword id);
   // Global hot keys are grabbed on the X11 root window (GtkHotKeys.cpp); elsewhere refused.
   bool RegisterHotKey(WindowId window, int id, HotKey key) override;
   void UnregisterHotKey(WindowId window, int id) override;
@@ -119,6 +125,9 @@ public:
 
   // The surface of a window, for input a test sends as the user would.
   GtkWidget* AreaOf(WindowId window);
+  // Opens a page's accepted new window outside (the desktop's browser); tests take it instead.
+  std::function<void(const std::string& uri)> openOutside;
+  void OpenOutside(const std::string& uri);
   // Told when the backend hands a press to the window system as a move (edge < 0) or resize.
   std::function<void(WindowId, int edge)> onDragBegun;
 
@@ -155,6 +164,9 @@ private:
     unsigned keycode, modifiers; // X11 key code and Shift/Control/Mod1 mask
   };
   std::map<int, GrabbedKey> mHotKeys;
+  // shared_ptr: the icon's type is GtkTray.cpp's own.
+  std::map<std::pair<WindowId, _dword>, std::shared_ptr<GtkTrayIcon>> mTrayIcons;
+  void RemoveTrayIconsOf(WindowId window);
   bool mRootFilter = false;
   void UngrabAllHotKeys();
   std::unique_ptr<GtkPageContext> mPages;

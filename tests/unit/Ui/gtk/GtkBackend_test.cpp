@@ -160,10 +160,50 @@ TEST_F(GtkBackend, MessageBoxAnswersAreTheButtonsClicked) {
       {MessageButtons::OkCancel, GTK_RESPONSE_DELETE_EVENT, MessageAnswer::Cancel},
   };
   for (const auto& c : cases) {
-    const guint source = g_timeout_add(20, Answer, GINT_TO_POINTER(c.response));
+    // The answer ends its source, and only the answer ends the box.
+    g_timeout_add(20, Answer, GINT_TO_POINTER(c.response));
     EXPECT_EQ(ui->MessageBox(kNoWindow, u"Log off?", u"zolva", c.buttons, MessageIcon::Question), c.answer)
         << int(c.buttons) << " " << c.response;
-    g_source_remove(source);
+  }
+}
+
+// The icon a visible message dialog shows beside its text ("" for none), then answers it.
+gboolean ReadIcon(gpointer data) {
+  auto* iconName = static_cast<std::string*>(data);
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* dialog = nullptr;
+  for (GList* w = windows; w != nullptr && dialog == nullptr; w = w->next)
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) dialog = GTK_WIDGET(w->data);
+  g_list_free(windows);
+  if (dialog == nullptr) return G_SOURCE_CONTINUE;
+  GtkWidget* beside = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(beside));
+  for (GList* c = children; c != nullptr; c = c->next)
+    if (GTK_IS_IMAGE(c->data) && gtk_widget_get_visible(GTK_WIDGET(c->data))) {
+      const gchar* name = nullptr;
+      gtk_image_get_icon_name(GTK_IMAGE(c->data), &name, nullptr);
+      *iconName = name != nullptr ? name : "?";
+    }
+  g_list_free(children);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(GtkBackend, MessageBoxShowsThePictureOfItsKind) {
+  const struct {
+    MessageIcon icon;
+    std::string shown;
+  } cases[] = {
+      {MessageIcon::Question, "dialog-question-symbolic"},
+      {MessageIcon::Information, "dialog-information-symbolic"},
+      {MessageIcon::Warning, "dialog-warning-symbolic"},
+      {MessageIcon::None, ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    g_timeout_add(20, ReadIcon, &shown); // it ends itself with the answer, which ends the box
+    ui->MessageBox(kNoWindow, u"Clean the cache?", u"zolva", MessageButtons::Ok, c.icon);
+    EXPECT_EQ(shown, c.shown) << int(c.icon);
   }
 }
 

@@ -33,11 +33,15 @@ struct PageRecord : IBrowserEvents {
   void OnDocumentComplete(const char16_t* url, bool top) override {
     lines.push_back(std::string("complete ") + Where(top) + " " + U8(url));
   }
-  void OnNavigateError(const char16_t* url, bool, int status) override {
-    lines.push_back("error " + U8(url) + " " + std::to_string(status));
+  void OnNavigateError(const char16_t* url, bool top, int status) override {
+    lines.push_back(std::string("error ") + Where(top) + " " + U8(url) + " " + std::to_string(status));
   }
   void OnBeforeScriptExecute(bool top) override { lines.push_back(std::string("scripts ") + Where(top)); }
-  bool OnNewWindow(const char16_t*) override { return false; }
+  bool acceptNewWindows = false;
+  bool OnNewWindow(const char16_t* url) override {
+    lines.push_back("new window " + U8(url));
+    return acceptNewWindows;
+  }
   void OnParam(const char16_t* name, const char16_t* value) override {
     lines.push_back("param " + U8(name) + "=" + U8(value));
   }
@@ -184,6 +188,29 @@ TEST_F(GtkPages, ThePageIsDrawnInItsWindowAlsoAfterItBecomesATopLevel) {
   EXPECT_EQ(PixelAt(area, 20, 20), 0xFF0000u) << "as a top-level window";
 }
 
+// The web view inside a page window.
+GtkWidget* WebViewIn(GtkWidget* area) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  GtkWidget* web = children != nullptr ? GTK_WIDGET(children->data) : nullptr;
+  g_list_free(children);
+  return web;
+}
+
+// A press and release of a mouse button at x, y of the web view, as the X server would send them.
+void Click(GtkWidget* web, unsigned button, int x, int y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+    event->button.x = x, event->button.y = y;
+    event->button.button = button;
+    event->button.time = GDK_CURRENT_TIME;
+    if (type == GDK_BUTTON_RELEASE) event->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 // Whether a context menu is showing; one that is gets closed.
 bool TakeContextMenu() {
   bool shown = false;
@@ -203,22 +230,10 @@ TEST_F(GtkPages, ContextMenuShowsOnlyWhileTheOptionIsOn) {
   const std::u16string page =
       driver->Serve(u"/menu", 200, "<!DOCTYPE html><html><body style='height:400px'>text</body></html>");
   LoadUntil(page, [] { return true; });
-  GtkWidget* area = driver->ui.AreaOf(view->Window());
-  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-  ASSERT_NE(children, nullptr);
-  GtkWidget* web = GTK_WIDGET(children->data);
-  g_list_free(children);
+  GtkWidget* web = WebViewIn(driver->ui.AreaOf(view->Window()));
+  ASSERT_NE(web, nullptr);
   const auto rightClick = [&] {
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
-      event->button.x = 30, event->button.y = 30;
-      event->button.button = 3;
-      event->button.time = GDK_CURRENT_TIME;
-      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
+    Click(web, 3, 30, 30);
     bool shown = false;
     Message message;
     for (int i = 0; i < 50 && !shown; i++) {
@@ -239,11 +254,8 @@ TEST_F(GtkPages, HistoryKeysNeverNavigateButThePageMayGoBack) {
   LoadUntil(first, [] { return true; });
   LoadUntil(second, [] { return true; });
   ASSERT_EQ(view->Location(), WString(second.c_str()));
-  GtkWidget* area = driver->ui.AreaOf(view->Window());
-  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-  ASSERT_NE(children, nullptr);
-  GtkWidget* web = GTK_WIDGET(children->data);
-  g_list_free(children);
+  GtkWidget* web = WebViewIn(driver->ui.AreaOf(view->Window()));
+  ASSERT_NE(web, nullptr);
   const auto pumpUntilBack = [&] {
     Message message;
     for (int i = 0; i < 100 && view->Location() != WString(first.c_str()); i++) {
@@ -267,6 +279,121 @@ TEST_F(GtkPages, HistoryKeysNeverNavigateButThePageMayGoBack) {
                                       nullptr);
   pumpUntilBack();
   EXPECT_EQ(view->Location(), WString(first.c_str())) << "the page's own history.back() does";
+}
+
+// An address on 127.0.0.1 where nothing listens: its loads fail without any reply.
+std::string ClosedPortUrl(const std::string& path) {
+  Zolva::Test::FaultServer probe;
+  probe.Start([](const Zolva::Test::SeenRequest&, int) { return Zolva::Test::FaultServer::Serve(""); });
+  const std::string url = probe.Url(path);
+  probe.Stop();
+  return url;
+}
+
+TEST_F(GtkPages, FramesThatFailReportTheirErrorAsFrames) {
+  const std::u16string missing = driver->Serve(u"/missing", 404, "<!DOCTYPE html><html><body>gone</body></html>");
+  const std::u16string fine = driver->Serve(u"/fine", 200, "<!DOCTYPE html><html><body>here</body></html>");
+  const std::string unreachable = ClosedPortUrl("/frame");
+  const std::u16string top =
+      driver->Serve(u"/framed", 200,
+                    "<!DOCTYPE html><html><body><iframe src=\"" + U8(missing.c_str()) + "\"></iframe><iframe src=\"" +
+                        unreachable + "\"></iframe><iframe src=\"" + U8(fine.c_str()) + "\"></iframe></body></html>");
+  const std::string topText = U8(top.c_str());
+  LoadUntil(top,
+            [&] { return record.Has("complete top " + topText) && record.Has("error frame " + unreachable + " 0"); });
+  EXPECT_TRUE(record.Has("error frame " + U8(missing.c_str()) + " 404")) << "an error status";
+  EXPECT_TRUE(record.Has("error frame " + unreachable + " 0")) << "no reply at all";
+  EXPECT_TRUE(record.Has("complete top " + topText)) << "the page itself loads";
+  std::vector<std::string> errors;
+  for (const std::string& line : record.lines)
+    if (line.rfind("error ", 0) == 0) errors.push_back(line);
+  EXPECT_EQ(errors.size(), 2u) << "the working frame and the page report no error";
+}
+
+TEST_F(GtkPages, ANewWindowIsAskedForAndOpensOutsideOnlyWhenAccepted) {
+  std::vector<std::string> opened;
+  driver->ui.openOutside = [&](const std::string& uri) { opened.push_back(uri); };
+  const std::u16string target = driver->Serve(u"/elsewhere", 200, "<!DOCTYPE html><html><body>x</body></html>");
+  struct Case {
+    bool accept;
+    std::string href;
+    bool opensOutside;
+  };
+  const Case cases[] = {
+      {false, U8(target.c_str()), false}, // refused: no window anywhere
+      {true, U8(target.c_str()), true}, // accepted: the desktop's browser shows it
+      {true, "zolva-test:start-something", false}, // accepted, but no web address: not handed on
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    record.acceptNewWindows = c.accept;
+    record.lines.clear();
+    opened.clear();
+    const std::u16string path = u"/opener" + std::u16string(1, char16_t(u'0' + round++));
+    const std::u16string page =
+        driver->Serve(path, 200,
+                      "<!DOCTYPE html><html><body style='margin:0'><a href=\"" + c.href +
+                          "\" target=\"_blank\" style='display:block;width:600px;height:400px'>open</a></body></html>");
+    LoadUntil(page, [] { return true; });
+    GtkWidget* web = WebViewIn(driver->ui.AreaOf(view->Window()));
+    ASSERT_NE(web, nullptr);
+    const guint toplevels = g_list_length(gtk_window_list_toplevels());
+    Click(web, 1, 100, 100);
+    Message message;
+    for (int i = 0; i < 300 && !record.Has("new window " + c.href); i++) {
+      driver->ui.WaitForEvents(10);
+      while (driver->ui.TakeMessage(message)) driver->ui.Dispatch(message);
+    }
+    EXPECT_TRUE(record.Has("new window " + c.href)) << c.href;
+    EXPECT_EQ(opened, c.opensOutside ? std::vector<std::string>{c.href} : std::vector<std::string>{}) << c.href;
+    EXPECT_EQ(g_list_length(gtk_window_list_toplevels()), toplevels) << "never a window of the client's own";
+    EXPECT_EQ(view->Location(), WString(page.c_str())) << "the page itself stays";
+  }
+}
+
+// A short silent sound (PCM WAV, 8 kHz mono, 0.1 s) for media that wants to play.
+std::string SilentWav() {
+  const unsigned samples = 800;
+  std::string wav;
+  const auto put32 = [&](unsigned v) {
+    for (int i = 0; i < 4; i++) wav.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  const auto put16 = [&](unsigned v) {
+    wav.push_back(char(v & 0xFF));
+    wav.push_back(char((v >> 8) & 0xFF));
+  };
+  wav += "RIFF";
+  put32(36 + samples * 2);
+  wav += "WAVEfmt ";
+  put32(16);
+  put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
+  wav += "data";
+  put32(samples * 2);
+  wav.append(samples * 2, '\0');
+  return wav;
+}
+
+TEST_F(GtkPages, OptionAStopsMediaThatStartsByItself) {
+  const std::u16string sound = driver->Serve(u"/silence.wav", 200, SilentWav(), {{"Content-Type", "audio/wav"}});
+  const std::u16string page = driver->Serve(u"/autoplay", 200,
+                                            "<!DOCTYPE html><html><body><audio id='a' src='" + U8(sound.c_str()) +
+                                                "'></audio><script>"
+                                                "document.getElementById('a').play().then("
+                                                "() => window.external.consoleMsg('played'),"
+                                                "(e) => window.external.consoleMsg(e.name));"
+                                                "</script></body></html>");
+  const auto outcome = [&] {
+    for (const std::string& line : record.lines)
+      if (line.rfind("call consoleMsg ", 0) == 0) return line.substr(16);
+    return std::string();
+  };
+  LoadUntil(page, [&] { return !outcome().empty(); });
+  EXPECT_NE(outcome(), "") << "the page learns what became of its sound";
+  EXPECT_NE(outcome(), "NotAllowedError") << "with the option on, the page may start its sound";
+  record.lines.clear();
+  view->SetOption(PageOption::Accelerators, false);
+  LoadUntil(page, [&] { return !outcome().empty(); });
+  EXPECT_EQ(outcome(), "NotAllowedError") << "with 'a' off, only the player starts media";
 }
 
 TEST_F(GtkPages, CookieQueryReturnsWhatThePageSetHttpOnlyIncluded) {
