@@ -10,6 +10,14 @@ step "dependencies"
 bash scripts/deps.sh
 bash scripts/thirdparty.sh
 
+# A compiler cache kept with the user's other caches: a machine that keeps ~/.cache between
+# runs (as it keeps the third-party builds) compiles only what changed. Paths inside the
+# checkout are hashed relative to it, so another clone of the same tree hits the same entries.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=20G
+fi
+
 jobs=$(nproc)
 # Runs a test preset; a test that skips without being listed in scripts/expected-skips.txt
 # (plainly, or after "<preset>:") fails the run (a skip that hides a missing server or tool must not read as a pass).
