@@ -15,10 +15,10 @@ public:
 
   bool OnEvent(Ui::WindowId window, const Ui::Event& event) override {
     if (event.kind == Ui::EventKind::Focus) mHost.SetGameWindowFocused(event.active);
-    PluginMessage message;
-    const bool forwarded = ToPluginMessage(event, message) &&
-                           (mHost.forwardMessage(message.message, message.wparam, message.lparam), true);
-    return mProcedure.OnEvent(window, event) || forwarded;
+    const PluginMessages messages = ToPluginMessages(event);
+    for (int i = 0; i < messages.count; ++i)
+      mHost.forwardMessage(messages.items[i].message, messages.items[i].wparam, messages.items[i].lparam);
+    return mProcedure.OnEvent(window, event) || messages.count > 0;
   }
   bool OnMessage(Ui::WindowId window, const Ui::Message& message, std::intptr_t& result) override {
     if (mProcedure.OnMessage(window, message, result)) return true;

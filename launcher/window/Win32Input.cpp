@@ -163,20 +163,32 @@ _dword CodeFromHotKey(const Ui::HotKey& key) {
   return flags << 8 | VirtualKeyOf(key.key);
 }
 
-bool ToPluginMessage(const Ui::Event& event, PluginMessage& out) {
+namespace {
+
+// A key event: the key's own message (when it has a virtual key) and, on a press, the text it
+// types. A text of more than a surrogate pair is not one key's text: it is not passed on.
+PluginMessages KeyMessages(const Ui::KeyEvent& key) {
+  PluginMessages out;
+  if (const _dword virtualKey = VirtualKeyOf(key.key); virtualKey != 0) {
+    out.items[out.count].message = key.down ? kWmKeyDown : kWmKeyUp;
+    out.items[out.count].wparam = virtualKey;
+    ++out.count;
+  }
+  if (key.down && key.text.size() <= 2)
+    for (const char16_t unit : key.text) {
+      out.items[out.count].message = kWmChar;
+      out.items[out.count].wparam = unit;
+      ++out.count;
+    }
+  return out;
+}
+
+// Any other event: one message, or none.
+bool WindowMessage(const Ui::Event& event, PluginMessage& out) {
   out = {};
   switch (event.kind) {
     case Ui::EventKind::Pointer:
       return PointerMessage(event.pointer, out);
-    case Ui::EventKind::Key:
-      if (event.key.down && event.key.key == Ui::Key::Unknown && event.key.text.size() == 1) {
-        out.message = kWmChar;
-        out.wparam = event.key.text[0];
-        return true;
-      }
-      out.message = event.key.down ? kWmKeyDown : kWmKeyUp;
-      out.wparam = VirtualKeyOf(event.key.key);
-      return out.wparam != 0;
     case Ui::EventKind::Size:
       out.message = kWmSize;
       out.wparam = event.sizeState == Ui::SizeState::Maximized   ? 2
@@ -205,6 +217,15 @@ bool ToPluginMessage(const Ui::Event& event, PluginMessage& out) {
     default:
       return false;
   }
+}
+
+} // namespace
+
+PluginMessages ToPluginMessages(const Ui::Event& event) {
+  if (event.kind == Ui::EventKind::Key) return KeyMessages(event.key);
+  PluginMessages out;
+  if (WindowMessage(event, out.items[0])) out.count = 1;
+  return out;
 }
 
 } // namespace Zolva

@@ -17,12 +17,18 @@ Ui::Key KeyOfVirtualKey(_dword virtualKey);
 Ui::HotKey HotKeyFromCode(_dword code);
 _dword CodeFromHotKey(const Ui::HotKey& key);
 
-// A game window event as the plug-in's message; false for events it does not get.
+// A game window event as the plug-in's messages, in the order a Win32 message loop gives them:
+// a key press that types text is WM_KEYDOWN and then one WM_CHAR per UTF-16 unit of the text.
+// count is 0 for events the plug-in does not get.
 struct PluginMessage {
   _dword message = 0;
   std::uintptr_t wparam = 0;
   std::intptr_t lparam = 0;
 };
-bool ToPluginMessage(const Ui::Event& event, PluginMessage& out);
+struct PluginMessages {
+  PluginMessage items[3];
+  int count = 0;
+};
+PluginMessages ToPluginMessages(const Ui::Event& event);
 
 } // namespace Zolva

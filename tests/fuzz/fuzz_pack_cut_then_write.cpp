@@ -1,4 +1,5 @@
 // fuzz-links: zolva_storage
+// fuzz-reaches: HashArchive::Open( HashArchive::Write( HashArchive::OpenStream( DataStream::ReadAll(
 // Truncated packs followed by writes: a pack of resources from the input, its tail cut by an
 // amount the input chooses (and one slot's offset optionally moved), then a new resource is
 // written. When the write reports success, the resource must read back after the pack is

@@ -1,3 +1,4 @@
+// fuzz-reaches: ExpandBlock( ExpandStream( LzmaExpander::Step(
 // Size headers against stream lengths: a sound buffer of the input's bytes, then one change
 // the input chooses (another stored size, bytes left over, the stream cut short). Block and
 // streaming expansion must both accept exactly the sound buffer, giving back the bytes, and

@@ -124,29 +124,26 @@ namespace {
 const wchar_t* WidePath(const Zolva::WString& text) { return reinterpret_cast<const wchar_t*>(text.CStr()); }
 } // namespace
 
-bool IsStreamTarget(const std::string& path) {
-  Zolva::WString wide = Wide(path);
-  // Access 0 only asks about the object; a folder needs backup semantics to be opened at all.
-  HANDLE handle = CreateFileW(WidePath(wide), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  DWORD type = GetFileType(handle);
-  ::CloseHandle(handle);
-  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-}
-
 bool OutputFile::Create(const std::string& path) {
   Discard();
   if (path.empty()) return false;
   Zolva::WString wide = Wide(path);
-  mDirect = IsStreamTarget(path);
-  if (mDirect) {
-    HANDLE handle = CreateFileW(WidePath(wide), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  // OUT is opened once and the open handle tells what it is: opening a named pipe to look at it
+  // would take the reader's connection, and a second open would find the pipe busy.
+  HANDLE existing = CreateFileW(WidePath(wide), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    mHandle = handle;
-    return true;
+  if (existing != INVALID_HANDLE_VALUE) {
+    const DWORD type = GetFileType(existing);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+      mDirect = true;
+      mHandle = existing;
+      return true;
+    }
+    ::CloseHandle(existing);
+  } else if (GetLastError() == ERROR_PIPE_BUSY) {
+    return false; // a pipe whose reader serves someone else: never replaced by a file
   }
+  mDirect = false;
   DWORD attributes = GetFileAttributesW(WidePath(wide));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   mFinal = path;
@@ -209,12 +206,6 @@ void RemovePath(const std::string& path) {
 } // namespace
 
 #else
-
-bool IsStreamTarget(const std::string& path) {
-  struct stat info;
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
-  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
 
 bool OutputFile::Create(const std::string& path) {
   Discard();

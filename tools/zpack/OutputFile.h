@@ -13,9 +13,6 @@
 
 namespace ZPack {
 
-// True when the path names something that exists and is neither a regular file nor a folder.
-bool IsStreamTarget(const std::string& path);
-
 class OutputFile {
 public:
   OutputFile() = default;

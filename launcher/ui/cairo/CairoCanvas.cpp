@@ -149,18 +149,18 @@ void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t
   PangoLayout* layout = MakeLayout(mCairo, text, face, size);
   const int horizontal = alignment & 3;
   int x = box.left;
-  if (alignment & 0x10) {
+  if (alignment & kTextWordBreak) {
     pango_layout_set_width(layout, box.Width() * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, horizontal == 1   ? PANGO_ALIGN_CENTER
-                                       : horizontal == 2 ? PANGO_ALIGN_RIGHT
-                                                         : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout, horizontal == kTextCenter  ? PANGO_ALIGN_CENTER
+                                       : horizontal == kTextRight ? PANGO_ALIGN_RIGHT
+                                                                  : PANGO_ALIGN_LEFT);
   } else {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    if (horizontal == 1)
+    if (horizontal == kTextCenter)
       x = box.left + (box.Width() - logical.width) / 2;
-    else if (horizontal == 2)
+    else if (horizontal == kTextRight)
       x = box.right - logical.width;
   }
   SetColour(mCairo, colour);

@@ -229,6 +229,10 @@ void FaultServer::ServeConnection(std::intptr_t socketValue) {
     }
 
     FaultReply reply = mHandler(request, index);
+    if (!reply.raw.empty()) {
+      SendAll(s, reply.raw.data(), reply.raw.size());
+      break;
+    }
     std::string body = reply.body;
     int status = reply.status;
     std::string extra;

@@ -33,6 +33,7 @@ struct FaultReply {
   long long stallAfter = -1; // after this many body bytes, send nothing for stallMs
   int stallMs = 0;
   long long sendLength = -1; // a complete reply of only this many bytes (a short range)
+  std::string raw; // when set: these bytes instead of an HTTP reply, then the connection ends
 };
 
 class FaultServer {

@@ -8,7 +8,9 @@
 
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +100,38 @@ TEST_F(ZpackOutput, TheNullDeviceIsWrittenInPlace) {
   for (const Writer& writer : Writers()) {
     ZpackResult result = Zpack(writer.arguments(*this, "NUL"));
     EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
+    EXPECT_TRUE(Leftovers().empty()) << writer.what;
+  }
+}
+
+// A named pipe with a reader on the server end: the command writes into it as it stands. The
+// pipe has one instance, as a reader that serves one writer makes it, so a command that opened
+// it twice (once to look, once to write) would find it busy.
+TEST_F(ZpackOutput, ANamedPipeGetsTheContentAsItStands) {
+  int round = 0;
+  for (const Writer& writer : Writers()) {
+    std::string expected = Reference(writer);
+    const std::string name =
+        "\\\\.\\pipe\\zolva-zpack-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(round++);
+    HANDLE pipe =
+        CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::string received;
+    std::thread reader([&] {
+      if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+      char buffer[65536];
+      DWORD got = 0;
+      while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) received.append(buffer, got);
+    });
+    ZpackResult result = Zpack(writer.arguments(*this, name));
+    // A reader still waiting for a writer that never came is let go.
+    HANDLE unblock = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (unblock != INVALID_HANDLE_VALUE) CloseHandle(unblock);
+    reader.join();
+    CloseHandle(pipe);
+    EXPECT_EQ(result.status, 0) << writer.what << ": " << result.output;
+    EXPECT_TRUE(received == expected) << writer.what << ": " << received.size() << " of " << expected.size()
+                                      << " bytes";
     EXPECT_TRUE(Leftovers().empty()) << writer.what;
   }
 }

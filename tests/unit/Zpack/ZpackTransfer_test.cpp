@@ -44,6 +44,8 @@ TEST_F(ZpackTransfer, FetchFailsAtOnceOnWhatNoRetryCanMend) {
     if (request.path == "/file") reply.headers.push_back({"Location", "file:///etc/passwd"});
     if (request.path == "/ftp") reply.headers.push_back({"Location", "ftp://127.0.0.1/x"});
     if (request.path == "/dict") reply.headers.push_back({"Location", "dict://127.0.0.1/x"});
+    if (request.path == "/banner") reply.raw = "SSH-2.0-OpenSSH_9.2\r\n";
+    if (request.path == "/header") reply.raw = "HTTP/1.1 200 OK\r\nno colon in this header\r\n\r\nbody";
     return reply;
   }));
   struct Case {
@@ -52,7 +54,8 @@ TEST_F(ZpackTransfer, FetchFailsAtOnceOnWhatNoRetryCanMend) {
   };
   for (const Case& c :
        {Case{server.Url("/loop"), "redirect"}, Case{server.Url("/file"), "scheme"}, Case{server.Url("/ftp"), "scheme"},
-        Case{server.Url("/dict"), "scheme"}, Case{"http://", "malformed"}, Case{"http://[::1", "malformed"}}) {
+        Case{server.Url("/dict"), "scheme"}, Case{server.Url("/banner"), "reply"}, Case{server.Url("/header"), "reply"},
+        Case{"http://", "malformed"}, Case{"http://[::1", "malformed"}}) {
     const std::string out = At("out.bin");
     ZpackResult result = ZpackRunner::Run({"fetch", c.url, out, "--retries", "1000", "--stall-timeout", "1000"});
     EXPECT_EQ(result.status, 1) << c.url << ": " << result.output;
