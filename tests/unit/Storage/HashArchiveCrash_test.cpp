@@ -286,7 +286,10 @@ TEST(HashArchiveCrash, EveryResourceIsOldOrNewAfterAKill) {
               start, refused, newSeen);
 }
 
-#if defined(__x86_64__)
+// Traced runs read the x86-64 registers. Under AddressSanitizer each of the few thousand forks
+// copies the sanitizer's huge mappings and the test takes many minutes; the random kills above
+// run there instead.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 bool ChangesAFile(long number) {
