@@ -2,12 +2,16 @@
 # The demo operator site: static pages served by nginx on loopback from a generated
 # configuration. Usage: serve.sh start DIR [--free-ports] | serve.sh stop DIR
 # start prints the two origins ("site http://..." and "other http://...") and writes
-# DIR/script/LAUNCHER.LUA, the default launcher script pointed at them (for --script-dir).
+# DIR/script/LAUNCHER.LUA, the default launcher script pointed at them (for --script-dir), with
+# the site's additions: a channel report, a signed info-server request and a server list frame.
+# nginx logs every request to DIR/access.log (whether a session cookie came, never its value).
+# --silent-first-host: the game pages name a loader host that accepts connections and never
+# answers (DIR/silent.pid), with the site itself as the alternative host ("cdnip").
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
-usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] | $0 stop DIR"
+usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] [--silent-first-host] | $0 stop DIR"
 [ -n "$command" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 
 free_port() {
@@ -16,7 +20,7 @@ free_port() {
 
 case "$command" in
 start)
-  port=18080; other_port=18081; update=""; loader=""
+  port=18080; other_port=18081; update=""; loader=""; silent=""
   shift 2
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -27,6 +31,7 @@ start)
       --loader)
         [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --loader needs an existing file" >&2; exit 2; }
         loader=$2; shift ;;
+      --silent-first-host) silent=yes ;;
       *) echo "$usage" >&2; exit 2 ;;
     esac
     shift
@@ -54,9 +59,28 @@ start)
     client_digest "$update" > "$dir/www/download/client.md5"
     echo "update $(cat "$dir/www/download/client.md5")"
   fi
+  # The loader's first host, and the alternative hosts a game page names after it.
+  loader_base=$site; cdnip_param=""
+  if [ -n "$silent" ]; then
+    silent_port=$(free_port)
+    # Listens with a backlog: the kernel accepts the connection, nobody ever reads or answers.
+    nohup python3 -c 'import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(64)
+while True: time.sleep(3600)' "$silent_port" >/dev/null 2>&1 &
+    echo $! > "$dir/silent.pid"
+    loader_base="http://127.0.0.1:$silent_port"
+    cdnip_param="<param name=\"param3\" value=\"cdnip=127.0.0.1:$port\">"
+    echo "silent http://127.0.0.1:$silent_port"
+  fi
   find "$dir/www" -name '*.html' -exec sed -i \
+    -e "s#@LOADER_BASE@#$loader_base#g" -e "s#@CDNIP_PARAM@#$cdnip_param#g" \
     -e "s#@SITE@#$site#g" -e "s#@OTHER@#$other#g" \
     -e "s#@LOADER_FILE@#$loader_file#g" -e "s#@LOADER_MD5@#$loader_md5#g" {} +
+  # The info server's signature: the script's template with the server id in it, MD5 in hex.
+  sign_template="{server}:lantern-isles-demo"
+  sign_of() { printf '%s' "$sign_template" | sed "s/{server}/$1/g" | tr -d '\n' | md5sum | cut -c1-32; }
+  sign_s1=$(sign_of S1); sign_s2=$(sign_of S2)
   cat > "$dir/nginx.conf" <<CONF
 daemon on;
 worker_processes 1;
@@ -64,7 +88,10 @@ pid $dir/nginx.pid;
 error_log $dir/error.log;
 events { worker_connections 64; }
 http {
-  access_log off;
+  # Requests as the site saw them; only whether a session cookie came, never its value.
+  map \$cookie_session \$session_sent { "" "no"; default "yes"; }
+  log_format journey '\$request_method \$request_uri \$status session=\$session_sent';
+  access_log $dir/access.log journey;
   default_type application/octet-stream;
   types { text/html html; text/css css; application/javascript js; application/json json; }
   client_body_temp_path $dir/temp/body; proxy_temp_path $dir/temp/proxy;
@@ -72,6 +99,9 @@ http {
   map \$arg_server \$game_page { "2" /game/s2.html; default /game/s1.html; }
   # Only a plain account name goes into the JSON reply; anything else in the cookie is not echoed.
   map \$cookie_user \$account { "~^[A-Za-z0-9_]{1,32}\$" \$cookie_user; default "guest"; }
+  # A signed request's "sign" must be the MD5 of the script's sign template for its server id;
+  # a request without one is answered as before.
+  map "\$arg_server:\$arg_sign" \$sign_check { "~:\$" "none"; "S1:$sign_s1" "good"; "S2:$sign_s2" "good"; default "bad"; }
   server {
     listen 127.0.0.1:$port;
     root $dir/www;
@@ -84,10 +114,13 @@ http {
     location = /im { try_files /im.html =404; }
     location = /video { try_files /video.html =404; }
     location = /game/play { try_files \$game_page =404; }
+    # The client's channel report: only counted (access.log).
+    location = /report { return 204; }
     # The info server: who is logged in (the session cookie), the servers and the pages.
     location = /info {
       default_type application/json;
       if (\$cookie_session = "") { return 403 '{"status":"denied"}'; }
+      if (\$sign_check = "bad") { return 403 '{"status":"bad sign"}'; }
       return 200 '{"status":"ok","user_name":"\$account","logout_url":"$site/logout","server_name":"Isle of Dawn","server_url":"$site/game/play?server=1","servers":[{"server_name":"Isle of Dawn","server_url":"$site/game/play?server=1"},{"server_name":"Harbour of Mist","server_url":"$site/game/play?server=2"}],"gsurl":"$site/im"}';
     }
   }
@@ -107,11 +140,34 @@ CONF
     printf '\n-- The demo site'"'"'s loader build is accepted by its digest.\n_launcher.acceptedLoaderDigests = { "%s" }\n' \
       "$loader_md5" >> "$dir/script/LAUNCHER.LUA"
   fi
+  cat >> "$dir/script/LAUNCHER.LUA" <<LUA
+
+-- The demo site's additions: the channel report, the info server's signed request and the
+-- server list frame (frame 1) that the drop-down menu opens; its button changes server.
+do
+  local lc = _launcher
+  lc:reportChannel("$site/report?channel=demo")
+  lc:setInfoServer("$site/info?server={server}&sign={sign}", "server", "", "status", "ok", "$sign_template")
+  local x, y = math.floor((lc.screenWidth - 349) / 2), math.floor((lc.screenHeight - 164) / 2)
+  -- The default drop-down item has neither an image in the skin nor a text, so it takes no
+  -- place in the title bar and the list would open off screen: a labelled item with the same
+  -- command goes first (the shell places the list under the first item of that id).
+  lc:addCustomURLMenu(false, 2, 1014, "", "", "", "", "Servers", 2, "blur.png")
+  lc:newFrameWin(1, "Servers", x, y, 349, 164, 2)
+  lc:setBackground("setboss_bg.png", 1)
+  lc:addLabel(0, 20, 20, 300, 24, "DejaVu Sans", "", 0xffffff, 12, 0, 1)
+  lc:addComboBox(0, 134, 54, 100, 26, "DejaVu Sans", 0x000000, 12, 0xffffff, 1)
+  local change = lc:addUserButton(244, 54, 70, 26, "set_ok1.png", "set_ok2.png", "set_ok1.png", 0, 1)
+  change.onClick = function() lc:sendMsg(1024 + 100, 1, 0) end
+  lc:addCloseButton(330, 3, 19, 19, "set_close1.png", "set_close2.png", "set_close1.png", 1)
+end
+LUA
   cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"
   echo "site $site"
   echo "other $other"
   ;;
 stop)
+  if [ -f "$dir/silent.pid" ]; then kill "$(cat "$dir/silent.pid")" 2>/dev/null || true; rm -f "$dir/silent.pid"; fi
   if [ -f "$dir/nginx.pid" ]; then
     kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
     i=0; while [ -f "$dir/nginx.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
