@@ -108,7 +108,7 @@ log_in_and_play() {
   xdotool type --delay 30 secret
   xdotool key Return
   wait_until 20 "the server list asked for with the session cookie" \
-    bash -c "[[ \$(grep -cE '^GET /servers 200 session=yes' '$access') -ge $5 ]]" ||
+    bash -c "[[ \$(grep -cE '^GET /servers (200|304) session=yes' '$access') -ge $5 ]]" ||
     fail "the login form did not lead to the server list with a cookie"
   wait_until 20 "the server list page ready" \
     bash -c "[[ \$(grep -cF 'ready in window' '$log') -gt $ready_before ]]" || fail "the server list never became ready"
