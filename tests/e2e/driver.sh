@@ -58,3 +58,19 @@ click_at() {
 }
 # Without a window manager a click does not give a window the keyboard: do what its click would.
 focus_window() { xdotool windowfocus --sync "$1"; }
+
+# The client's windows with the default script on a 1280 × 1024 screen.
+main_window() { window_of '"Zolva Demo": ("zolva" "Zolva")  1280x1024'; }
+launcher_frame() { window_of '"Zolva Demo": ("zolva" "Zolva")  1200x780'; }
+page_window() { window_of '("zolva" "Zolva")  680x370'; }
+
+# log_in PAGE ACCOUNT PASSWORD: the demo site's login form in PAGE, filled and sent.
+log_in() {
+  click_at "$1" 152 195
+  focus_window "$1"
+  click_at "$1" 152 195
+  xdotool type --delay 30 "$2"
+  click_at "$1" 152 242
+  xdotool type --delay 30 "$3"
+  xdotool key Return
+}

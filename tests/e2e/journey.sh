@@ -64,9 +64,6 @@ viewable_client_windows() {
   return 0
 }
 none_viewable() { [[ -z $(viewable_client_windows) ]]; }
-main_window() { window_of '"Zolva Demo": ("zolva" "Zolva")  1280x1024'; }
-launcher_frame() { window_of '"Zolva Demo": ("zolva" "Zolva")  1200x780'; }
-page_window() { window_of '("zolva" "Zolva")  680x370'; }
 viewable() { local w; w=$("$1"); [[ -n $w ]] && is_viewable "$w"; }
 not_viewable() { ! viewable "$1"; }
 question() { window_of '"Zolva Demo": ("zolva" "Zolva")  265x112'; }
@@ -99,14 +96,7 @@ log_in_and_play() {
   page=$(page_window)
   frame_picture "$frame" "$page" "$shots/$1"
   ready_before=$(log_count "ready in window")
-  # Without a window manager a click does not give the page the keyboard: do what its click would.
-  click_at "$page" 152 195
-  focus_window "$page"
-  click_at "$page" 152 195
-  xdotool type --delay 30 player
-  click_at "$page" 152 242
-  xdotool type --delay 30 secret
-  xdotool key Return
+  log_in "$page" player secret
   wait_until 20 "the server list asked for with the session cookie" \
     bash -c "[[ \$(grep -cE '^GET /servers (200|304) session=yes' '$access') -ge $5 ]]" ||
     fail "the login form did not lead to the server list with a cookie"
