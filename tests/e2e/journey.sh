@@ -229,14 +229,7 @@ picture "$(main_window)" "$shots/6-refreshed.png"
 
 step "6c a revocation list for the running build stops it with its message"
 message="This build is withdrawn, please restart the client"
-python3 - "$bin/zolva3d.lod" "$message" "$site_dir/www/download/revoked.bin.new" <<'PY'
-import hashlib, struct, sys
-loader, message, target = sys.argv[1:4]
-digest = hashlib.md5(open(loader, "rb").read()).digest()
-text = message.encode("utf-16-le")
-open(target, "wb").write(digest + struct.pack("<I", len(text) // 2) + text)
-PY
-mv "$site_dir/www/download/revoked.bin.new" "$site_dir/www/download/revoked.bin" # published at once
+python3 "$src/tools/demo-site/revocation-list.py" "$site_dir/www/download/revoked.bin" "$bin/zolva3d.lod" "$message"
 wait_for 20 "[MC] Loader revoked: $message" || fail "the build was not stopped"
 # The loading screen: the dark grey 0x111111 and the message in white under the animation.
 wait_until 10 "the loading screen in the game window" colour_at $scene_x $scene_y 111111 || fail "no loading screen"
