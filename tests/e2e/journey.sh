@@ -233,10 +233,15 @@ python3 "$src/tools/demo-site/revocation-list.py" "$site_dir/www/download/revoke
 wait_for 20 "[MC] Loader revoked: $message" || fail "the build was not stopped"
 # The loading screen: the dark grey 0x111111 and the message in white under the animation.
 wait_until 10 "the loading screen in the game window" colour_at $scene_x $scene_y 111111 || fail "no loading screen"
-sleep 0.3
+# The message in white in the 400 × 60 box under the animation's place (the window's middle).
+message_shown() {
+  local file=$work/probe.png bright
+  picture "$(main_window)" "$file" 2>/dev/null || return 1
+  bright=$(convert "$file" -crop 400x60+440+540 -colorspace Gray -format '%[fx:maxima>0.8]' info:)
+  [[ $bright == 1 ]]
+}
+wait_until 10 "the message under the animation" message_shown || fail "no message text on the loading screen"
 picture "$(main_window)" "$shots/7-revoked.png"
-bright=$(convert "$shots/7-revoked.png" -crop 400x60+440+540 -colorspace Gray -format '%[fx:maxima]' info:)
-python3 -c "import sys; sys.exit(0 if float('$bright') > 0.8 else 1)" || fail "no message text under the animation"
 
 # ---------------------------------------------------------------------------------------------
 step "7 closing asks the exit question; Yes ends the process with 0 and every window gone"
