@@ -142,8 +142,8 @@ if log_has "[MC] Start download mc from"; then fail "an update was downloaded th
 
 # ---------------------------------------------------------------------------------------------
 step "2 entry page in the launcher frame, log in, pick a server"
-site_saw '^GET /login\?_t=[0-9]+ 200 session=no' || true
 log_in_and_play 1-login.png 2-servers.png 203 "Isle of Dawn" 1
+site_saw '^GET /login\?_t=[0-9]+ 200 session=no' || fail "the entry page was not asked for without a cookie"
 
 # ---------------------------------------------------------------------------------------------
 step "3 game page recognised, main window, params read (Isle of Dawn: params in the page)"
