@@ -30,8 +30,8 @@ void ShowText(const Zolva::WString& text, bool isError) {
   }
   if (type == FILE_TYPE_CHAR && WriteConsoleW(out, Wide(lines), lines.Length(), &written, nullptr)) return;
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     if (console != INVALID_HANDLE_VALUE) {
       // The prompt was printed before this text; a line break first keeps them apart.
       WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
