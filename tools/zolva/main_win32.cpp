@@ -1,9 +1,11 @@
 // zolva.exe: the shell's start-up, stage loop and shutdown on the Win32 backend.
+// The backend first: it includes <windows.h> before the port takes back the names it claims.
+#include "launcher/ui/win32/Win32Ui.h"
+
 #include "ClientCommandLine.h"
 #include "ClientFolders.h"
 #include "Platform/FileSystem.h"
 #include "launcher/Shell.h"
-#include "launcher/ui/win32/Win32Ui.h"
 
 #include <windows.h>
 #include <ole2.h>
