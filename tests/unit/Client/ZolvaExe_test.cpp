@@ -153,6 +153,34 @@ struct RunResult {
   std::string output; // standard output and error together
 };
 
+// Starts zolva.exe with arguments; output (when given) goes to that handle.
+bool StartZolva(const WString& arguments, HANDLE output, PROCESS_INFORMATION& process) {
+  STARTUPINFOW start{};
+  start.cb = sizeof(start);
+  if (output != nullptr) {
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = output;
+    start.hStdError = output;
+  }
+  WString commandLine = WString(u"\"") + ZolvaExePath() + u"\" " + arguments;
+  std::wstring line(reinterpret_cast<const wchar_t*>(commandLine.CStr()));
+  return CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, 0, nullptr, nullptr, &start,
+                        &process) != FALSE;
+}
+
+// Waits for the process to end (a minute at most, then it is ended) and closes it.
+DWORD Finish(PROCESS_INFORMATION& process) {
+  DWORD code = 0xFFFFFFFF;
+  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, 0xFFFFFFFF);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return code;
+}
+
 // Runs zolva.exe with arguments, its output into a pipe, and waits for it to end.
 RunResult RunZolva(const WString& arguments) {
   RunResult result;
@@ -160,29 +188,43 @@ RunResult RunZolva(const WString& arguments) {
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW start{};
-  start.cb = sizeof(start);
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  start.hStdOutput = writeEnd;
-  start.hStdError = writeEnd;
   PROCESS_INFORMATION process{};
-  WString commandLine = WString(u"\"") + ZolvaExePath() + u"\" " + arguments;
-  std::wstring line(reinterpret_cast<const wchar_t*>(commandLine.CStr()));
-  const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
+  const bool started = StartZolva(arguments, writeEnd, process);
   CloseHandle(writeEnd);
   if (started) {
-    char buffer[4096];
-    DWORD count = 0;
-    while (ReadFile(readEnd, buffer, sizeof(buffer), &count, nullptr) && count > 0) result.output.append(buffer, count);
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    // Read what is there until the program has ended, not until the pipe ends: a helper
+    // process the system starts on the program's behalf may inherit the pipe and outlive it.
+    const auto drain = [&] {
+      char buffer[4096];
+      DWORD available = 0, count = 0;
+      while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+             ReadFile(readEnd, buffer, sizeof(buffer), &count, nullptr) && count > 0)
+        result.output.append(buffer, count);
+    };
+    for (int attempt = 0; attempt < 600 && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; ++attempt)
+      drain();
+    result.exitCode = Finish(process);
+    drain();
   }
   CloseHandle(readEnd);
   return result;
+}
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<WindowSearch*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (owner != search->processId || std::wstring(className) != L"Zolva Main Window" || !IsWindowVisible(window))
+    return TRUE;
+  search->found = window;
+  return FALSE;
 }
 
 std::string WithCrLf(const WString& text) {
@@ -206,4 +248,29 @@ TEST(ZolvaExe, HelpAndUsageMistakesAnswerOnTheOutputItWasGiven) {
   const RunResult noScript = RunZolva(WString(u"--script-dir \"") + empty.Text() + u"\"");
   EXPECT_EQ(noScript.exitCode, DWORD(kClientUsageError));
   EXPECT_EQ(noScript.output, "zolva: no launcher.lua in " + WithCrLf(empty.Text() + u"\n"));
+}
+
+// The program on the Win32 backend under the test display: a script that goes straight to the
+// loader stage (no page needed) brings up the main window, and a close notification from
+// outside ends the run normally.
+TEST(ZolvaExe, RunsAScriptAndEndsWhenToldToClose) {
+  TempFolder folder;
+  WriteBytes(folder / "launcher.lua",
+             "_launcher.title = \"Zolva smoke\"\n"
+             "_launcher.appName = \"zolvasmoke\"\n"
+             "_launcher.useCurrentPath = true\n"
+             "_launcher:startLoader(\"zolva3d.lod\")\n");
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(StartZolva(WString(u"--script-dir \"") + folder.Text() + u"\"", nullptr, process));
+  WindowSearch search{process.dwProcessId, nullptr};
+  // Waiting for the window, not timing anything: a minute is far more than it takes.
+  for (int attempt = 0; attempt < 600 && search.found == nullptr; ++attempt) {
+    if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+  }
+  EXPECT_NE(search.found, nullptr) << "no main window";
+  if (search.found != nullptr) PostMessageW(search.found, 1092 /* MSG_NOTIFYCLOSE */, 0, 0);
+  EXPECT_EQ(Finish(process), 0u);
+  // Start-up went as far as the data folder, which the script put beside itself.
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "data"));
 }
