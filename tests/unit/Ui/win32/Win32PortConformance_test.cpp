@@ -27,8 +27,8 @@ class Win32PortConformance : public ::testing::TestWithParam<int> {};
 TEST_P(Win32PortConformance, Holds) {
   const Conformance::Case& c = Conformance::kCases[GetParam()];
   Win32Driver driver;
-  const bool pageCase =
-      std::strcmp(c.name, "PageEventsAndParamsArriveAsThePageLoads") == 0 || std::strcmp(c.name, "FailedAndRefusedLoads") == 0;
+  const bool pageCase = std::strcmp(c.name, "PageEventsAndParamsArriveAsThePageLoads") == 0 ||
+                        std::strcmp(c.name, "FailedAndRefusedLoads") == 0;
   if (pageCase && !HostsPages(driver.ui)) GTEST_SKIP() << "no browser host in this build";
   c.run(driver);
 }
