@@ -190,10 +190,13 @@ Size Win32Canvas::MeasureText(const char16_t* text, const char16_t* face, int si
   // The bounds of the text laid out as a path from 0,0.
   std::unique_ptr<Gdiplus::FontFamily> family = FamilyFor(face);
   Gdiplus::GraphicsPath path;
+  // A default format: some GDI+ implementations refuse a path string without one.
+  Gdiplus::StringFormat format;
   path.AddString(Wide(text), -1, family.get(), Gdiplus::FontStyleRegular, Gdiplus::REAL(size > 0 ? size : -size),
-                 Gdiplus::PointF(0, 0), nullptr);
+                 Gdiplus::PointF(0, 0), &format);
   Gdiplus::RectF bounds;
   if (path.GetBounds(&bounds) != Gdiplus::Ok) return {};
+
   return {int(bounds.Width), int(bounds.Height)};
 }
 

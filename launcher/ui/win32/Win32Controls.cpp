@@ -116,8 +116,11 @@ int Win32Ui::ComboSelection(WindowId control) {
 }
 
 void Win32Ui::ComboSelect(WindowId control, int index) {
-  // CB_SETCURSEL with an index past the items selects nothing, as the port says.
-  if (Win32Window* w = Find(control)) SendMessageW(w->hwnd, CB_SETCURSEL, WPARAM(index), 0);
+  Win32Window* w = Find(control);
+  if (w == nullptr) return;
+  // Past the items nothing is selected; not every system clears the selection by itself then.
+  const LRESULT count = SendMessageW(w->hwnd, CB_GETCOUNT, 0, 0);
+  SendMessageW(w->hwnd, CB_SETCURSEL, index >= 0 && index < count ? WPARAM(index) : WPARAM(-1), 0);
 }
 
 // ---- user interaction ----

@@ -6,11 +6,16 @@
 // WM_PAINT and WM_NCPAINT show, or which UpdateLayeredWindow composes with per-pixel alpha.
 // The bus rides on the thread's queue (PostMessageW); a WH_GETMESSAGE hook on the pump's thread
 // tells queued messages from sends, also inside the system's modal loops.
-// <windows.h> before the port's header, which takes back the names its macros claim
-// (CreateWindow, MessageBox, ...); a later #include <windows.h> then changes nothing.
 #include <windows.h>
 
 #include "launcher/ui/UiPort.h"
+
+// <windows.h> maps the port's names onto its A/W functions: take them back, whichever header
+// came first (a later #include <windows.h> changes nothing).
+#undef CreateWindow
+#undef MessageBox
+#undef LoadImage
+#undef DrawText
 
 #include <functional>
 #include <map>
