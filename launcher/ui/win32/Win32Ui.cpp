@@ -145,9 +145,12 @@ Win32Ui::Win32Ui() {
 }
 
 Win32Ui::~Win32Ui() {
+  // Windows still open go without telling their models, which may be gone already.
   std::vector<HWND> tops;
-  for (auto& [id, record] : mWindows)
+  for (auto& [id, record] : mWindows) {
+    record->handler = nullptr;
     if ((GetWindowLongPtrW(record->hwnd, GWL_STYLE) & WS_CHILD) == 0) tops.push_back(record->hwnd);
+  }
   for (HWND hwnd : tops)
     if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
   for (auto& [id, record] : mWindows)
