@@ -181,7 +181,7 @@ void Win32Procedures::ReportPlace(Win32Ui& ui, WindowId window) {
   w->minimized = false;
   const bool sized = before.Width() != now.Width() || before.Height() != now.Height();
   if (sized) Invalidate(ui, window);
-  if (w->pageResized) {
+  if (sized && w->pageResized) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
     w->pageResized({int(client.right), int(client.bottom)});

@@ -421,4 +421,8 @@ void Win32Ui::WatchPageSize(WindowId pageWindow, std::function<void(Size)> resiz
   if (Win32Window* w = Find(pageWindow)) w->pageResized = std::move(resized);
 }
 
+void Win32Ui::WatchPageKeys(WindowId pageWindow, std::function<void(const MSG&)> keyDown) {
+  if (Win32Window* w = Find(pageWindow)) w->pageKeyDown = std::move(keyDown);
+}
+
 } // namespace Zolva::Ui

@@ -31,6 +31,7 @@ struct Win32Window {
   HFONT font = nullptr; // a control's font, deleted with it
   WindowId companionOf = kNoWindow; // a page pop-up that follows this (layered) owner
   std::function<void(Size)> pageResized;
+  std::function<void(const MSG&)> pageKeyDown;
 };
 
 namespace Win32 {
