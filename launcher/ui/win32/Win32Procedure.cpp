@@ -489,6 +489,12 @@ LRESULT CALLBACK Win32Procedures::Window(HWND hwnd, UINT message, WPARAM wparam,
       if (ui.skipSystemDrags) return 0;
       break;
     }
+    case WM_CONTEXTMENU: {
+      // Over a frame the model draws itself there is no system menu.
+      if (handler == nullptr || InsetsOf(*w).IsZero() || lparam == -1) break;
+      if (handler->HitTest(FromScreen(hwnd, lparam)).kind != HitKind::Client) return 0;
+      break;
+    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

@@ -69,6 +69,8 @@ void StylesFor(const WindowSpec& spec, bool customFrame, DWORD& style, DWORD& ex
   switch (spec.kind) {
     case WindowKind::Popup:
       style = WS_POPUP | (frame ? WS_SYSMENU | WS_MINIMIZEBOX : 0u);
+      // The one pop-up page (the companion over the launcher frame) has no task-bar button.
+      if (spec.windowClass == WindowClass::Web) exStyle |= WS_EX_TOOLWINDOW;
       break;
     case WindowKind::ToolWindow:
       // A frame of style 2 is a pop-up; the video page an ordinary window; neither in the task bar.

@@ -141,5 +141,13 @@ TEST_F(Win32NonClientWindow, MaximisedTheFrameLiesOffScreenAndTheTitleBarStartsT
   EXPECT_EQ(driver.ui.GetWindowRect(window), (Rect{100, 100, 1100, 800}));
 }
 
+TEST_F(Win32NonClientWindow, TheModelsTitleBarHasNoSystemMenu) {
+  driver.ui.Show(window, ShowMode::Show);
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  // Answered without the system's menu (which would wait in its own loop for a choice).
+  EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(outer.left + 500, outer.top + 20)), 0);
+}
+
 } // namespace
 } // namespace ZolvaTest
