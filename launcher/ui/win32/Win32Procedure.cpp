@@ -299,6 +299,7 @@ void PaintFrame(Win32Ui& ui, Win32Window& w) {
 LRESULT NonClientSize(Win32Window& w, WPARAM wparam, LPARAM lparam) {
   const Insets insets = Win32Procedures::InsetsOf(w);
   HWND hwnd = w.hwnd;
+  if (wparam != FALSE) w.frameInsets = insets;
   if (insets.IsZero() || wparam == FALSE) return DefWindowProcW(hwnd, WM_NCCALCSIZE, wparam, lparam);
   auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
   RECT& proposed = params->rgrc[0];

@@ -396,6 +396,12 @@ WindowId Win32Ui::GetForeground() {
 void Win32Ui::Invalidate(WindowId window, const Rect& rect) {
   Win32Window* w = Find(window);
   if (w == nullptr || w->control) return;
+  // A model whose frame changed (a title image set later) gets the system's client area again.
+  if (rect.IsEmpty() && w->kind != WindowKind::Child && !(Win32Procedures::InsetsOf(*w) == w->frameInsets)) {
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((w = Find(window)) == nullptr) return;
+  }
   const Rect outer = GetWindowRect(window);
   const Rect whole{0, 0, outer.Width(), outer.Height()};
   // A layered window is composed whole each time.

@@ -72,6 +72,13 @@ TEST_F(Win32NonClientWindow, TheSystemsClientAreaLeavesTheBorderAndTheTitleBar) 
   EXPECT_EQ(driver.ui.GetClientRect(window), (Rect{0, 0, 996, 656}));
 }
 
+TEST_F(Win32NonClientWindow, ATitleBarSetLaterMovesTheClientArea) {
+  model.insets = {kBorder, kBorder + 60, kBorder, kBorder};
+  driver.ui.Invalidate(window, {}); // what a model does when its frame changed
+  EXPECT_EQ(SystemClient().top, kBorder + 60);
+  EXPECT_EQ(driver.ui.GetClientRect(window), (Rect{0, 0, 996, 636}));
+}
+
 TEST_F(Win32NonClientWindow, HitCodesComeFromTheModel) {
   using namespace Zolva::Ui::Win32;
   struct Row {
