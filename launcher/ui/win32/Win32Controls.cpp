@@ -27,6 +27,10 @@ HFONT MakeFont(const char16_t* face, int size) {
   return CreateFontIndirectW(&font);
 }
 
+// The notification structure up to its balloon texts and flags: 936 bytes in the 32-bit program.
+constexpr DWORD kTrayDataSize = DWORD(NOTIFYICONDATAW_V2_SIZE);
+static_assert(sizeof(void*) != 4 || kTrayDataSize == 936);
+
 UINT HotKeyModifiers(unsigned modifiers) {
   return ((modifiers & kModifierShift) ? MOD_SHIFT : 0u) | ((modifiers & kModifierControl) ? MOD_CONTROL : 0u) |
          ((modifiers & kModifierAlt) ? MOD_ALT : 0u);
@@ -164,7 +168,7 @@ bool Win32Ui::AddTrayIcon(WindowId window, _dword id, const char16_t* tip) {
   Win32Window* w = Find(window);
   if (w == nullptr) return false;
   NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
+  data.cbSize = kTrayDataSize;
   data.hWnd = w->hwnd;
   data.uID = id;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -181,7 +185,7 @@ bool Win32Ui::AddTrayIcon(WindowId window, _dword id, const char16_t* tip) {
 
 void Win32Ui::RemoveTrayIcon(WindowId window, _dword id) {
   NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
+  data.cbSize = kTrayDataSize;
   data.hWnd = Hwnd(window);
   data.uID = id;
   Shell_NotifyIconW(NIM_DELETE, &data);

@@ -181,7 +181,7 @@ void Win32Procedures::ReportPlace(Win32Ui& ui, WindowId window) {
   w->minimized = false;
   const bool sized = before.Width() != now.Width() || before.Height() != now.Height();
   if (sized) Invalidate(ui, window);
-  if (w->pageResized) {
+  if (sized && w->pageResized) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
     w->pageResized({int(client.right), int(client.bottom)});
@@ -299,6 +299,7 @@ void PaintFrame(Win32Ui& ui, Win32Window& w) {
 LRESULT NonClientSize(Win32Window& w, WPARAM wparam, LPARAM lparam) {
   const Insets insets = Win32Procedures::InsetsOf(w);
   HWND hwnd = w.hwnd;
+  if (wparam != FALSE) w.frameInsets = insets;
   if (insets.IsZero() || wparam == FALSE) return DefWindowProcW(hwnd, WM_NCCALCSIZE, wparam, lparam);
   auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
   RECT& proposed = params->rgrc[0];
@@ -487,6 +488,12 @@ LRESULT CALLBACK Win32Procedures::Window(HWND hwnd, UINT message, WPARAM wparam,
       if (command != SC_MOVE && command != SC_SIZE) break;
       if (ui.onDragBegun) ui.onDragBegun(id, command == SC_MOVE ? -1 : EdgeOfSizing(wparam));
       if (ui.skipSystemDrags) return 0;
+      break;
+    }
+    case WM_CONTEXTMENU: {
+      // Over a frame the model draws itself there is no system menu.
+      if (handler == nullptr || InsetsOf(*w).IsZero() || lparam == -1) break;
+      if (handler->HitTest(FromScreen(hwnd, lparam)).kind != HitKind::Client) return 0;
       break;
     }
     case WM_ERASEBKGND:

@@ -25,6 +25,18 @@ std::intptr_t Win32Ui::Send(WindowId window, _dword message, std::uintptr_t wpar
 
 void Win32Ui::PostQuit(int exitCode) { PostQuitMessage(exitCode); }
 
+// The first page window at or above the key's window sees it first (the control inside it
+// is a window of its own).
+void Win32Ui::RouteKeyDown(const MSG& m) {
+  for (HWND up = m.hwnd; up != nullptr; up = GetAncestor(up, GA_PARENT)) {
+    Win32Window* w = Find(Id(up));
+    if (w != nullptr && w->windowClass == WindowClass::Web && w->pageKeyDown) {
+      w->pageKeyDown(m);
+      return;
+    }
+  }
+}
+
 bool Win32Ui::TakeMessage(Message& message) {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -40,6 +52,7 @@ bool Win32Ui::TakeMessage(Message& message) {
       message = {Id(m.hwnd), _dword(m.message), std::uintptr_t(m.wParam), std::intptr_t(m.lParam), Delivery::Posted};
       return true;
     }
+    if (m.message == WM_KEYDOWN) RouteKeyDown(m);
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }

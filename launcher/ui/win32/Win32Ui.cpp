@@ -69,6 +69,8 @@ void StylesFor(const WindowSpec& spec, bool customFrame, DWORD& style, DWORD& ex
   switch (spec.kind) {
     case WindowKind::Popup:
       style = WS_POPUP | (frame ? WS_SYSMENU | WS_MINIMIZEBOX : 0u);
+      // The one pop-up page (the companion over the launcher frame) has no task-bar button.
+      if (spec.windowClass == WindowClass::Web) exStyle |= WS_EX_TOOLWINDOW;
       break;
     case WindowKind::ToolWindow:
       // A frame of style 2 is a pop-up; the video page an ordinary window; neither in the task bar.
@@ -145,9 +147,12 @@ Win32Ui::Win32Ui() {
 }
 
 Win32Ui::~Win32Ui() {
+  // Windows still open go without telling their models, which may be gone already.
   std::vector<HWND> tops;
-  for (auto& [id, record] : mWindows)
+  for (auto& [id, record] : mWindows) {
+    record->handler = nullptr;
     if ((GetWindowLongPtrW(record->hwnd, GWL_STYLE) & WS_CHILD) == 0) tops.push_back(record->hwnd);
+  }
   for (HWND hwnd : tops)
     if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
   for (auto& [id, record] : mWindows)
@@ -391,6 +396,12 @@ WindowId Win32Ui::GetForeground() {
 void Win32Ui::Invalidate(WindowId window, const Rect& rect) {
   Win32Window* w = Find(window);
   if (w == nullptr || w->control) return;
+  // A model whose frame changed (a title image set later) gets the system's client area again.
+  if (rect.IsEmpty() && w->kind != WindowKind::Child && !(Win32Procedures::InsetsOf(*w) == w->frameInsets)) {
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((w = Find(window)) == nullptr) return;
+  }
   const Rect outer = GetWindowRect(window);
   const Rect whole{0, 0, outer.Width(), outer.Height()};
   // A layered window is composed whole each time.
@@ -416,6 +427,10 @@ _dword Win32Ui::CanvasPixel(WindowId window, int x, int y) {
 
 void Win32Ui::WatchPageSize(WindowId pageWindow, std::function<void(Size)> resized) {
   if (Win32Window* w = Find(pageWindow)) w->pageResized = std::move(resized);
+}
+
+void Win32Ui::WatchPageKeys(WindowId pageWindow, std::function<void(const MSG&)> keyDown) {
+  if (Win32Window* w = Find(pageWindow)) w->pageKeyDown = std::move(keyDown);
 }
 
 } // namespace Zolva::Ui

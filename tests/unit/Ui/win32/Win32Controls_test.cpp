@@ -61,8 +61,9 @@ TEST_F(Win32Controls, EachControlIsTheSystemsClassWithItsStylesAndFont) {
     HWND hwnd = reinterpret_cast<HWND>(control);
     EXPECT_EQ(ClassOf(hwnd), row.className);
     // A drop-down list's text is its selection; the others show the text they were made with.
-    if (row.kind != ControlKind::ComboBox)
+    if (row.kind != ControlKind::ComboBox) {
       EXPECT_EQ(TextOf(hwnd), std::wstring(reinterpret_cast<const wchar_t*>(row.text)));
+    }
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | row.style), WS_CHILD | WS_VISIBLE | row.style);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & row.exStyle, row.exStyle);
@@ -133,7 +134,7 @@ TEST_F(Win32Controls, HotKeyAndTrayMessagesBecomeTheirEvents) {
   EXPECT_TRUE(model.messages.empty()) << "the tray's callback is not a bus message";
 }
 
-TEST_F(Win32Controls, TheTrayIconTakesATipOf127Characters) {
+TEST_F(Win32Controls, TheTrayTakesTheIconWithALongTip) {
   const std::u16string title(200, u'x');
   EXPECT_TRUE(driver.ui.AddTrayIcon(window, 0, title.c_str()));
   driver.ui.RemoveTrayIcon(window, 0);

@@ -72,6 +72,13 @@ TEST_F(Win32NonClientWindow, TheSystemsClientAreaLeavesTheBorderAndTheTitleBar) 
   EXPECT_EQ(driver.ui.GetClientRect(window), (Rect{0, 0, 996, 656}));
 }
 
+TEST_F(Win32NonClientWindow, ATitleBarSetLaterMovesTheClientArea) {
+  model.insets = {kBorder, kBorder + 60, kBorder, kBorder};
+  driver.ui.Invalidate(window, {}); // what a model does when its frame changed
+  EXPECT_EQ(SystemClient().top, kBorder + 60);
+  EXPECT_EQ(driver.ui.GetClientRect(window), (Rect{0, 0, 996, 636}));
+}
+
 TEST_F(Win32NonClientWindow, HitCodesComeFromTheModel) {
   using namespace Zolva::Ui::Win32;
   struct Row {
@@ -139,6 +146,14 @@ TEST_F(Win32NonClientWindow, MaximisedTheFrameLiesOffScreenAndTheTitleBarStartsT
   EXPECT_EQ(driver.ui.GetClientRect(window), (Rect{0, 0, work.Width(), work.Height() - kTitle}));
   driver.ui.Show(window, ShowMode::Restore);
   EXPECT_EQ(driver.ui.GetWindowRect(window), (Rect{100, 100, 1100, 800}));
+}
+
+TEST_F(Win32NonClientWindow, TheModelsTitleBarHasNoSystemMenu) {
+  driver.ui.Show(window, ShowMode::Show);
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  // Answered without the system's menu (which would wait in its own loop for a choice).
+  EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(outer.left + 500, outer.top + 20)), 0);
 }
 
 } // namespace
