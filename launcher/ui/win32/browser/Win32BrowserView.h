@@ -32,7 +32,7 @@ public:
   bool Hosted() const { return mHost != nullptr; }
 
   WindowId Window() override { return WindowId(mWindow); }
-  void SetEvents(IBrowserEvents* events) override { mEvents = events; }
+  void SetEvents(IBrowserEvents* events) override;
   bool Navigate(const char16_t* url) override;
   WString Location() override;
   LoadState State() override;
@@ -54,7 +54,8 @@ public:
   BrowserHost* Host() { return mHost; } // the container, for tests
 
 private:
-  void OnTopDocumentComplete();
+  void OnTopDocumentComplete(const char16_t* url);
+  void ReadParams();
 
   HWND mWindow;
   BrowserHost* mHost = nullptr;
