@@ -189,7 +189,7 @@ HRESULT BrowserHost::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<IOleInPlaceSite*>(&mInPlaceSite);
   else if (IsEqualIID(riid, IID_IDocHostUIHandler))
     *object = static_cast<IDocHostUIHandler*>(&mUiHandler);
-  else if (IsEqualIID(riid, IID_IDocHostShowUI))
+  else if (IsEqualIID(riid, __uuidof(IDocHostShowUI))) // its IID is not in the import libraries
     *object = static_cast<IDocHostShowUI*>(&mShowUi);
   else if (IsEqualIID(riid, IID_IDispatch))
     *object = static_cast<IDispatch*>(&mExternal);
