@@ -19,6 +19,14 @@ void ReleaseOf(T*& pointer) {
   pointer = nullptr;
 }
 
+VARIANT IndexVariant(long index) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = index;
+  return value;
+}
+
 // An attribute's text when it is a string; false otherwise.
 bool StringAttribute(IHTMLElement* element, const wchar_t* name, BSTR& text) {
   text = nullptr;
@@ -55,10 +63,7 @@ void CollectFromElements(IHTMLDocument2* document, const wchar_t* tag, ParamList
   long count = 0;
   tagged->get_length(&count);
   for (long i = 0; i < count && !into.Full(); i++) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = i;
+    VARIANT index = IndexVariant(i);
     VARIANT none;
     VariantInit(&none);
     IDispatch* item = nullptr;
@@ -110,10 +115,7 @@ void CollectFromDocument(IHTMLDocument2* document, const wchar_t* tag, ParamList
   long count = 0;
   frames->get_length(&count);
   for (long i = 0; i < count && i < kFramesPerLevel && !into.Full(); i++) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = i;
+    VARIANT index = IndexVariant(i);
     VARIANT entry;
     VariantInit(&entry);
     if (FAILED(frames->item(&index, &entry))) continue;

@@ -162,36 +162,26 @@ private:
   DISPPARAMS mParams{};
 };
 
-class Win32BrowserEvents : public ::testing::Test {
+class Win32BrowserEvents : public SharedHostTest {
 protected:
-  static void SetUpTestSuite() { sHost = new HostWindow(); }
-  static void TearDownTestSuite() {
-    delete sHost;
-    sHost = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(sHost->view, nullptr) << "the WebBrowser control could not be made";
-    sHost->view->SetEvents(&events);
+    SharedHostTest::SetUp();
+    if (HasFatalFailure()) return;
     void* sinkObject = nullptr;
     ASSERT_EQ(sHost->Host().ClientSite()->QueryInterface(DIID_DWebBrowserEvents2, &sinkObject), S_OK);
     sink = static_cast<IDispatch*>(sinkObject);
     top = sHost->Host().Browser();
   }
-  void TearDown() override { sHost->view->SetEvents(nullptr); }
 
   HRESULT Fire(DISPID id, EventArgs& arguments) {
     return sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, arguments.Params(), nullptr, nullptr,
                         nullptr);
   }
 
-  static HostWindow* sHost;
-  EventRecord events;
   IDispatch* sink = nullptr;
   IDispatch* top = nullptr;
   OtherBrowser frame;
 };
-
-HostWindow* Win32BrowserEvents::sHost = nullptr;
 
 EventArgs& BeforeNavigate2(EventArgs& a, IDispatch* who, const wchar_t* url, VARIANT_BOOL* cancel) {
   return a.Dispatch(who).TextRef(url).NumberRef(0).TextRef(L"").EmptyRef().TextRef(L"").Flag(cancel);

@@ -89,6 +89,27 @@ public:
   Win32BrowserView* view = nullptr;
 };
 
+// One control for a whole suite (each one takes a few seconds to make and to end under Wine).
+// Every test starts with the view's events going to its own record.
+class SharedHostTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { sHost = new HostWindow(); }
+  static void TearDownTestSuite() {
+    delete sHost;
+    sHost = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(sHost->view, nullptr) << "the WebBrowser control could not be made";
+    sHost->view->SetEvents(&events);
+  }
+  void TearDown() override {
+    if (sHost->view != nullptr) sHost->view->SetEvents(nullptr);
+  }
+
+  static inline HostWindow* sHost = nullptr;
+  EventRecord events;
+};
+
 // Dispatches window messages until done() holds or nothing has arrived for a long while (a
 // bound against a hang, not a timing: every wait ends as soon as a message arrives).
 inline bool PumpUntil(const std::function<bool()>& done) {

@@ -17,34 +17,27 @@ T* Ask(IUnknown* from, REFIID iid) {
   return SUCCEEDED(from->QueryInterface(iid, &object)) ? static_cast<T*>(object) : nullptr;
 }
 
-class Win32BrowserHost : public ::testing::Test {
+class Win32BrowserHost : public SharedHostTest {
 protected:
-  static void SetUpTestSuite() { sHost = new HostWindow(); }
-  static void TearDownTestSuite() {
-    delete sHost;
-    sHost = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(sHost->view, nullptr) << "the WebBrowser control could not be made";
+    SharedHostTest::SetUp();
+    if (HasFatalFailure()) return;
     view = sHost->view;
     site = sHost->Host().ClientSite();
-    view->SetEvents(&events);
   }
   void TearDown() override {
-    if (view == nullptr) return;
+    if (view != nullptr) ResetOptions();
+    SharedHostTest::TearDown();
+  }
+  void ResetOptions() {
     for (PageOption option :
          {PageOption::ScrollBars, PageOption::ContextMenu, PageOption::ScriptErrors, PageOption::Accelerators})
       view->SetOption(option, true);
-    view->SetEvents(nullptr);
   }
 
-  static HostWindow* sHost;
   Win32BrowserView* view = nullptr;
   IOleClientSite* site = nullptr;
-  EventRecord events;
 };
-
-HostWindow* Win32BrowserHost::sHost = nullptr;
 
 struct Identity {
   const char* name;
@@ -303,8 +296,7 @@ TEST_F(Win32BrowserHost, OptionsDecideMenusMessagesAndScriptErrors) {
     for (DWORD other : {DWORD(0), DWORD(OLECMDID_PRINT), DWORD(39), DWORD(42)})
       EXPECT_EQ(commands->Exec(nullptr, other, 0, nullptr, nullptr), kUnknownGroup) << c.options << " " << other;
     EXPECT_EQ(commands->QueryStatus(nullptr, 0, nullptr, nullptr), S_FALSE);
-    TearDown();
-    view->SetEvents(&events);
+    ResetOptions();
   }
 }
 
