@@ -67,101 +67,6 @@ struct PageWindow : IDispatch, IServiceProvider {
   bool mServices;
 };
 
-// The arguments of one event, declared order in, dispatch order (last first) out.
-class EventArgs {
-public:
-  EventArgs() { mInner.reserve(16); }
-  ~EventArgs() {
-    for (VARIANT& value : mInner) VariantClear(&value);
-    for (BSTR text : mTexts) SysFreeString(text);
-  }
-  EventArgs& Dispatch(IDispatch* object) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_DISPATCH;
-    value.pdispVal = object;
-    mOuter.push_back(value);
-    return *this;
-  }
-  EventArgs& DispatchRef(IDispatch** object) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF | VT_DISPATCH;
-    value.ppdispVal = object;
-    mOuter.push_back(value);
-    return *this;
-  }
-  // A by-reference variant holding text (URLs, frame names).
-  EventArgs& TextRef(const wchar_t* text) {
-    VARIANT inner;
-    VariantInit(&inner);
-    inner.vt = VT_BSTR;
-    inner.bstrVal = SysAllocString(text);
-    mInner.push_back(inner);
-    return Ref(mInner.back());
-  }
-  EventArgs& NumberRef(long number) {
-    VARIANT inner;
-    VariantInit(&inner);
-    inner.vt = VT_I4;
-    inner.lVal = number;
-    mInner.push_back(inner);
-    return Ref(mInner.back());
-  }
-  EventArgs& EmptyRef() {
-    VARIANT inner;
-    VariantInit(&inner);
-    mInner.push_back(inner);
-    return Ref(mInner.back());
-  }
-  EventArgs& Text(const wchar_t* text) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocString(text);
-    mTexts.push_back(value.bstrVal);
-    mOuter.push_back(value);
-    return *this;
-  }
-  EventArgs& Number(long number) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = number;
-    mOuter.push_back(value);
-    return *this;
-  }
-  EventArgs& Flag(VARIANT_BOOL* flag) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF | VT_BOOL;
-    value.pboolVal = flag;
-    mOuter.push_back(value);
-    return *this;
-  }
-  DISPPARAMS* Params() {
-    mReversed.assign(mOuter.rbegin(), mOuter.rend());
-    mParams.rgvarg = mReversed.empty() ? nullptr : mReversed.data();
-    mParams.cArgs = UINT(mReversed.size());
-    return &mParams;
-  }
-
-private:
-  EventArgs& Ref(VARIANT& inner) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF | VT_VARIANT;
-    value.pvarVal = &inner;
-    mOuter.push_back(value);
-    return *this;
-  }
-  std::vector<VARIANT> mInner;
-  std::vector<VARIANT> mOuter;
-  std::vector<VARIANT> mReversed;
-  std::vector<BSTR> mTexts;
-  DISPPARAMS mParams{};
-};
-
 class Win32BrowserEvents : public SharedHostTest {
 protected:
   void SetUp() override {
@@ -173,7 +78,7 @@ protected:
     top = sHost->Host().Browser();
   }
 
-  HRESULT Fire(DISPID id, EventArgs& arguments) {
+  HRESULT Fire(DISPID id, DispatchArguments& arguments) {
     return sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, arguments.Params(), nullptr, nullptr,
                         nullptr);
   }
@@ -183,7 +88,7 @@ protected:
   OtherBrowser frame;
 };
 
-EventArgs& BeforeNavigate2(EventArgs& a, IDispatch* who, const wchar_t* url, VARIANT_BOOL* cancel) {
+DispatchArguments& BeforeNavigate2(DispatchArguments& a, IDispatch* who, const wchar_t* url, VARIANT_BOOL* cancel) {
   return a.Dispatch(who).TextRef(url).NumberRef(0).TextRef(L"").EmptyRef().TextRef(L"").Flag(cancel);
 }
 
@@ -192,78 +97,78 @@ TEST_F(Win32BrowserEvents, PageEventsArrivePerFrameAndForTheTopDocument) {
   const struct {
     const char* event;
     DISPID id;
-    std::function<void(EventArgs&, VARIANT_BOOL*)> arguments;
+    std::function<void(DispatchArguments&, VARIANT_BOOL*)> arguments;
     std::vector<std::string> lines;
     VARIANT_BOOL cancel;
   } kEvents[] = {
       {"BeforeNavigate2, top",
        DISPID_BEFORENAVIGATE2,
-       [&](EventArgs& a, VARIANT_BOOL* c) { BeforeNavigate2(a, top, L"http://site/login", c); },
+       [&](DispatchArguments& a, VARIANT_BOOL* c) { BeforeNavigate2(a, top, L"http://site/login", c); },
        {"before top http://site/login"},
        VARIANT_FALSE},
       {"BeforeNavigate2, frame",
        DISPID_BEFORENAVIGATE2,
-       [&](EventArgs& a, VARIANT_BOOL* c) { BeforeNavigate2(a, &frame, L"http://other/frame", c); },
+       [&](DispatchArguments& a, VARIANT_BOOL* c) { BeforeNavigate2(a, &frame, L"http://other/frame", c); },
        {"before frame http://other/frame"},
        VARIANT_FALSE},
       {"BeforeNavigate2, refused",
        DISPID_BEFORENAVIGATE2,
-       [&](EventArgs& a, VARIANT_BOOL* c) { BeforeNavigate2(a, &frame, L"http://refused/", c); },
+       [&](DispatchArguments& a, VARIANT_BOOL* c) { BeforeNavigate2(a, &frame, L"http://refused/", c); },
        {"before frame http://refused/"},
        VARIANT_TRUE},
       {"NavigateComplete2, top",
        DISPID_NAVIGATECOMPLETE2,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/game"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/game"); },
        {"navigated top http://site/game"},
        VARIANT_FALSE},
       {"NavigateComplete2, frame",
        DISPID_NAVIGATECOMPLETE2,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(&frame).TextRef(L"http://other/frame"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(&frame).TextRef(L"http://other/frame"); },
        {"navigated frame http://other/frame"},
        VARIANT_FALSE},
       {"DocumentComplete, frame",
        DISPID_DOCUMENTCOMPLETE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(&frame).TextRef(L"http://other/frame"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(&frame).TextRef(L"http://other/frame"); },
        {"complete frame http://other/frame"},
        VARIANT_FALSE},
       // Wine's control has no document, so the top document brings no params with it.
       {"DocumentComplete, top",
        DISPID_DOCUMENTCOMPLETE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/game"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/game"); },
        {"complete top http://site/game"},
        VARIANT_FALSE},
       {"NavigateError, frame",
        DISPID_NAVIGATEERROR,
-       [&](EventArgs& a, VARIANT_BOOL* c) {
+       [&](DispatchArguments& a, VARIANT_BOOL* c) {
          a.Dispatch(&frame).TextRef(L"http://other/gone").TextRef(L"ad").NumberRef(404).Flag(c);
        },
        {"error frame http://other/gone 404"},
        VARIANT_FALSE},
       {"NavigateError, top",
        DISPID_NAVIGATEERROR,
-       [&](EventArgs& a, VARIANT_BOOL* c) {
+       [&](DispatchArguments& a, VARIANT_BOOL* c) {
          a.Dispatch(top).TextRef(L"http://site/x").TextRef(L"").NumberRef(long(0x800C0005)).Flag(c);
        },
        {"error top http://site/x " + std::to_string(int(0x800C0005))},
        VARIANT_FALSE},
       {"BeforeScriptExecute, top",
        DISPID_BEFORESCRIPTEXECUTE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(&topWindow); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(&topWindow); },
        {"scripts top"},
        VARIANT_FALSE},
       {"BeforeScriptExecute, frame",
        DISPID_BEFORESCRIPTEXECUTE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(&frameWindow); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(&frameWindow); },
        {"scripts frame"},
        VARIANT_FALSE},
       {"BeforeScriptExecute, window without services",
        DISPID_BEFORESCRIPTEXECUTE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(&bareWindow); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(&bareWindow); },
        {"scripts frame"},
        VARIANT_FALSE},
       {"NewWindow3",
        DISPID_NEWWINDOW3,
-       [&](EventArgs& a, VARIANT_BOOL* c) {
+       [&](DispatchArguments& a, VARIANT_BOOL* c) {
          static IDispatch* made = nullptr;
          a.DispatchRef(&made).Flag(c).Number(0).Text(L"http://site/").Text(L"http://site/popup");
        },
@@ -271,7 +176,7 @@ TEST_F(Win32BrowserEvents, PageEventsArrivePerFrameAndForTheTopDocument) {
        VARIANT_FALSE},
       {"NewWindow3, refused",
        DISPID_NEWWINDOW3,
-       [&](EventArgs& a, VARIANT_BOOL* c) {
+       [&](DispatchArguments& a, VARIANT_BOOL* c) {
          static IDispatch* made = nullptr;
          a.DispatchRef(&made).Flag(c).Number(0).Text(L"http://site/").Text(L"http://refused/");
        },
@@ -280,7 +185,7 @@ TEST_F(Win32BrowserEvents, PageEventsArrivePerFrameAndForTheTopDocument) {
       // Not forwarded: NewWindow2, DownloadBegin, DownloadComplete, StatusTextChange, TitleChange.
       {"NewWindow2",
        DISPID_NEWWINDOW2,
-       [&](EventArgs& a, VARIANT_BOOL* c) {
+       [&](DispatchArguments& a, VARIANT_BOOL* c) {
          static IDispatch* made = nullptr;
          a.DispatchRef(&made).Flag(c);
        },
@@ -290,19 +195,23 @@ TEST_F(Win32BrowserEvents, PageEventsArrivePerFrameAndForTheTopDocument) {
       {"DownloadComplete", DISPID_DOWNLOADCOMPLETE, nullptr, {}, VARIANT_FALSE},
       {"StatusTextChange",
        DISPID_STATUSTEXTCHANGE,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Text(L"Done"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Text(L"Done"); },
        {},
        VARIANT_FALSE},
-      {"TitleChange", DISPID_TITLECHANGE, [&](EventArgs& a, VARIANT_BOOL*) { a.Text(L"Game"); }, {}, VARIANT_FALSE},
+      {"TitleChange",
+       DISPID_TITLECHANGE,
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Text(L"Game"); },
+       {},
+       VARIANT_FALSE},
       // Malformed calls are ignored, not read past their end.
       {"BeforeNavigate2 cut short",
        DISPID_BEFORENAVIGATE2,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/"); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(top).TextRef(L"http://site/"); },
        {},
        VARIANT_FALSE},
       {"NavigateError cut short",
        DISPID_NAVIGATEERROR,
-       [&](EventArgs& a, VARIANT_BOOL*) { a.Dispatch(top); },
+       [&](DispatchArguments& a, VARIANT_BOOL*) { a.Dispatch(top); },
        {},
        VARIANT_FALSE},
       {"BeforeScriptExecute without its window", DISPID_BEFORESCRIPTEXECUTE, nullptr, {}, VARIANT_FALSE},
@@ -311,7 +220,7 @@ TEST_F(Win32BrowserEvents, PageEventsArrivePerFrameAndForTheTopDocument) {
   for (const auto& event : kEvents) {
     events.lines.clear();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EventArgs arguments;
+    DispatchArguments arguments;
     if (event.arguments) event.arguments(arguments, &cancel);
     EXPECT_EQ(Fire(event.id, arguments), S_OK) << event.event << ": events always answer S_OK";
     EXPECT_EQ(events.lines, event.lines) << event.event;
@@ -340,7 +249,7 @@ TEST_F(Win32BrowserEvents, HandlerMayDestroyTheViewInsideAnEvent) {
   auto* ownSink = static_cast<IDispatch*>(sinkObject);
   IDispatch* ownTop = own.Host().Browser();
   ownTop->AddRef(); // the event's own reference, as the control holds one while it fires
-  EventArgs arguments;
+  DispatchArguments arguments;
   arguments.Dispatch(ownTop).TextRef(L"http://site/bye");
   EXPECT_EQ(ownSink->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
                             arguments.Params(), nullptr, nullptr, nullptr),

@@ -89,6 +89,101 @@ public:
   Win32BrowserView* view = nullptr;
 };
 
+// The arguments of a dispatch call or event, declared order in, dispatch order (last first) out.
+class DispatchArguments {
+public:
+  DispatchArguments() { mInner.reserve(16); }
+  ~DispatchArguments() {
+    for (VARIANT& value : mInner) VariantClear(&value);
+    for (BSTR text : mTexts) SysFreeString(text);
+  }
+  DispatchArguments& Dispatch(IDispatch* object) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = object;
+    mOuter.push_back(value);
+    return *this;
+  }
+  DispatchArguments& DispatchRef(IDispatch** object) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BYREF | VT_DISPATCH;
+    value.ppdispVal = object;
+    mOuter.push_back(value);
+    return *this;
+  }
+  // A by-reference variant holding text (URLs, frame names).
+  DispatchArguments& TextRef(const wchar_t* text) {
+    VARIANT inner;
+    VariantInit(&inner);
+    inner.vt = VT_BSTR;
+    inner.bstrVal = SysAllocString(text);
+    mInner.push_back(inner);
+    return Ref(mInner.back());
+  }
+  DispatchArguments& NumberRef(long number) {
+    VARIANT inner;
+    VariantInit(&inner);
+    inner.vt = VT_I4;
+    inner.lVal = number;
+    mInner.push_back(inner);
+    return Ref(mInner.back());
+  }
+  DispatchArguments& EmptyRef() {
+    VARIANT inner;
+    VariantInit(&inner);
+    mInner.push_back(inner);
+    return Ref(mInner.back());
+  }
+  DispatchArguments& Text(const wchar_t* text) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(text);
+    mTexts.push_back(value.bstrVal);
+    mOuter.push_back(value);
+    return *this;
+  }
+  DispatchArguments& Number(long number) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = number;
+    mOuter.push_back(value);
+    return *this;
+  }
+  DispatchArguments& Flag(VARIANT_BOOL* flag) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BYREF | VT_BOOL;
+    value.pboolVal = flag;
+    mOuter.push_back(value);
+    return *this;
+  }
+  DISPPARAMS* Params() {
+    mReversed.assign(mOuter.rbegin(), mOuter.rend());
+    mParams.rgvarg = mReversed.empty() ? nullptr : mReversed.data();
+    mParams.cArgs = UINT(mReversed.size());
+    return &mParams;
+  }
+
+private:
+  DispatchArguments& Ref(VARIANT& inner) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BYREF | VT_VARIANT;
+    value.pvarVal = &inner;
+    mOuter.push_back(value);
+    return *this;
+  }
+  std::vector<VARIANT> mInner;
+  std::vector<VARIANT> mOuter;
+  std::vector<VARIANT> mReversed;
+  std::vector<BSTR> mTexts;
+  DISPPARAMS mParams{};
+};
+
 // One control for a whole suite (each one takes a few seconds to make and to end under Wine).
 // Every test starts with the view's events going to its own record.
 class SharedHostTest : public ::testing::Test {

@@ -364,39 +364,6 @@ TEST_F(Win32BrowserHost, ExternalNamesAreCaseSensitive) {
   EXPECT_EQ(info, nullptr);
 }
 
-// Arguments of a call as the page wrote them (the dispatch array holds them last first).
-class CallArguments {
-public:
-  CallArguments& Text(const wchar_t* text) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocString(text);
-    mValues.insert(mValues.begin(), value);
-    return *this;
-  }
-  CallArguments& Number(long number) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = number;
-    mValues.insert(mValues.begin(), value);
-    return *this;
-  }
-  DISPPARAMS* Params() {
-    mParams.rgvarg = mValues.empty() ? nullptr : mValues.data();
-    mParams.cArgs = UINT(mValues.size());
-    return &mParams;
-  }
-  ~CallArguments() {
-    for (VARIANT& value : mValues) VariantClear(&value);
-  }
-
-private:
-  std::vector<VARIANT> mValues;
-  DISPPARAMS mParams{};
-};
-
 TEST_F(Win32BrowserHost, ExternalCallsReachThePageEvents) {
   auto* external = Ask<IDispatch>(site, IID_IDispatch);
   ASSERT_NE(external, nullptr);
@@ -404,7 +371,7 @@ TEST_F(Win32BrowserHost, ExternalCallsReachThePageEvents) {
   const struct {
     const char* call;
     DISPID id;
-    std::function<void(CallArguments&)> arguments;
+    std::function<void(DispatchArguments&)> arguments;
     Params params;
     bool wantsResult;
     HRESULT expected;
@@ -413,7 +380,7 @@ TEST_F(Win32BrowserHost, ExternalCallsReachThePageEvents) {
       {"getNewMsg()", 8000, nullptr, Empty, false, S_OK, {"call getNewMsg -"}},
       {"getGsName('Server 7')",
        8001,
-       [](CallArguments& a) { a.Text(L"Server 7"); },
+       [](DispatchArguments& a) { a.Text(L"Server 7"); },
        Given,
        false,
        S_OK,
@@ -422,15 +389,15 @@ TEST_F(Win32BrowserHost, ExternalCallsReachThePageEvents) {
       {"getGsName without parameters", 8001, nullptr, None, false, E_UNEXPECTED, {}},
       {"consoleMsg('loaded')",
        8002,
-       [](CallArguments& a) { a.Text(L"loaded"); },
+       [](DispatchArguments& a) { a.Text(L"loaded"); },
        Given,
        true,
        S_OK,
        {"call consoleMsg loaded"}},
-      {"consoleMsg(42)", 8002, [](CallArguments& a) { a.Number(42); }, Given, false, S_OK, {"call consoleMsg 42"}},
+      {"consoleMsg(42)", 8002, [](DispatchArguments& a) { a.Number(42); }, Given, false, S_OK, {"call consoleMsg 42"}},
       {"consoleMsg('first', 'second')",
        8002,
-       [](CallArguments& a) { a.Text(L"first").Text(L"second"); },
+       [](DispatchArguments& a) { a.Text(L"first").Text(L"second"); },
        Given,
        false,
        S_OK,
@@ -441,7 +408,7 @@ TEST_F(Win32BrowserHost, ExternalCallsReachThePageEvents) {
   };
   for (const auto& call : kCalls) {
     events.lines.clear();
-    CallArguments arguments;
+    DispatchArguments arguments;
     if (call.arguments) call.arguments(arguments);
     VARIANT result;
     VariantInit(&result);
