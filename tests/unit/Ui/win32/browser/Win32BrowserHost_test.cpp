@@ -325,6 +325,22 @@ TEST_F(Win32BrowserHost, RemainingHandlerAnswers) {
     EXPECT_EQ(answer, S_OK);
 }
 
+TEST_F(Win32BrowserHost, ControlFollowsTheWindowSize) {
+  IWebBrowser2* browser = sHost->Host().Browser();
+  ASSERT_NE(browser, nullptr);
+  long width = 0, height = 0;
+  browser->get_Width(&width);
+  browser->get_Height(&height);
+  EXPECT_EQ(width, 640) << "made at the window's client size";
+  EXPECT_EQ(height, 480);
+  view->Resize(320, 200);
+  browser->get_Width(&width);
+  browser->get_Height(&height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  view->Resize(640, 480);
+}
+
 // ---- window.external ----
 
 TEST_F(Win32BrowserHost, ExternalNamesAreCaseSensitive) {
