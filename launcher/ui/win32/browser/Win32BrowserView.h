@@ -39,7 +39,7 @@ public:
   void Refresh() override;
   // ScrollBars = option 's', ContextMenu = 'c', ScriptErrors = 'm' (the page's message boxes;
   // script error dialogs never show), Accelerators = 'a' (what the shell turns off with it:
-  // ActiveX controls in the page). Options only go off; an enabled option is left as it is.
+  // ActiveX controls running in the page). The control reads them as it loads the next page.
   void SetOption(PageOption option, bool enabled) override;
   bool CollectParams(Array<WString>& names, Array<WString>& values) override;
   void Destroy() override { delete this; }
@@ -48,7 +48,8 @@ public:
   void Resize(int width, int height);
   // For routing key-downs to the page (the backend's routeKeyDown); none without a control.
   IOleInPlaceActiveObject* ActiveObject();
-  // Offers a key-down to the page's accelerators; true when the page used it.
+  // Offers a key-down to the page (its active object's TranslateAccelerator); true when the
+  // page used it. The caller still translates and dispatches the message.
   bool TranslateKey(const MSG& message);
 
   BrowserHost* Host() { return mHost; } // the container, for tests
