@@ -79,6 +79,10 @@ struct Win32Procedures {
   // Shows part of the canvas on the window (frame included), or composes a layered window.
   static void Present(Win32Window& window, const Rect& part);
   static void PaintPending(Win32Ui& ui);
+  // WM_PAINT: a pass on what is marked, then what the system asks to see again.
+  static LRESULT HandlePaint(Win32Ui& ui, Win32Window& window);
+  // A model's own frame is shown from the canvas; the client area is WM_PAINT's.
+  static void PaintFrame(Win32Ui& ui, Win32Window& window);
   static void Invalidate(Win32Ui& ui, WindowId window);
   static void ReportPlace(Win32Ui& ui, WindowId window);
   static void Adopt(Win32Ui& ui, Win32Window* window);
