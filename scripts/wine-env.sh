@@ -57,6 +57,10 @@ prefix_fonts_and_crashes() {
   done
   "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >>"$state/wineboot.log" 2>&1 9>&- || true
+  # Windows draw their whole frame themselves: with no window manager on the display, a window
+  # Wine leaves "decorated" loses its top rows (the programs' own title bars) to nobody.
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
+    >>"$state/wineboot.log" 2>&1 9>&- || true
 }
 
 # Starts the display and makes the prefix once; later callers find them ready.
