@@ -38,6 +38,37 @@ display_alive() {
   [[ -s $state/xvfb.pid && -s $state/display ]] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null
 }
 
+server_running() { [[ -s $state/wineserver.pid ]] && kill -0 "$(cat "$state/wineserver.pid")" 2>/dev/null; }
+
+# GDI+ draws text only with fonts in the prefix: Wine's own (Debian's fonts-wine) go into its
+# Fonts folder and the faces programs ask for by name are served by DejaVu Sans. A crashing
+# program must end (exit status 5) instead of waiting in winedbg's dialog.
+prefix_fonts_and_crashes() {
+  if [[ -d /usr/share/wine/fonts ]]; then
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  else
+    echo "wine-env: no /usr/share/wine/fonts (apt-get install fonts-wine): text will not draw" >&2
+  fi
+  local face
+  for face in "Arial" "Segoe UI" "Microsoft Sans Serif"; do
+    "$wine64" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "DejaVu Sans" /f \
+      >>"$state/wineboot.log" 2>&1 9>&- || true
+  done
+  # Message boxes and controls draw in the system's dialog face (Wine's own Tahoma), which has
+  # no Chinese: the face links to one that has, as a Chinese system's does.
+  for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+    "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >>"$state/wineboot.log" 2>&1 9>&- || true
+  done
+  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >>"$state/wineboot.log" 2>&1 9>&- || true
+  # Windows draw their whole frame themselves: with no window manager on the display, a window
+  # Wine leaves "decorated" loses its top rows (the programs' own title bars) to nobody.
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
+    >>"$state/wineboot.log" 2>&1 9>&- || true
+}
+
 # Starts the display and makes the prefix once; later callers find them ready.
 up() {
   mkdir -p "$state"
@@ -65,9 +96,14 @@ up() {
     "$wineserver" -w
     touch "$state/prefix/.ready"
   fi
+  if [[ ! -f $state/prefix/.fonts-ready ]]; then
+    prefix_fonts_and_crashes
+    server_running || "$wineserver" -w
+    touch "$state/prefix/.fonts-ready"
+  fi
   # One server that stays until `down`: a server ending after its last client while the next
   # test starts made that test fail with "cannot connect to it".
-  if ! { [[ -s $state/wineserver.pid ]] && kill -0 "$(cat "$state/wineserver.pid")" 2>/dev/null; }; then
+  if ! server_running; then
     setsid "$wineserver" -f -p >"$state/wineserver.log" 2>&1 9>&- &
     echo $! >"$state/wineserver.pid"
     sleep 0.5

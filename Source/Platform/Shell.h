@@ -16,6 +16,9 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters);
 
 // Makes the desktop start programPath (quoted) when the user logs on, under valueName.
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName);
+// Takes that entry away again; true when no entry of that name is left (also when there was
+// none).
+bool RemoveAutoStart(const char16_t* valueName);
 // Writes a shortcut file at shortcutPath that starts target with arguments in
 // workingDirectory; iconPath may be empty.
 bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,

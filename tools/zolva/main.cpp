@@ -1,4 +1,6 @@
 // zolva: the shell's start-up, stage loop and shutdown on the GTK backend.
+#include "ClientCommandLine.h"
+#include "ClientFolders.h"
 #include "launcher/Shell.h"
 #include "launcher/ui/gtk/DisplayBackend.h"
 #include "launcher/ui/gtk/GtkUi.h"
@@ -8,22 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <string>
 #include <system_error>
 
 namespace {
-
-// The profile under the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
-std::filesystem::path ProfileDirectory() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-    return std::filesystem::path(data) / "zolva";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share" / "zolva";
-}
-
-Zolva::WString Text(const std::string& utf8) { return Zolva::WString::FromUtf8(utf8.c_str()); }
 
 // Opens the display. Under Wayland the client takes XWayland when there is one, since the
 // global hot key and the game window are X11's; without X11 it says what is missing and runs on.
@@ -41,53 +31,42 @@ bool OpenDisplay(int& argc, char**& argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::string commandLine, scriptDir;
-  for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "usage: zolva [--script-dir DIR] [arguments for the launcher script]\n"
-          "Runs the game client with its built-in skin and launcher script.\n"
-          "  --script-dir DIR  run launcher.lua (and config.lua) from DIR instead of the built-in ones\n");
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--script-dir") == 0) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "zolva: --script-dir needs a folder\n");
-        return 2;
-      }
-      scriptDir = argv[++i];
-      continue;
-    }
-    commandLine += (commandLine.empty() ? "" : " ") + std::string(argv[i]);
+  Zolva::Array<Zolva::WString> arguments;
+  for (int i = 1; i < argc; i++) arguments.Add(Zolva::WString::FromUtf8(argv[i]));
+  const Zolva::ClientCommand command = Zolva::ParseClientArguments(arguments);
+  if (command.help) {
+    std::fputs(Zolva::ClientUsage().ToUtf8().c_str(), stdout);
+    return 0;
+  }
+  if (!command.error.IsEmpty()) {
+    std::fputs(command.error.ToUtf8().c_str(), stderr);
+    return Zolva::kClientUsageError;
   }
   if (!OpenDisplay(argc, argv)) {
     std::fprintf(stderr, "zolva: cannot open the display (is DISPLAY set?)\n");
     return 1;
   }
-  const std::filesystem::path profile = ProfileDirectory();
-  std::error_code error;
-  std::filesystem::create_directories(profile, error);
-  if (error) {
-    std::fprintf(stderr, "zolva: cannot create %s: %s\n", profile.c_str(), error.message().c_str());
+  const Zolva::WString profile = Zolva::ClientProfileDirectory();
+  Zolva::WString error;
+  if (!Zolva::PrepareClientProfile(profile, error)) {
+    std::fputs(error.ToUtf8().c_str(), stderr);
     return 1;
   }
-  if (!scriptDir.empty()) {
-    // The scripts are read from the current folder when they are not the built-in ones.
-    std::filesystem::current_path(scriptDir, error);
-    if (error || !std::filesystem::exists("launcher.lua")) {
-      std::fprintf(stderr, "zolva: no launcher.lua in %s\n", scriptDir.c_str());
-      return 2;
-    }
+  if (!command.scriptDirectory.IsEmpty() && !Zolva::EnterScriptDirectory(command.scriptDirectory, error)) {
+    std::fputs(error.ToUtf8().c_str(), stderr);
+    return Zolva::kClientUsageError;
   }
   Zolva::Ui::GtkUi ui;
   // Pages keep their cookies and site data with the profile, so a player stays logged in.
-  ui.SetPageDataFolder((profile / "web").string());
+  ui.SetPageDataFolder(profile.ToUtf8() + "/web");
   Zolva::Shell* shell = Zolva::CreateShell(ui);
   if (shell == nullptr) return 1;
-  shell->options.commandLine = Text(commandLine);
-  shell->options.modulePath = Text(std::filesystem::canonical("/proc/self/exe", error).string());
-  shell->options.useEmbeddedScripts = scriptDir.empty();
-  shell->options.profileDirectory = Text(profile.string());
+  std::error_code failure;
+  shell->options.commandLine = command.scriptCommandLine;
+  shell->options.modulePath =
+      Zolva::WString::FromUtf8(std::filesystem::canonical("/proc/self/exe", failure).string().c_str());
+  shell->options.useEmbeddedScripts = command.scriptDirectory.IsEmpty();
+  shell->options.profileDirectory = profile;
   const int code = Zolva::RunShell(*shell);
   Zolva::DestroyShell();
   return code;

@@ -56,6 +56,19 @@ bool WriteText(const WString& text, const char16_t* path) {
 // Native form of an engine path, back in UTF-16 for the desktop entry.
 WString NativePath(const char16_t* path) { return Posix::FromUtf8(Posix::ToNativePath(path)); }
 
+// The per-user autostart folder "<config>/autostart"; empty when there is no config folder.
+WString AutoStartFolder() {
+  WString folder = GetSpecialFolder(SpecialFolder::AppData);
+  return folder.IsEmpty() ? folder : folder + u"/autostart";
+}
+
+// The value name becomes a file name: it must not lead out of the autostart folder.
+bool UsableAutoStartName(const char16_t* valueName) {
+  if (valueName == nullptr || *valueName == 0) return false;
+  WString name(valueName);
+  return name.FindChar(u'/') < 0 && name.FindChar(u'\\') < 0 && name != u"." && name != u"..";
+}
+
 } // namespace
 
 bool ShellRunElevated(const char16_t* file, const char16_t* parameters) {
@@ -83,19 +96,23 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters) {
 
 // The per-user autostart entry is "<config>/autostart/<valueName>.desktop".
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
-  if (programPath == nullptr || *programPath == 0 || valueName == nullptr || *valueName == 0) return false;
-  WString name(valueName);
-  // The value name becomes a file name: it must not lead out of the autostart folder.
-  if (name.FindChar(u'/') >= 0 || name.FindChar(u'\\') >= 0 || name == u"." || name == u"..") return false;
-  WString folder = GetSpecialFolder(SpecialFolder::AppData);
-  if (folder.IsEmpty()) return false;
-  folder += u"/autostart";
-  if (!CreateDirectoryTree(folder)) return false;
+  if (programPath == nullptr || *programPath == 0 || !UsableAutoStartName(valueName)) return false;
+  const WString folder = AutoStartFolder();
+  if (folder.IsEmpty() || !CreateDirectoryTree(folder)) return false;
 
   DesktopEntry entry;
-  entry.name = name;
+  entry.name = valueName;
   entry.program = NativePath(programPath);
-  return WriteText(BuildDesktopEntry(entry), folder + u"/" + name + u".desktop");
+  return WriteText(BuildDesktopEntry(entry), folder + u"/" + valueName + u".desktop");
+}
+
+bool RemoveAutoStart(const char16_t* valueName) {
+  if (!UsableAutoStartName(valueName)) return false;
+  const WString folder = AutoStartFolder();
+  if (folder.IsEmpty()) return false;
+  const WString path = folder + u"/" + valueName + u".desktop";
+  if (!FileExists(path)) return !DirectoryExists(path);
+  return DeleteFile(path);
 }
 
 bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,

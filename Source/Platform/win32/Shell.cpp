@@ -14,6 +14,8 @@ namespace {
 
 LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 
+constexpr LPCWSTR kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
 bool Execute(LPCWSTR verb, const char16_t* file, const char16_t* parameters, int show) {
   if (file == nullptr || *file == 0) return false;
   SHELLEXECUTEINFOW info{};
@@ -48,9 +50,7 @@ bool ShellOpen(const char16_t* file, const char16_t* parameters) {
 bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
   if (programPath == nullptr || valueName == nullptr) return false;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_WRITE, &key) !=
-      ERROR_SUCCESS)
-    return false;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
   WString value(u"\"");
   value += programPath;
   value += u'"';
@@ -58,6 +58,17 @@ bool SetAutoStart(const char16_t* programPath, const char16_t* valueName) {
                                DWORD((value.Length() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
   return result == ERROR_SUCCESS;
+}
+
+bool RemoveAutoStart(const char16_t* valueName) {
+  if (valueName == nullptr || *valueName == 0) return false;
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true; // no Run key: no entry either
+  if (opened != ERROR_SUCCESS) return false;
+  const LONG result = RegDeleteValueW(key, Wide(valueName));
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 bool CreateShortcut(const char16_t* target, const char16_t* workingDirectory, const char16_t* shortcutPath,

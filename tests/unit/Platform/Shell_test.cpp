@@ -8,6 +8,11 @@
 
 #ifdef ZOLVA_WINDOWS
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
 #else
 #include "unit/Platform/ScopedVariable.h"
 #include <sys/stat.h>
@@ -139,6 +144,22 @@ TEST(Shell, AutoStartWritesAnEntryInTheConfigFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder / "config/escape.desktop"));
 }
 
+TEST(Shell, AutoStartEntryIsRemovedAgain) {
+  TempFolder folder;
+  std::string config = (folder / "config").string();
+  ScopedVariable xdg("XDG_CONFIG_HOME", config.c_str());
+  ASSERT_TRUE(SetAutoStart(u"/opt/game", u"Game"));
+  ASSERT_TRUE(SetAutoStart(u"/opt/other", u"Other"));
+  EXPECT_TRUE(RemoveAutoStart(u"Game"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "config/autostart/Game.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "config/autostart/Other.desktop"));
+  EXPECT_TRUE(RemoveAutoStart(u"Game")); // nothing left to take away
+  WriteBytes(folder / "config/escape.desktop", "kept");
+  for (const char16_t* bad : {u"", u"..", u"../escape", u"sub/name"})
+    EXPECT_FALSE(RemoveAutoStart(bad)) << WString(bad).ToUtf8();
+  EXPECT_TRUE(std::filesystem::exists(folder / "config/escape.desktop"));
+}
+
 TEST(Shell, AutoStartFallsBackToHomeConfig) {
   TempFolder folder;
   std::string home = folder.Path().string();
@@ -165,25 +186,119 @@ TEST(Shell, ShortcutIsAnExecutableDesktopFile) {
 
 #else
 
-TEST(Shell, AutoStartStoresTheQuotedPathUnderTheRunKey) {
-  const wchar_t* runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_TRUE(SetAutoStart(u"C:\\Games\\My Game\\launcher.exe", u"ZolvaTestAutoStart"));
+// The Run key of the test prefix's user, read back with the registry functions themselves.
+std::wstring RunValue(const wchar_t* name) {
   wchar_t value[512] = {};
   DWORD size = sizeof(value);
-  EXPECT_EQ(RegGetValueW(key, nullptr, L"ZolvaTestAutoStart", RRF_RT_REG_SZ, nullptr, value, &size), ERROR_SUCCESS);
-  EXPECT_EQ(std::wstring(value), L"\"C:\\Games\\My Game\\launcher.exe\"");
-  RegDeleteValueW(key, L"ZolvaTestAutoStart");
-  RegCloseKey(key);
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", name, RRF_RT_REG_SZ,
+                   nullptr, value, &size) != ERROR_SUCCESS)
+    return L"(none)";
+  return value;
 }
 
-TEST(Shell, ShortcutFileIsWritten) {
+TEST(Shell, AutoStartIsSetUnderTheRunKeyAndClearedAgain) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_TRUE(SetAutoStart(u"C:\\Games\\My Game\\launcher.exe", u"ZolvaTestAutoStart"));
+  ASSERT_TRUE(SetAutoStart(u"C:\\Other\\other.exe", u"ZolvaTestOther"));
+  EXPECT_EQ(RunValue(L"ZolvaTestAutoStart"), L"\"C:\\Games\\My Game\\launcher.exe\"");
+  // Setting again replaces the value.
+  ASSERT_TRUE(SetAutoStart(u"C:\\Games\\game.exe", u"ZolvaTestAutoStart"));
+  EXPECT_EQ(RunValue(L"ZolvaTestAutoStart"), L"\"C:\\Games\\game.exe\"");
+
+  EXPECT_TRUE(RemoveAutoStart(u"ZolvaTestAutoStart"));
+  EXPECT_EQ(RunValue(L"ZolvaTestAutoStart"), L"(none)");
+  EXPECT_EQ(RunValue(L"ZolvaTestOther"), L"\"C:\\Other\\other.exe\"");
+  EXPECT_TRUE(RemoveAutoStart(u"ZolvaTestAutoStart")); // already gone
+  EXPECT_FALSE(RemoveAutoStart(u""));
+  EXPECT_TRUE(RemoveAutoStart(u"ZolvaTestOther"));
+}
+
+// What a shortcut file holds, read through the shell's own link object.
+struct LinkContents {
+  std::wstring target, arguments, workingDirectory, description, iconPath;
+  int iconIndex = -1;
+};
+
+bool ReadLink(const WString& path, LinkContents& out) {
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  bool read = false;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      if (SUCCEEDED(file->Load(reinterpret_cast<LPCOLESTR>(path.CStr()), STGM_READ))) {
+        wchar_t text[1024];
+        // The raw target, as written (no resolution against the file system).
+        if (SUCCEEDED(link->GetPath(text, 1024, nullptr, SLGP_RAWPATH))) out.target = text;
+        if (SUCCEEDED(link->GetArguments(text, 1024))) out.arguments = text;
+        if (SUCCEEDED(link->GetWorkingDirectory(text, 1024))) out.workingDirectory = text;
+        if (SUCCEEDED(link->GetDescription(text, 1024))) out.description = text;
+        if (SUCCEEDED(link->GetIconLocation(text, 1024, &out.iconIndex))) out.iconPath = text;
+        read = true;
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  return read;
+}
+
+class ShellLinkTest : public ::testing::Test {
+protected:
+  void SetUp() override { mCom = CoInitialize(nullptr); }
+  void TearDown() override {
+    if (SUCCEEDED(mCom)) CoUninitialize();
+  }
+
+private:
+  HRESULT mCom = E_FAIL;
+};
+
+TEST_F(ShellLinkTest, ShortcutIsWrittenAndReadsBackWhole) {
   TempFolder folder;
-  WString self = GetModulePath();
-  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"My Game", u"/x", u""));
-  EXPECT_TRUE(std::filesystem::exists(folder / "Game.lnk"));
+  const WString self = GetModulePath();
+  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"My Game", u"/copy \"C:\\a b\"", self));
+  LinkContents link;
+  ASSERT_TRUE(ReadLink(folder.Text("Game.lnk"), link));
+  EXPECT_EQ(link.target, reinterpret_cast<const wchar_t*>(self.CStr()));
+  EXPECT_EQ(link.arguments, L"/copy \"C:\\a b\"");
+  EXPECT_EQ(link.workingDirectory, reinterpret_cast<const wchar_t*>(folder.Text().CStr()));
+  EXPECT_EQ(link.description, L"My Game");
+  EXPECT_EQ(link.iconPath, reinterpret_cast<const wchar_t*>(self.CStr()));
+  EXPECT_EQ(link.iconIndex, 0);
+
+  // Written again without an icon, with the calling thread's COM already set up (as the
+  // windows' thread has it): the same file now names no icon.
+  ASSERT_TRUE(CreateShortcut(self, folder.Text(), folder.Text("Game.lnk"), u"", u"", u""));
+  LinkContents plain;
+  ASSERT_TRUE(ReadLink(folder.Text("Game.lnk"), plain));
+  EXPECT_EQ(plain.arguments, L"");
+  EXPECT_EQ(plain.iconPath, L"");
+}
+
+TEST_F(ShellLinkTest, ShortcutThatCannotBeSavedIsAFailure) {
+  TempFolder folder;
+  const WString self = GetModulePath();
+  EXPECT_FALSE(CreateShortcut(self, u"", folder.Text("missing folder/Game.lnk"), u"", u"", u""));
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing folder"));
+}
+
+// "runas" where the system asks for consent (here: Wine, which grants it): the program starts
+// with its parameters, hidden.
+TEST(Shell, RunElevatedStartsTheProgramWithItsParameters) {
+  TempFolder folder;
+  const WString self = GetModulePath();
+  ASSERT_TRUE(SetEnvText(kChildVariable, folder.Text()));
+  const bool started = ShellRunElevated(self, u"--gtest_filter=ProcessChild.WritesMarker \"two words\" plain");
+  SetEnvText(kChildVariable, u"");
+  ASSERT_TRUE(started);
+  const std::string marker = WaitForMarker(folder);
+  EXPECT_EQ(marker.substr(0, marker.rfind('|') + 1), "two words|plain|");
+  EXPECT_FALSE(ShellRunElevated(u"", u""));
 }
 
 #endif

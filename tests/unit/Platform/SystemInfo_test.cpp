@@ -71,7 +71,8 @@ TEST(SystemInfo, MainThreadIsTheRecordedOne) {
 #ifdef ZOLVA_WINDOWS
 
 TEST(SystemInfo, UserFoldersExist) {
-  for (SpecialFolder folder : {SpecialFolder::Profile, SpecialFolder::LocalAppData, SpecialFolder::AppData}) {
+  for (SpecialFolder folder :
+       {SpecialFolder::Profile, SpecialFolder::Desktop, SpecialFolder::LocalAppData, SpecialFolder::AppData}) {
     WString path = GetSpecialFolder(folder);
     ASSERT_FALSE(path.IsEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(std::u16string(path.CStr()))) << path.ToUtf8();
