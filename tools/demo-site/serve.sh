@@ -3,11 +3,15 @@
 # configuration. Usage: serve.sh start DIR [--free-ports] | serve.sh stop DIR
 # start prints the two origins ("site http://..." and "other http://...") and writes
 # DIR/script/LAUNCHER.LUA, the default launcher script pointed at them (for --script-dir).
+# --silent adds a host that takes connections and never answers ("silent http://..."), for
+# the loader's host rotation; --direct (with --loader) writes DIR/direct/launcher.lua, a script
+# that starts the loader directly (no pages) from the silent host, or the site without --silent,
+# with the site as the alternative host.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
-usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] | $0 stop DIR"
+usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] [--silent] [--direct] | $0 stop DIR"
 [ -n "$command" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 
 free_port() {
@@ -16,7 +20,7 @@ free_port() {
 
 case "$command" in
 start)
-  port=18080; other_port=18081; update=""; loader=""
+  port=18080; other_port=18081; update=""; loader=""; silent=""; direct=""
   shift 2
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -27,10 +31,13 @@ start)
       --loader)
         [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --loader needs an existing file" >&2; exit 2; }
         loader=$2; shift ;;
+      --silent) silent=yes ;;
+      --direct) direct=yes ;;
       *) echo "$usage" >&2; exit 2 ;;
     esac
     shift
   done
+  [ -z "$direct" ] || [ -n "$loader" ] || { echo "serve.sh: --direct needs --loader" >&2; exit 2; }
   mkdir -p "$dir/temp" "$dir/script"
   dir=$(cd "$dir" && pwd)
   site="http://127.0.0.1:$port"; other="http://127.0.0.1:$other_port"
@@ -41,8 +48,8 @@ start)
   if [ -f "$here/www/download/loader.md5" ]; then
     loader_file=$(sed -n 1p "$here/www/download/loader.name"); loader_md5=$(sed -n 1p "$here/www/download/loader.md5")
   fi
-  # The client writes a file's MD5 with the digest's bytes in reverse order (last byte first).
-  client_digest() { md5sum "$1" | cut -c1-32 | sed 's/../&\n/g' | sed '/^$/d' | tac | tr -d '\n'; }
+  # The client's own digest text (digest.py says how it differs from md5sum's).
+  client_digest() { python3 "$here/digest.py" "$1" | tr -d '\n'; }
   rm -rf "$dir/www"; cp -r "$here/www" "$dir/www"
   if [ -n "$loader" ]; then
     loader_file=zolva3d.lod; loader_md5=$(client_digest "$loader")
@@ -110,8 +117,28 @@ CONF
   cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"
   echo "site $site"
   echo "other $other"
+  source_origin=$site
+  if [ -n "$silent" ]; then
+    # Listens and never accepts: the kernel completes the handshake, so a client sees a host
+    # that is there and never answers.
+    python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
+sys.stdout.write("%d\n" % s.getsockname()[1]); sys.stdout.flush(); sys.stdout.close()
+while True: time.sleep(3600)' > "$dir/silent.port" 2>/dev/null &
+    echo $! > "$dir/silent.pid"
+    i=0; while [ ! -s "$dir/silent.port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
+    [ -s "$dir/silent.port" ] || { echo "serve.sh: the silent host did not start" >&2; exit 1; }
+    source_origin="http://127.0.0.1:$(cat "$dir/silent.port")"
+    echo "silent $source_origin"
+  fi
+  if [ -n "$direct" ]; then
+    mkdir -p "$dir/direct"
+    sed -e "s#@SITE@#$site#g" -e "s#@SOURCE@#$source_origin#g" -e "s#@CDN@#127.0.0.1:$port#g" \
+      -e "s#@LOADER_MD5@#$loader_md5#g" "$here/direct-loader.lua" > "$dir/direct/launcher.lua"
+  fi
   ;;
 stop)
+  if [ -f "$dir/silent.pid" ]; then kill "$(cat "$dir/silent.pid")" 2>/dev/null || true; rm -f "$dir/silent.pid"; fi
   if [ -f "$dir/nginx.pid" ]; then
     kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
     i=0; while [ -f "$dir/nginx.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
