@@ -25,6 +25,8 @@ done
 
 rm -rf "$out"
 mkdir -p "$out/screens"
+# CTest shows a passing test's output only when asked (-V): the step times are kept here too.
+exec > >(tee "$out/journey.log") 2>&1
 work=$(mktemp -d /tmp/zolva-winjourney.XXXXXX)
 chmod 755 "$work" # nginx's workers read the site from here
 site_dir=$work/site
