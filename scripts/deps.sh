@@ -18,7 +18,7 @@ elif [[ ${1:-all} != linux ]]; then
     clang libclang-rt-14-dev libbenchmark-dev libssl-dev libsqlite3-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     qemu-user-static gcc-multilib dpkg-dev desktop-file-utils ccache
-    wine64 xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick
+    wine64 fonts-wine xvfb xauth nginx-light xdotool x11-apps x11-utils imagemagick
   )
 fi
 missing=()

@@ -55,7 +55,17 @@ prefix_fonts_and_crashes() {
     "$wine64" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "DejaVu Sans" /f \
       >>"$state/wineboot.log" 2>&1 9>&- || true
   done
+  # Message boxes and controls draw in the system's dialog face (Wine's own Tahoma), which has
+  # no Chinese: the face links to one that has, as a Chinese system's does.
+  for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+    "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >>"$state/wineboot.log" 2>&1 9>&- || true
+  done
   "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >>"$state/wineboot.log" 2>&1 9>&- || true
+  # Windows draw their whole frame themselves: with no window manager on the display, a window
+  # Wine leaves "decorated" loses its top rows (the programs' own title bars) to nobody.
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f \
     >>"$state/wineboot.log" 2>&1 9>&- || true
 }
 

@@ -1,6 +1,7 @@
 // zolva.exe: the shell's start-up, stage loop and shutdown on the Win32 backend.
 // The backend first: it includes <windows.h> before the port takes back the names it claims.
 #include "launcher/ui/win32/Win32Ui.h"
+#include "launcher/ui/win32/browser/BrowserPages.h"
 
 #include "ClientCommandLine.h"
 #include "ClientFolders.h"
@@ -76,6 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int code = 1;
   {
     Zolva::Ui::Win32Ui ui;
+    Zolva::Ui::HostPagesInWebBrowser(ui);
     if (Zolva::Shell* shell = Zolva::CreateShell(ui)) {
       shell->options.commandLine = command.scriptCommandLine;
       shell->options.modulePath = Zolva::GetModulePath();

@@ -26,15 +26,13 @@ std::intptr_t Win32Ui::Send(WindowId window, _dword message, std::uintptr_t wpar
 void Win32Ui::PostQuit(int exitCode) { PostQuitMessage(exitCode); }
 
 // The first page window at or above the key's window sees it first (the control inside it
-// is a window of its own).
-void Win32Ui::RouteKeyDown(const MSG& m) {
+// is a window of its own); true when the page used it.
+bool Win32Ui::RouteKeyDown(const MSG& m) {
   for (HWND up = m.hwnd; up != nullptr; up = GetAncestor(up, GA_PARENT)) {
     Win32Window* w = Find(Id(up));
-    if (w != nullptr && w->windowClass == WindowClass::Web && w->pageKeyDown) {
-      w->pageKeyDown(m);
-      return;
-    }
+    if (w != nullptr && w->windowClass == WindowClass::Web && w->pageKeyDown) return w->pageKeyDown(m);
   }
+  return false;
 }
 
 bool Win32Ui::TakeMessage(Message& message) {
@@ -52,7 +50,7 @@ bool Win32Ui::TakeMessage(Message& message) {
       message = {Id(m.hwnd), _dword(m.message), std::uintptr_t(m.wParam), std::intptr_t(m.lParam), Delivery::Posted};
       return true;
     }
-    if (m.message == WM_KEYDOWN) RouteKeyDown(m);
+    if (m.message == WM_KEYDOWN && RouteKeyDown(m)) continue;
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }

@@ -429,7 +429,7 @@ void Win32Ui::WatchPageSize(WindowId pageWindow, std::function<void(Size)> resiz
   if (Win32Window* w = Find(pageWindow)) w->pageResized = std::move(resized);
 }
 
-void Win32Ui::WatchPageKeys(WindowId pageWindow, std::function<void(const MSG&)> keyDown) {
+void Win32Ui::WatchPageKeys(WindowId pageWindow, std::function<bool(const MSG&)> keyDown) {
   if (Win32Window* w = Find(pageWindow)) w->pageKeyDown = std::move(keyDown);
 }
 

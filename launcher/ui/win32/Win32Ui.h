@@ -103,8 +103,8 @@ public:
   // The view learns the page window's new client size here (its control follows it).
   void WatchPageSize(WindowId pageWindow, std::function<void(Size)> resized);
   // The view sees every key-down for its window or a window inside it before the pump
-  // translates and dispatches it (the page's own accelerators).
-  void WatchPageKeys(WindowId pageWindow, std::function<void(const MSG&)> keyDown);
+  // translates and dispatches it (the page's own accelerators); a key it used goes no further.
+  void WatchPageKeys(WindowId pageWindow, std::function<bool(const MSG&)> keyDown);
 
   // ---- for tests ----
   // Told when a press the model left is handed to the system as a move (edge < 0) or resize.
@@ -118,7 +118,7 @@ public:
 private:
   friend struct Win32Procedures;
   Win32Window* Find(WindowId window);
-  void RouteKeyDown(const MSG& message);
+  bool RouteKeyDown(const MSG& message);
 
   std::map<WindowId, std::unique_ptr<Win32Window>> mWindows;
   PageFactory mPageFactory;

@@ -32,7 +32,7 @@ struct Win32Window {
   HFONT font = nullptr; // a control's font, deleted with it
   WindowId companionOf = kNoWindow; // a page pop-up that follows this (layered) owner
   std::function<void(Size)> pageResized;
-  std::function<void(const MSG&)> pageKeyDown;
+  std::function<bool(const MSG&)> pageKeyDown; // true: the page used the key
 };
 
 namespace Win32 {

@@ -6,6 +6,7 @@
 
 #include "launcher/ui/UiPort.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,14 +43,19 @@ public:
   // ActiveX controls running in the page). The control reads them as it loads the next page.
   void SetOption(PageOption option, bool enabled) override;
   bool CollectParams(Array<WString>& names, Array<WString>& values) override;
-  void Destroy() override { delete this; }
+  void Destroy() override {
+    if (onDestroyed) onDestroyed();
+    delete this;
+  }
+  // Told just before the view goes (whoever feeds it sizes and keys stops).
+  std::function<void()> onDestroyed;
 
   // The control follows its window's client area (WM_SIZE).
   void Resize(int width, int height);
   // For routing key-downs to the page (the backend's routeKeyDown); none without a control.
   IOleInPlaceActiveObject* ActiveObject();
   // Offers a key-down to the page (its active object's TranslateAccelerator); true when the
-  // page used it. The caller still translates and dispatches the message.
+  // page used it, and the caller then neither translates nor dispatches the message.
   bool TranslateKey(const MSG& message);
 
   BrowserHost* Host() { return mHost; } // the container, for tests

@@ -3,6 +3,7 @@
 // view here is a stand-in: the browser host is a library of its own.
 #include "tests/unit/Ui/win32/Win32Driver.h"
 #include "tests/unit/Ui/win32/Win32Model.h"
+#include "launcher/ui/win32/browser/BrowserPages.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,10 @@ protected:
   void UseStandIns() {
     driver.ui.SetPageFactory([this](WindowId window) {
       driver.ui.WatchPageSize(window, [this](Size size) { sizes.push_back(size); });
-      driver.ui.WatchPageKeys(window, [this](const MSG& m) { keys.push_back(_dword(m.wParam)); });
+      driver.ui.WatchPageKeys(window, [this](const MSG& m) {
+        keys.push_back(_dword(m.wParam));
+        return false;
+      });
       return new StandInView(window);
     });
   }
@@ -103,6 +107,59 @@ TEST_F(Win32PageWindows, OverALayeredOwnerThePageIsAPopUpThatFollowsIt) {
   EXPECT_EQ(driver.ui.GetWindowRect(view->Window()), (Rect{160, 150, 460, 350}));
   const WindowId pageWindow = view->Window();
   view->Destroy();
+  driver.ui.DestroyWindow(pageWindow);
+  driver.ui.DestroyWindow(owner);
+}
+
+// A window inside the page that notes the key-downs dispatched to it.
+std::vector<WPARAM> gDispatchedKeys;
+LRESULT CALLBACK KeySinkProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_KEYDOWN) gDispatchedKeys.push_back(wparam);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Win32PageWindows, AKeyThePageUsesIsNeitherTranslatedNorDispatched) {
+  driver.ui.SetPageFactory([this](WindowId window) {
+    driver.ui.WatchPageKeys(window, [](const MSG& m) { return m.wParam == VK_BACK; });
+    return new StandInView(window);
+  });
+  const WindowId owner = Owner(false);
+  IBrowserView* view = driver.ui.HostPage(owner, {10, 20, 310, 220});
+  ASSERT_NE(view, nullptr);
+  WNDCLASSW sinkClass{};
+  sinkClass.lpfnWndProc = KeySinkProcedure;
+  sinkClass.lpszClassName = L"ZolvaTestKeySink";
+  RegisterClassW(&sinkClass);
+  HWND inner = CreateWindowExW(0, L"ZolvaTestKeySink", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50,
+                               reinterpret_cast<HWND>(view->Window()), nullptr, nullptr, nullptr);
+  gDispatchedKeys.clear();
+  PostMessageW(inner, WM_KEYDOWN, VK_BACK, 0);
+  PostMessageW(inner, WM_KEYDOWN, 'A', 0);
+  PumpIdle(driver.ui);
+  EXPECT_EQ(gDispatchedKeys, (std::vector<WPARAM>{'A'}));
+  view->Destroy();
+  driver.ui.DestroyWindow(owner);
+}
+
+// The program's pages: the system's WebBrowser control in the page window, following its size;
+// after the view is destroyed its window may still change size without reaching it.
+TEST_F(Win32PageWindows, TheWebBrowserFillsThePageWindowUntilItIsDestroyed) {
+  HostPagesInWebBrowser(driver.ui);
+  const WindowId owner = Owner(false);
+  IBrowserView* view = driver.ui.HostPage(owner, {10, 20, 310, 220});
+  ASSERT_NE(view, nullptr) << "the WebBrowser control could not be made";
+  HWND page = reinterpret_cast<HWND>(view->Window());
+  EXPECT_EQ(ClassOf(page), L"Zolva Web Window");
+  HWND control = GetWindow(page, GW_CHILD);
+  ASSERT_NE(control, nullptr) << "nothing inside the page window";
+  driver.ui.Move(view->Window(), {0, 0, 400, 300});
+  RECT inside{};
+  GetClientRect(control, &inside);
+  EXPECT_EQ(inside.right - inside.left, 400);
+  EXPECT_EQ(inside.bottom - inside.top, 300);
+  const WindowId pageWindow = view->Window();
+  view->Destroy();
+  driver.ui.Move(pageWindow, {0, 0, 200, 100}); // no view to tell any more
   driver.ui.DestroyWindow(pageWindow);
   driver.ui.DestroyWindow(owner);
 }
