@@ -201,10 +201,12 @@ wait "$notepad" 2>/dev/null || true
 scene_shot 10 "$main" "$out/screens/4-boss-back.png"
 echo "step 4 (boss key hides and brings back): $(seconds_since "$step") s"
 
-# 5. Exit: the main window is closed, the exit question answered "Yes"; the process ends with
-#    exit code 0 and no window left.
+# 5. Exit: a click on the title bar's close button (the right-most, 28 x 22 at the top edge),
+#    the exit question answered "Yes"; the process ends with exit code 0 and no window left.
 step=$(now)
-python3 "$here/x_close.py" "$main"
+width=$(xwininfo -id "$main" | awk '/^ *Width:/ { print $2 }')
+xdotool mousemove --window "$main" $((width - 17)) 13 click 1
+wait_log 10 "[MC] Exit to "
 question=""
 for _ in $(seq 100); do
   question=$(client_windows | awk -v main="$main" '$1 != main { print $1; exit }')
