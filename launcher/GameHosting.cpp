@@ -2,6 +2,7 @@
 
 #include "Common/Output.h"
 #include "Common/StringFormatter.h"
+#include "Platform/FileSystem.h"
 #include "launcher/InstallLayout.h"
 #include "launcher/Shell.h"
 #include "launcher/preload/PreloadPack.h"
@@ -20,11 +21,28 @@ void PrepareLoaderData(Shell& shell, const WString& name, int size, bool useCurr
   shell.hosting->loader.prepareLoaderData(appName.CStr(), installDirectory, useCurrentPath);
 }
 
+// The value of the script's loader parameter "name=value", empty when there is none.
+WString LoaderParamValue(const LauncherState& launcher, const char16_t* name) {
+  const WString prefix = WString(name) + u"=";
+  for (_dword i = 0; i < launcher.loaderParams.Number(); i++)
+    if (launcher.loaderParams[i].StartsWith(prefix.CStr())) return launcher.loaderParams[i].Substring(prefix.Length());
+  return WString();
+}
+
 void PrepareLoaderStage(Shell& shell) {
   LauncherState& launcher = shell.launcher;
   LoaderHost& host = shell.hosting->loader;
   host.resourceModule = nullptr;
-  host.setLoaderSource((WString(u"local:\\\\") + launcher.loaderPath).CStr(), u"");
+  // A program that carries no loader can still start one directly: the script names the
+  // published file with "liburl=" and "libmd5=" as a game page does, and the copy on disk wins.
+  const WString url = LoaderParamValue(launcher, u"liburl");
+  const WString md5 = LoaderParamValue(launcher, u"libmd5");
+  if (!url.IsEmpty() && !md5.IsEmpty() && !FileExists(launcher.loaderPath.CStr())) {
+    OutputTrace(u"[MC] Use remote loader: %ls, %ls", url.CStr(), md5.CStr());
+    host.setLoaderSource(url.CStr(), md5.CStr());
+  } else {
+    host.setLoaderSource((WString(u"local:\\\\") + launcher.loaderPath).CStr(), u"");
+  }
   PrepareLoaderData(shell, launcher.appName, launcher.appSize, launcher.useCurrentPath);
   for (_dword i = 0; i < launcher.loaderParams.Number(); i++)
     if (!launcher.loaderParams[i].IsEmpty()) host.addLoaderParam(u"", launcher.loaderParams[i].CStr());

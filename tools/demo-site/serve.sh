@@ -6,12 +6,16 @@
 # the site's additions: a channel report, a signed info-server request and a server list frame.
 # nginx logs every request to DIR/access.log (whether a session cookie came, never its value).
 # --silent-first-host: the game pages name a loader host that accepts connections and never
-# answers (DIR/silent.pid), with the site itself as the alternative host ("cdnip").
+# answers (DIR/silent-first.pid), with the site itself as the alternative host ("cdnip").
+# --silent adds a host that takes connections and never answers ("silent http://..."), for
+# the loader's host rotation; --direct (with --loader) writes DIR/direct/launcher.lua, a script
+# that starts the loader directly (no pages) from the silent host, or the site without --silent,
+# with the site as the alternative host.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
-usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] [--silent-first-host] | $0 stop DIR"
+usage="usage: $0 start DIR [--free-ports] [--update FILE] [--loader FILE] [--silent-first-host] [--silent] [--direct] | $0 stop DIR"
 [ -n "$command" ] && [ -n "$dir" ] || { echo "$usage" >&2; exit 2; }
 
 free_port() {
@@ -20,7 +24,7 @@ free_port() {
 
 case "$command" in
 start)
-  port=18080; other_port=18081; update=""; loader=""; silent=""
+  port=18080; other_port=18081; update=""; loader=""; silent_first=""; silent=""; direct=""
   shift 2
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -31,11 +35,14 @@ start)
       --loader)
         [ $# -ge 2 ] && [ -f "$2" ] || { echo "serve.sh: --loader needs an existing file" >&2; exit 2; }
         loader=$2; shift ;;
-      --silent-first-host) silent=yes ;;
+      --silent-first-host) silent_first=yes ;;
+      --silent) silent=yes ;;
+      --direct) direct=yes ;;
       *) echo "$usage" >&2; exit 2 ;;
     esac
     shift
   done
+  [ -z "$direct" ] || [ -n "$loader" ] || { echo "serve.sh: --direct needs --loader" >&2; exit 2; }
   mkdir -p "$dir/temp" "$dir/script"
   dir=$(cd "$dir" && pwd)
   site="http://127.0.0.1:$port"; other="http://127.0.0.1:$other_port"
@@ -46,8 +53,8 @@ start)
   if [ -f "$here/www/download/loader.md5" ]; then
     loader_file=$(sed -n 1p "$here/www/download/loader.name"); loader_md5=$(sed -n 1p "$here/www/download/loader.md5")
   fi
-  # The client writes a file's MD5 with the digest's bytes in reverse order (last byte first).
-  client_digest() { md5sum "$1" | cut -c1-32 | sed 's/../&\n/g' | sed '/^$/d' | tac | tr -d '\n'; }
+  # The client's own digest text (digest.py says how it differs from md5sum's).
+  client_digest() { python3 "$here/digest.py" "$1" | tr -d '\n'; }
   rm -rf "$dir/www"; cp -r "$here/www" "$dir/www"
   if [ -n "$loader" ]; then
     loader_file=zolva3d.lod; loader_md5=$(client_digest "$loader")
@@ -61,17 +68,17 @@ start)
   fi
   # The loader's first host, and the alternative hosts a game page names after it.
   loader_base=$site; cdnip_param=""
-  if [ -n "$silent" ]; then
+  if [ -n "$silent_first" ]; then
     silent_port=$(free_port)
     # Listens with a backlog: the kernel accepts the connection, nobody ever reads or answers.
     nohup python3 -c 'import socket, sys, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(64)
 while True: time.sleep(3600)' "$silent_port" >/dev/null 2>&1 &
-    echo $! > "$dir/silent.pid"
+    echo $! > "$dir/silent-first.pid"
     loader_base="http://127.0.0.1:$silent_port"
     cdnip_param="<param name=\"param3\" value=\"cdnip=127.0.0.1:$port\">"
-    echo "silent http://127.0.0.1:$silent_port"
+    echo "silent-first http://127.0.0.1:$silent_port"
   fi
   find "$dir/www" -name '*.html' -exec sed -i \
     -e "s#@LOADER_BASE@#$loader_base#g" -e "s#@CDNIP_PARAM@#$cdnip_param#g" \
@@ -165,9 +172,30 @@ LUA
   cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"
   echo "site $site"
   echo "other $other"
+  source_origin=$site
+  if [ -n "$silent" ]; then
+    # Listens and never accepts: the kernel completes the handshake, so a client sees a host
+    # that is there and never answers.
+    python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
+sys.stdout.write("%d\n" % s.getsockname()[1]); sys.stdout.flush(); sys.stdout.close()
+while True: time.sleep(3600)' > "$dir/silent.port" 2>/dev/null &
+    echo $! > "$dir/silent.pid"
+    i=0; while [ ! -s "$dir/silent.port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
+    [ -s "$dir/silent.port" ] || { echo "serve.sh: the silent host did not start" >&2; exit 1; }
+    source_origin="http://127.0.0.1:$(cat "$dir/silent.port")"
+    echo "silent $source_origin"
+  fi
+  if [ -n "$direct" ]; then
+    mkdir -p "$dir/direct"
+    sed -e "s#@SITE@#$site#g" -e "s#@SOURCE@#$source_origin#g" -e "s#@CDN@#127.0.0.1:$port#g" \
+      -e "s#@LOADER_MD5@#$loader_md5#g" "$here/direct-loader.lua" > "$dir/direct/launcher.lua"
+  fi
   ;;
 stop)
-  if [ -f "$dir/silent.pid" ]; then kill "$(cat "$dir/silent.pid")" 2>/dev/null || true; rm -f "$dir/silent.pid"; fi
+  for pidfile in "$dir/silent.pid" "$dir/silent-first.pid"; do
+    if [ -f "$pidfile" ]; then kill "$(cat "$pidfile")" 2>/dev/null || true; rm -f "$pidfile"; fi
+  done
   if [ -f "$dir/nginx.pid" ]; then
     kill "$(cat "$dir/nginx.pid")" 2>/dev/null || true
     i=0; while [ -f "$dir/nginx.pid" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
