@@ -377,10 +377,15 @@ void GtkUi::SetRegion(WindowId window, const Rect* rects, int count) {
 // ---- focus ----
 
 void GtkUi::Focus(WindowId window) {
+  // Focus moving inside the active window raises nothing (as on Windows, where only the
+  // activation of another top-level window brings it to the front): a frame shown over the
+  // main window stays over it when the main window takes the focus back.
+  GtkWindowRecord* before = Find(mFocus.Current());
+  GtkWidget* activeTop = before == nullptr ? nullptr : gtk_widget_get_toplevel(before->area);
   mFocus.MoveTo(*this, window);
   GtkWindowRecord* w = Find(window);
   if (w == nullptr) return;
-  if (w->toplevel != nullptr) gtk_window_present(GTK_WINDOW(w->toplevel));
+  if (w->toplevel != nullptr && w->toplevel != activeTop) gtk_window_present(GTK_WINDOW(w->toplevel));
   gtk_widget_grab_focus(w->area);
   RaiseOwned(window);
 }

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 
 namespace ZolvaTest {
 namespace {
@@ -101,6 +103,49 @@ struct HotKeyModel : IWindowHandler {
 
 // A global hot key is pressed anywhere on the desktop, whatever window has the keyboard, with
 // Num Lock on or off; unregistered, the same press reaches nothing.
+// Where two top-level windows are in the X stacking order: true when upper is above lower.
+bool StackedAbove(GtkUi& ui, WindowId upper, WindowId lower) {
+  auto xid = [&ui](WindowId window) {
+    return gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(ui.AreaOf(window))));
+  };
+  Display* display = gdk_x11_get_default_xdisplay();
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  int upperAt = -1, lowerAt = -1; // bottom first
+  for (unsigned i = 0; i < count; i++) {
+    if (children[i] == xid(upper)) upperAt = int(i);
+    if (children[i] == xid(lower)) lowerAt = int(i);
+  }
+  if (children != nullptr) XFree(children);
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+TEST_F(GtkBackend, FocusInsideTheActiveWindowRaisesNothingButActivationDoes) {
+  FillModel model;
+  WindowSpec spec;
+  spec.handler = &model;
+  spec.rect = {0, 0, 600, 400};
+  const WindowId main = ui->CreateWindow(spec);
+  ui->Show(main, ShowMode::Show);
+  ui->Focus(main);
+  Pump(10);
+  spec.rect = {100, 100, 300, 200};
+  const WindowId frame = ui->CreateWindow(spec); // shown over the main window, not activated
+  ui->Show(frame, ShowMode::Show);
+  Pump(10);
+  ASSERT_TRUE(StackedAbove(*ui, frame, main));
+  ui->Focus(main); // e.g. a click ends on the main window, which has the focus already
+  Pump(10);
+  EXPECT_TRUE(StackedAbove(*ui, frame, main)) << "the frame went under the main window";
+  ui->Focus(frame); // activating another window brings it forward, and back again
+  ui->Focus(main);
+  Pump(10);
+  EXPECT_TRUE(StackedAbove(*ui, main, frame));
+  ui->DestroyWindow(frame);
+  ui->DestroyWindow(main);
+}
+
 TEST_F(GtkBackend, GlobalHotKeyReachesItsWindowFromAnywhere) {
   ASSERT_TRUE(ui->GetCapabilities().globalHotKey);
   HotKeyModel model;
