@@ -1,7 +1,8 @@
 """Idle CPU of a program sitting on its page in three states: in front, in the background (a
-window of ours raised over it, with the keyboard focus) and minimised. Each state settles for a
-moment, then the program's CPU time over IDLE_SECONDS gives its use as % of one core, for its own
-process and with the WebKit processes it started."""
+window of ours raised over it, with the keyboard focus) and minimised, after the first 20 s from
+the page's load (measured too). Each state settles for a moment, then the program's CPU time over
+IDLE_SECONDS gives its use as % of one core, for its own process and with the WebKit processes it
+started."""
 import re
 import subprocess
 import time
@@ -12,6 +13,8 @@ IDLE_SECONDS = 10
 SETTLE_SECONDS = 2
 SCREEN = (1280, 1024)
 STATES = ["front", "background", "minimised"]
+COVER_TITLE = "zolva-bench-cover"
+AFTER_LOAD = ["0-10 s after load", "10-20 s after load"]
 
 
 def _run(env, *command, check=True):
@@ -97,7 +100,10 @@ def measure(program, minimise, env):
     pid = program.process.pid
     figures, notes = {}, []
     _run(env, "xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1))  # off every window
-    time.sleep(SETTLE_SECONDS)
+    # WebKit's web process goes on working for a while after the load finished (here about 20%
+    # of a core over the first 10 s, a few % over the next): measured and shown, not counted.
+    for state in AFTER_LOAD:
+        figures[state] = cpu_percent(pid)
     windows = visible_windows(pid, env)
     notes.append("windows shown: " + ", ".join(
         f"{w:#x} {i['width']}x{i['height']}+{i['x']}+{i['y']}" for w in windows for i in [window_info(w, env)]))
@@ -108,10 +114,12 @@ def measure(program, minimise, env):
 
     # Background: a plain window of ours over the whole screen, raised and given the keyboard
     # focus as a window manager's click would.
-    cover = subprocess.Popen(["xlogo", "-geometry", f"{SCREEN[0]}x{SCREEN[1]}+0+0"], env=env,
+    cover = subprocess.Popen(["xlogo", "-title", COVER_TITLE, "-geometry", f"{SCREEN[0]}x{SCREEN[1]}+0+0"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        found = _run(env, "xdotool", "search", "--sync", "--onlyvisible", "--pid", str(cover.pid)).split()
+        # Found by its title: X toolkit programs record no process id on their windows.
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{COVER_TITLE}$"],
+                               check=True, capture_output=True, text=True, env=env, timeout=10).stdout.split()
         cover_window = int(found[0])
         _run(env, "xdotool", "windowraise", str(cover_window))
         _run(env, "xdotool", "windowfocus", "--sync", str(cover_window))

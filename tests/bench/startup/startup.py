@@ -11,11 +11,11 @@ page size), both opening the demo site's login page served by nginx on loopback:
     of the program with the WebKit processes it started (web and network process);
   - peak resident memory (VmHWM, /proc/PID/status) at that moment, of the program's own process
     and summed over the program and its WebKit processes;
-  - idle CPU (idle.py): % of one core over 10 s on the login page in front, in the background
-    (a window of ours raised over it, with the focus) and minimised (zolva by its frame's own
-    minimise button, the minimal program by the request a window manager's button sends; with no
-    window manager on Xvfb, a stand-in carries the iconify out), own process and with WebKit's;
-    and resident memory (VmRSS) after the 10 s in front.
+  - idle CPU (idle.py): % of one core over 10 s on the login page from 20 s after its load, in
+    front, in the background (a window of ours raised over it, with the focus) and minimised
+    (zolva by its frame's own minimise button, the minimal program by the request a window
+    manager's button sends; with no window manager on Xvfb, a stand-in carries the iconify
+    out), own process and with WebKit's; and resident memory (VmRSS) after the 10 s in front.
 Start-up runs each program 5 times, alternating which goes first, every run with a fresh
 profile; the idle part runs each program once (--idle-runs). Figures are medians, and each ratio
 is zolva's median over the minimal program's.
@@ -96,7 +96,7 @@ def print_idle(results, runs):
     print(f"\nidle on the login page: % of one core over {idle.IDLE_SECONDS} s, median of {runs} run(s); "
           f"one clock tick is {tick:.1f}%; target for zolva under 1% each; n/a: the minimal program used no tick")
     print(f"{'':58} {'zolva':>9} {'minimal':>9} {'ratio':>7}")
-    for state in idle.STATES:
+    for state in idle.AFTER_LOAD + idle.STATES:
         for index, whose in enumerate(("own process", "with WebKit processes")):
             z = statistics.median(r[0][state][index] for r in results["zolva"])
             m = statistics.median(r[0][state][index] for r in results["minimal"])
@@ -114,7 +114,7 @@ def print_idle(results, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="start-up runs per program")
-    parser.add_argument("--idle-runs", type=int, default=1, help="idle runs per program (about 45 s each)")
+    parser.add_argument("--idle-runs", type=int, default=1, help="idle runs per program (about 65 s each)")
     options = parser.parse_args()
     runs, idle_runs = options.runs, options.idle_runs
     for preset, target in (("linux", "zolva"), ("linux-bench", "minimal_page")):
