@@ -60,8 +60,8 @@ class IconifyStandIn:
         """The windows that have asked to be iconified so far."""
         with open(self.log_path) as log:
             text = log.read()
-        return [int(w, 16) for w in re.findall(r"ClientMessage event.*?window (0x[0-9a-f]+),\s+message_type \S+ \(WM_CHANGE_STATE\)",
-                                                 text, re.S)]
+        pattern = r"ClientMessage event.*?window (0x[0-9a-f]+),\s+message_type \S+ \(WM_CHANGE_STATE\)"
+        return [int(w, 16) for w in re.findall(pattern, text, re.S)]
 
     def wait_for_request(self, windows, limit=5):
         deadline = time.monotonic() + limit
@@ -125,8 +125,10 @@ def measure(program, minimise, env):
         _run(env, "xdotool", "windowfocus", "--sync", str(cover_window))
         time.sleep(SETTLE_SECONDS)
         focus = int(_run(env, "xdotool", "getwindowfocus", check=False) or 0)
-        notes.append(f"background: {cover_window:#x} covers the screen, focus on "
-                     f"{'it' if focus == cover_window else hex(focus)}")
+        if focus != cover_window:  # a state that is not the one named never counts
+            raise SystemExit(f"idle.py: {program.name} in the background: the focus is on {focus:#x}, "
+                             f"not on the covering window {cover_window:#x}")
+        notes.append(f"background: {cover_window:#x} covers the screen and has the focus")
         figures["background"] = cpu_percent(pid)
     finally:
         cover.terminate()
@@ -136,14 +138,16 @@ def measure(program, minimise, env):
         minimise(windows, env)
         asked = stand_in.wait_for_request(windows)
         if asked is None:
-            notes.append(f"minimised: no iconify request came; windows {map_states(windows, env)}")
-        else:
-            before = map_states(windows, env)
-            unmapped = stand_in.iconify(asked, windows)
-            time.sleep(SETTLE_SECONDS)
-            notes.append(f"minimised: {asked:#x} asked to be iconified (WM_CHANGE_STATE); before the stand-in "
-                         f"acted: {before}; it unmapped {', '.join(f'{w:#x}' for w in unmapped)}; "
-                         f"now: {map_states(windows, env)}")
+            raise SystemExit(f"idle.py: {program.name} did not ask to be iconified; its windows: "
+                             f"{map_states(windows, env)} (log: {program.log_path})")
+        before = map_states(windows, env)
+        unmapped = stand_in.iconify(asked, windows)
+        time.sleep(SETTLE_SECONDS)
+        now = map_states(windows, env)
+        if window_info(asked, env)["map"] == "IsViewable":
+            raise SystemExit(f"idle.py: {program.name} is still shown after the iconify: {now}")
+        notes.append(f"minimised: {asked:#x} asked to be iconified (WM_CHANGE_STATE); before the stand-in "
+                     f"acted: {before}; it unmapped {', '.join(f'{w:#x}' for w in unmapped)}; now: {now}")
         figures["minimised"] = cpu_percent(pid)
     return figures, rss, notes
 
