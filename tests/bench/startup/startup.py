@@ -106,6 +106,9 @@ def print_idle(results, runs):
         m = statistics.median(r[1][index] for r in results["minimal"])
         print(f"{'RSS after idling in front, ' + whose + ' (MB)':58} {z:9.1f} {m:9.1f} {ratio(z, m)}")
     for name, runs_of in results.items():
+        print(f"{name} per run (%, with WebKit processes): " + "; ".join(
+            state + " " + " ".join(f"{r[0][state][1]:.1f}" for r in runs_of) for state in idle.STATES))
+    for name, runs_of in results.items():
         for number, (_, _, notes) in enumerate(runs_of, 1):
             for note in notes:
                 print(f"{name} idle run {number}: {note}")
