@@ -18,7 +18,7 @@ void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: minimal-page URL\n");
+    std::fprintf(stderr, "usage: minimal_page URL\n");
     return 2;
   }
   gtk_init(&argc, &argv);
