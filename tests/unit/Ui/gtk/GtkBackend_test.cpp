@@ -2,14 +2,13 @@
 // from a real modal dialog, and the hot-key box recording a key press.
 #include "launcher/ui/gtk/GtkUi.h"
 #include "tests/unit/Ui/gtk/XServer.h"
+#include "tests/unit/Ui/gtk/XStacking.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/Xlib.h>
 
 namespace ZolvaTest {
 namespace {
@@ -103,24 +102,6 @@ struct HotKeyModel : IWindowHandler {
 
 // A global hot key is pressed anywhere on the desktop, whatever window has the keyboard, with
 // Num Lock on or off; unregistered, the same press reaches nothing.
-// Where two top-level windows are in the X stacking order: true when upper is above lower.
-bool StackedAbove(GtkUi& ui, WindowId upper, WindowId lower) {
-  auto xid = [&ui](WindowId window) {
-    return gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(ui.AreaOf(window))));
-  };
-  Display* display = gdk_x11_get_default_xdisplay();
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-  int upperAt = -1, lowerAt = -1; // bottom first
-  for (unsigned i = 0; i < count; i++) {
-    if (children[i] == xid(upper)) upperAt = int(i);
-    if (children[i] == xid(lower)) lowerAt = int(i);
-  }
-  if (children != nullptr) XFree(children);
-  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
-}
-
 TEST_F(GtkBackend, FocusInsideTheActiveWindowRaisesNothingButActivationDoes) {
   FillModel model;
   WindowSpec spec;
