@@ -78,7 +78,7 @@ while True: time.sleep(3600)' "$silent_port" >/dev/null 2>&1 &
     echo $! > "$dir/silent-first.pid"
     loader_base="http://127.0.0.1:$silent_port"
     cdnip_param="<param name=\"param3\" value=\"cdnip=127.0.0.1:$port\">"
-    echo "silent-first http://127.0.0.1:$silent_port"
+    echo "silent http://127.0.0.1:$silent_port"
   fi
   find "$dir/www" -name '*.html' -exec sed -i \
     -e "s#@LOADER_BASE@#$loader_base#g" -e "s#@CDNIP_PARAM@#$cdnip_param#g" \
