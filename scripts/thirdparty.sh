@@ -165,11 +165,22 @@ quiet() {
   fi
 }
 
+# Size over speed for the C libraries: the client ships as one static program that must stay
+# small. On i686 (DWARF unwinding, where the linker keeps every function that has an unwind
+# record) the C libraries that never have a C++ exception pass through them (callbacks catch
+# their own) carry no unwind tables, so the program's --gc-sections drops what nobody calls.
+c_size_flags() {
+  local flags=-Os
+  [[ $triplet == i686-* ]] && flags+=" -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections"
+  printf '%s' "$flags"
+}
+
 build_luajit() {
   local src=${srcdir[luajit]}
   cp -a "$src/." .
+  # LuaJIT's own size setting; its unwind tables stay (errors unwind through its C frames).
   local args=(-C src -j"$jobs" libluajit.a TARGET_SYS=Windows BUILDMODE=static
-    CROSS="$triplet-" CC=gcc-posix CCDEBUG= Q=@ E=@:)
+    CROSS="$triplet-" CC=gcc-posix CCDEBUG= "CCOPT=-Os -fomit-frame-pointer" Q=@ E=@:)
   if [[ $triplet == i686-* ]]; then
     # buildvm and minilua must match the 32-bit target; they are linked statically and run
     # through qemu-i386-static because this kernel cannot execute 32-bit ELF by itself.
@@ -187,7 +198,7 @@ build_luajit() {
 
 build_xz() {
   local src=${srcdir[xz-utils]}
-  quiet "$src/configure" --host="$triplet" --prefix="$prefix" CC="$triplet-gcc-posix" CFLAGS="-O2" \
+  quiet "$src/configure" --host="$triplet" --prefix="$prefix" CC="$triplet-gcc-posix" CFLAGS="$(c_size_flags)" \
     --disable-shared --enable-static --disable-dependency-tracking --disable-nls --disable-doc \
     --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
     --disable-scripts
@@ -198,10 +209,14 @@ build_xz() {
 
 build_curl() {
   local src=${srcdir[curl]} arch=${triplet%%-*}
-  # Only HTTP and HTTPS over Schannel; every optional dependency except zlib is off.
+  # Only HTTP and HTTPS over Schannel; every optional dependency except zlib is off, and so are
+  # the features the client never asks for (MIME posts, DNS-over-HTTPS, alt-svc and HSTS caches,
+  # .netrc, option introspection, Digest/NTLM authentication: no request sets CURLOPT_HTTPAUTH or
+  # CURLOPT_PROXYAUTH) and the CURLOPT_VERBOSE texts (never switched on; failures are reported
+  # from result codes). Cookies stay: requests set a Cookie header through them.
   quiet cmake -S "$src" -B . -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$(c_size_flags) -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
     -DPICKY_COMPILER=OFF \
@@ -211,6 +226,9 @@ build_curl() {
     -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DCURL_USE_GSSAPI=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
     -DUSE_NGHTTP2=OFF -DUSE_NGTCP2=OFF -DUSE_QUICHE=OFF -DUSE_MSH3=OFF -DENABLE_ARES=OFF \
+    -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON \
+    -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_CRYPTO_AUTH=ON \
+    -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_VERBOSE_STRINGS=ON \
     -DCURL_ZLIB=ON -DZLIB_INCLUDE_DIR="/usr/$triplet/include" -DZLIB_LIBRARY="/usr/$triplet/lib/libz.a"
   quiet cmake --build . -j "$jobs"
   quiet cmake --install .
@@ -222,7 +240,7 @@ declare -A product=([luajit]=lib/libluajit-5.1.a [xz-utils]=lib/liblzma.a [curl]
 # Stamp name: package, Debian version and a hash of the recipe, so edits to a recipe rebuild.
 stamp_for() {
   local p=$1 hash
-  hash=$(declare -f "${recipe[$p]}" | md5sum | cut -c1-8)
+  hash=$(declare -f "${recipe[$p]}" c_size_flags | md5sum | cut -c1-8)
   printf '%s/%s/.stamps/%s_%s_%s' "$root" "$triplet" "$p" "${version[$p]}" "$hash"
 }
 
