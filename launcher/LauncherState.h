@@ -16,6 +16,10 @@
 namespace Zolva {
 
 // Style bits of the main window (mainWindowFlags).
+inline constexpr int kFlagCaption = 0x01;
+inline constexpr int kFlagChild = 0x02;
+inline constexpr int kFlagToolWindow = 0x04;
+inline constexpr int kFlagTopmost = 0x08;
 inline constexpr int kFlagSystemButton = 0x10;
 inline constexpr int kFlagMaxButton = 0x20;
 inline constexpr int kFlagMinButton = 0x40;

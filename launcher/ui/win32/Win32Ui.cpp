@@ -2,6 +2,7 @@
 // parents, focus and the non-client frame a model draws itself.
 #include "launcher/ui/win32/Win32Window.h"
 
+#include "launcher/LauncherState.h"
 #include "launcher/ui/ClientArea.h"
 
 #include <commctrl.h>
@@ -20,16 +21,6 @@ namespace Zolva::Ui {
 using namespace Win32;
 
 namespace {
-
-// The main window's creation flags (the launcher's mainWindowFlags).
-constexpr _dword kMainChild = 0x02;
-constexpr _dword kMainToolWindow = 0x04;
-constexpr _dword kMainTopmost = 0x08;
-constexpr _dword kMainCaption = 0x01;
-constexpr _dword kMainSystemMenu = 0x10;
-constexpr _dword kMainMaximizeBox = 0x20;
-constexpr _dword kMainMinimizeBox = 0x40;
-constexpr _dword kMainNotResizable = 0x80;
 
 void RegisterClasses() {
   // Double clicks, a full repaint on resizing, the arrow cursor; registering again (a second
@@ -52,15 +43,15 @@ void RegisterClasses() {
 }
 
 void MainStyles(_dword flags, bool customTitleBar, DWORD& style, DWORD& exStyle) {
-  if (flags & kMainToolWindow) exStyle |= WS_EX_APPWINDOW | WS_EX_TOOLWINDOW;
-  if (flags & kMainTopmost) exStyle |= WS_EX_TOPMOST;
-  style = (flags & kMainCaption) ? WS_CAPTION : WS_POPUP;
+  if (flags & kFlagToolWindow) exStyle |= WS_EX_APPWINDOW | WS_EX_TOOLWINDOW;
+  if (flags & kFlagTopmost) exStyle |= WS_EX_TOPMOST;
+  style = (flags & kFlagCaption) ? WS_CAPTION : WS_POPUP;
   if (!customTitleBar) {
-    if (flags & kMainSystemMenu) style |= WS_SYSMENU;
-    if (flags & kMainMaximizeBox) style |= WS_MAXIMIZEBOX;
-    if (flags & kMainMinimizeBox) style |= WS_MINIMIZEBOX;
+    if (flags & kFlagSystemButton) style |= WS_SYSMENU;
+    if (flags & kFlagMaxButton) style |= WS_MAXIMIZEBOX;
+    if (flags & kFlagMinButton) style |= WS_MINIMIZEBOX;
   }
-  if ((flags & kMainNotResizable) == 0) style |= WS_THICKFRAME;
+  if ((flags & kFlagNotResizable) == 0) style |= WS_THICKFRAME;
 }
 
 void StylesFor(const WindowSpec& spec, bool customFrame, DWORD& style, DWORD& exStyle) {
@@ -181,7 +172,7 @@ Capabilities Win32Ui::GetCapabilities() { return {}; }
 
 WindowId Win32Ui::CreateWindow(const WindowSpec& spec) {
   const bool child = spec.kind == WindowKind::Child || (spec.windowClass == WindowClass::Main &&
-                                                        (spec.flags & kMainChild) != 0 && spec.parent != kNoWindow);
+                                                        (spec.flags & kFlagChild) != 0 && spec.parent != kNoWindow);
   HWND parent = nullptr;
   if (child) {
     parent = Hwnd(spec.parent);
