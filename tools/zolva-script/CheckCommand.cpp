@@ -5,9 +5,10 @@
 #include "Script/LuaScriptManager.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -16,24 +17,34 @@ using namespace Zolva;
 namespace {
 
 int gScriptErrors = 0;
+std::string gFile; // the checked file, named in its errors instead of the copy's name
 
 void PrintScriptError(const char16_t* text) {
   ++gScriptErrors;
-  std::fprintf(stderr, "%s\n", WideToUtf8String(text).c_str());
+  std::string line = WideToUtf8String(text);
+  const std::string copy = "launcher.lua:";
+  if (line.compare(0, copy.size(), copy) == 0) line = gFile + ":" + line.substr(copy.size());
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 } // namespace
 
 int CheckCommand(const char* file) {
+  std::error_code error;
   std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  if (!in || std::filesystem::is_directory(file, error)) {
     std::fprintf(stderr, "zolva-script: cannot read %s\n", file);
     return 1;
   }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "zolva-script: cannot read %s\n", file);
+    return 1;
+  }
+  gFile = file;
+  gScriptErrors = 0;
   // The script runs as the launcher script of a folder of its own, so no config.lua or other
   // file beside it takes part.
-  std::error_code error;
   std::filesystem::path folder;
   std::random_device random;
   do {
@@ -43,7 +54,7 @@ int CheckCommand(const char* file) {
     std::fprintf(stderr, "zolva-script: cannot make a scratch folder: %s\n", error.message().c_str());
     return 1;
   }
-  std::ofstream(folder / "launcher.lua", std::ios::binary) << text.str();
+  std::ofstream(folder / "launcher.lua", std::ios::binary) << text;
 
   int exitCode = 1;
   {

@@ -32,7 +32,18 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CheckCommandTest,
                                                      "local lc = _launcher\nlc.title = 'Demo'\nlc.mcType = 2\n", 0},
                                            CheckCase{"a syntax error", "local lc = _launcher\nlc.title = \n", 1},
                                            CheckCase{"a call of nothing", "_launcher:noSuchMethod()\n", 1},
-                                           CheckCase{"a runtime error", "error('stop here')\n", 1}));
+                                           CheckCase{"a runtime error", "error('stop here')\n", 1},
+                                           CheckCase{"an empty file", "", 0}));
+
+TEST(CheckCommand, AnErrorNamesTheCheckedFile) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zolva-check-" + std::to_string(std::random_device()()) + ".lua");
+  std::ofstream(file) << "local lc = _launcher\nlc.title = \n";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CheckCommand(file.string().c_str()), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(file.string() + ":3:"), std::string::npos);
+  std::filesystem::remove(file);
+}
 
 TEST(CheckCommand, AFileThatCannotBeReadFails) { EXPECT_EQ(CheckCommand("/nonexistent/launcher.lua"), 1); }
 
