@@ -269,6 +269,9 @@ void RunStageLoop(Shell& shell) {
         ui.SetParent(page->Window(), frame->window, false);
         frame->companion = Ui::kNoWindow;
       } else {
+        // Through the frame first: a page taken out of a window stays above that window, and
+        // the companion must stay above the frame, not the main window it leaves.
+        ui.SetParent(page->Window(), frame->window, false);
         ui.SetParent(page->Window(), Ui::kNoWindow, true);
         frame->companion = page->Window();
       }

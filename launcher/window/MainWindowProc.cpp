@@ -123,9 +123,12 @@ bool MainWindowProcedure::OnPointer(const Ui::PointerEvent& pointer) {
       return result.handled;
     }
     case Ui::PointerAction::Release:
-      if (overFrame && pointer.button == Ui::kButtonLeft)
+      if (!overFrame) return false;
+      if (pointer.button == Ui::kButtonLeft)
         InvalidateItems(HandleNcMouse(mWindow, NcMouse::ButtonUp, x, y, mode, nullptr).redraw);
-      return false;
+      // A release on the title bar is the frame's, like its press: the client's handlers (which
+      // give the main window the focus on a release) would take it from a frame the press opened.
+      return true;
     case Ui::PointerAction::DoubleClick:
       if (!overFrame || pointer.button != Ui::kButtonLeft) return false;
       if (DoubleClickMaximizes(y, TitleOffset(), mWindow.menuBarTop, maximized))

@@ -81,7 +81,15 @@ void LayoutItemRow(SkinPainter& painter, const MainWindow& window, std::vector<C
     item.left = left;
     item.top = y;
     item.right = left + m.image.width + m.textWidth;
-    item.bottom = y + std::max(m.image.height, m.text.height);
+    // The rectangle covers everything drawn for the item: a text item without image shows its
+    // highlight at the highlight's own height and its text lowered by the text offset, and a
+    // click or hover anywhere on that must reach the item.
+    int height = std::max(m.image.height, m.text.height);
+    if (!item.text.IsEmpty()) {
+      height = std::max(height, int(item.textOffset) + m.text.height);
+      if (m.image.height == 0) height = std::max(height, painter.ImageSize(item.highlight).height);
+    }
+    item.bottom = y + height;
     DrawItemAt(painter, window, item, m, left, y);
   }
 }

@@ -480,6 +480,29 @@ def boss_frame():
     glyph_button("set_close%d.png", 19, 19, "x", (1, 2), frame=False)
 
 
+def server_list_frame():
+    # The drop-down's server list: a title strip, the current server's name (a label) and a
+    # frame behind the list box; the confirm and close buttons are the boss-key frame's.
+    W, H = 300, 110
+    s, cr = surface(W, H)
+    cr.set_source(vgrad(0, H, PANEL, GROUND))
+    cr.paint()
+    cr.set_source(vgrad(0, 26, GROUND_HI, PANEL))
+    cr.rectangle(0, 0, W, 26)
+    cr.fill()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.rectangle(0.5, 0.5, W - 1, H - 1)
+    cr.stroke()
+    ornament_line(cr, 0, W, 26, BORDER)
+    diamond(cr, 14, 13, 4, GOLD)
+    text(cr, "选择服务器", 24, 13, 13, GOLD_HI)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.rectangle(18.5, 68.5, 174, 30)
+    cr.stroke()
+    save(s, "serverlist_bg.png")
+
+
 def plugin_frames():
     W, H = 554, 275
     for name, lines in (
@@ -613,6 +636,7 @@ def main():
     menu_bar()
     launcher_frame()
     boss_frame()
+    server_list_frame()
     plugin_frames()
     copy_frame()
     loading_animation()

@@ -3,9 +3,10 @@
 # `work` (a folder for the log and pictures) and `log` (the client's output).
 # Without a window manager the windows are found by their titles and sizes in xwininfo's tree.
 
-# start_display: a private Xvfb; exports DISPLAY and appends its pid to `pids`.
+# start_display: a private Xvfb; exports DISPLAY and appends its pid to `pids`. The screen's
+# memory is kept in $work/Xvfb_screen0 (see screen_picture).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
   [[ -s $work/display ]] || { echo "Xvfb did not start" >&2; return 1; }
@@ -36,6 +37,10 @@ wait_for() { wait_until "$1" "\"$2\" in the client's log" log_has "$2"; }
 # log_count TEXT: how many lines of the client's log hold TEXT.
 log_count() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
 
+# screen_picture FILE: the whole screen as the player sees it, from the server's screen memory.
+# (`xwd -root` reads the root window through the server, which gives black where GTK pop-ups and
+# web views are drawn on this Xvfb.)
+screen_picture() { convert "xwd:$work/Xvfb_screen0" "$1"; }
 # picture WINDOW FILE: one window as PNG.
 picture() { xwd -id "$1" | convert xwd:- "$2"; }
 # frame_picture FRAME PAGE FILE: a frame with its page window laid over it, as one picture.

@@ -47,7 +47,7 @@ step_done() {
 }
 fail() {
   echo "journey: step $current failed: $*" >&2
-  xwd -root 2>/dev/null | convert xwd:- "$shots/failure.png" 2>/dev/null &&
+  screen_picture "$shots/failure.png" 2>/dev/null &&
     echo "the screen at the failure: $shots/failure.png" >&2
   xwininfo -root -tree >"$work/windows-at-failure.txt" 2>&1 || true
   echo "---- the client's log (last 40 lines) ----" >&2
@@ -66,6 +66,9 @@ viewable_client_windows() {
 none_viewable() { [[ -z $(viewable_client_windows) ]]; }
 viewable() { local w; w=$("$1"); [[ -n $w ]] && is_viewable "$w"; }
 not_viewable() { ! viewable "$1"; }
+server_list() { window_of '"Servers": ("zolva" "Zolva")  300x110'; }
+# The combo box's open list: GTK's menu of choices, an unnamed pop-up of its own.
+combo_popup() { xwininfo -root -tree 2>/dev/null | grep -F '"zolva": ("zolva" "Zolva")' | grep -v ' 10x10+' | awk '{print $1}' | head -1; }
 question() { window_of '"Zolva Demo": ("zolva" "Zolva")  265x112'; }
 client_ended() { ! kill -0 "$client" 2>/dev/null; }
 # The server list drawn in the page window: its second "Play" button is light.
@@ -204,28 +207,40 @@ step "6a boss key hides every window and brings them back"
 visible_before=$(viewable_client_windows | sort | tr '\n' ' ')
 xdotool key ctrl+alt+a
 wait_until 10 "every window of the client hidden" none_viewable || fail "windows stay: $(viewable_client_windows)"
-xwd -root | convert xwd:- "$shots/5-boss-hidden.png"
+screen_picture "$shots/5-boss-hidden.png"
 xdotool key ctrl+alt+a
 wait_until 10 "the main window back" viewable main_window || fail "the main window did not come back"
 visible_after=$(viewable_client_windows | sort | tr '\n' ' ')
 [[ $visible_after == "$visible_before" ]] || fail "shown before: $visible_before; after: $visible_after"
 wait_until 10 "the scene running again" scene_at $scene_x $scene_y || fail "the scene did not come back"
 
-step "6b refresh: the main page restarts on the game page and the plug-in is loaded again"
+step "6b the server drop-down changes server: Harbour of Mist (params in a cross-origin frame)"
 # The operator stops publishing its (empty) revocation list; the client keeps asking for it.
 rm "$site_dir/www/download/revoked.bin"
 downloads_before=$(log_count "[MC] Loader download:")
-found_before=$(log_count "[MC] Found game url, $site/game/play?server=1")
-xdotool mousemove 945 30 click 1 # the title bar's refresh menu
-wait_for 10 "[MC] Refresh $site/game/play?server=1" || fail "the refresh menu did not restart the game page"
-wait_until 30 "the game page recognised again" \
-  bash -c "[[ \$(grep -cF '[MC] Found game url, $site/game/play?server=1' '$log') -gt $found_before ]]" ||
-  fail "the game page was not recognised again"
+xdotool mousemove 297 35 click 1 # the title bar's "Servers" item
+wait_until 10 "the server list under the drop-down" viewable server_list || fail "the server list did not open"
+list=$(server_list)
+click_at "$list" 106 83 # the combo box
+wait_until 10 "the combo box's choices" viewable combo_popup || fail "the combo box did not open"
+screen_picture "$shots/6-server-list.png"
+read -r cx cy < <(geometry_of "$(combo_popup)")
+read -r cw ch < <(size_of "$(combo_popup)")
+xdotool mousemove $((cx + cw / 2)) $((cy + ch * 3 / 4)) click 1 # the second of two: Harbour of Mist
+wait_until 10 "the combo box closed" not_viewable combo_popup || fail "the combo box stays open"
+click_at "$list" 243 83 # the list's button
+wait_for 10 "[MC] Change server to Harbour of Mist" || fail "the button did not change server"
+wait_for 30 "[MC] Found game url, $site/game/play?server=2" || fail "the other server's game page was not recognised"
+wait_until 10 "the server list closed" not_viewable server_list || fail "the server list stays open"
+sign2=$(printf '%s' "S2:lantern-isles-demo" | md5sum | cut -c1-32)
+wait_until 20 "the signed info request for the other server" \
+  site_saw "^GET /info\?server=S2&sign=$sign2 200 session=yes" || fail "no signed info request for Harbour of Mist"
 wait_until 20 "the revocation list asked for by the new load" site_saw '^GET /download/revoked.bin 404 ' ||
   fail "the plug-in was not loaded again"
 (($(log_count "[MC] Loader download:") == downloads_before)) || fail "the verified file on disk was downloaded again"
-wait_until 20 "the plug-in's scene again" scene_at $scene_x $scene_y || fail "no scene after the refresh"
-picture "$(main_window)" "$shots/6-refreshed.png"
+wait_for 20 '"server_name":"Harbour of Mist","server_url"' || fail "the info reply does not name the new server"
+wait_until 20 "the plug-in's scene again" scene_at $scene_x $scene_y || fail "no scene after the change"
+picture "$(main_window)" "$shots/6-changed.png"
 
 step "6c a revocation list for the running build stops it with its message"
 message="This build is withdrawn, please restart the client"
@@ -255,7 +270,7 @@ close_and_quit() {
   frame=$(launcher_frame)
   click_at "$frame" 1174 170 # the launcher frame's close button
   wait_until 10 "the exit question" viewable question || fail "no exit question"
-  xwd -root | convert xwd:- "$shots/$1"
+  screen_picture "$shots/$1"
   click_at "$(question)" 66 92 # "Yes", the first of the two buttons
   wait_until 10 "the client's end after Yes" client_ended || fail "the client is still running 10 s after Yes"
   wait "$client" || status=$?
@@ -305,9 +320,10 @@ expected=(
   "[MC] _WM_INVOKE called, pluginok"
   "[MC] Loader download: $silent/download/zolva3d.lod?pv=10004"
   "[MC] Loader download: $site/download/zolva3d.lod?pv=10004"
-  "[MC] Refresh $site/game/play?server=1"
-  "[MC] Switch location to: $site/game/play?server=1, restart 1"
-  "[MC] Found game url, $site/game/play?server=1"
+  "[MC] Change server to Harbour of Mist"
+  "[MC] Switch location to: $site/game/play?server=2, restart 1"
+  "[MC] Found game url, $site/game/play?server=2"
+  "[MC] Start download server info from $site/info?server=S2&sign="
   "[MC] Use remote loader: $silent/download/zolva3d.lod, $loader_md5"
   "[MC] Loader revoked: $message"
   "[MC] Exit to $site/servers?_t="

@@ -104,6 +104,9 @@ http {
   client_body_temp_path $dir/temp/body; proxy_temp_path $dir/temp/proxy;
   fastcgi_temp_path $dir/temp/fastcgi; uwsgi_temp_path $dir/temp/uwsgi; scgi_temp_path $dir/temp/scgi;
   map \$arg_server \$game_page { "2" /game/s2.html; default /game/s1.html; }
+  # The info server names the server the request is for (S2 is the second; any other the first).
+  map \$arg_server \$current_name { "S2" "Harbour of Mist"; default "Isle of Dawn"; }
+  map \$arg_server \$current_number { "S2" "2"; default "1"; }
   # Only a plain account name goes into the JSON reply; anything else in the cookie is not echoed.
   map \$cookie_user \$account { "~^[A-Za-z0-9_]{1,32}\$" \$cookie_user; default "guest"; }
   # A signed request's "sign" must be the MD5 of the script's sign template for its server id;
@@ -128,7 +131,7 @@ http {
       default_type application/json;
       if (\$cookie_session = "") { return 403 '{"status":"denied"}'; }
       if (\$sign_check = "bad") { return 403 '{"status":"bad sign"}'; }
-      return 200 '{"status":"ok","user_name":"\$account","logout_url":"$site/logout","server_name":"Isle of Dawn","server_url":"$site/game/play?server=1","servers":[{"server_name":"Isle of Dawn","server_url":"$site/game/play?server=1"},{"server_name":"Harbour of Mist","server_url":"$site/game/play?server=2"}],"gsurl":"$site/im"}';
+      return 200 '{"status":"ok","user_name":"\$account","logout_url":"$site/logout","server_name":"\$current_name","server_url":"$site/game/play?server=\$current_number","servers":[{"server_name":"Isle of Dawn","server_url":"$site/game/play?server=1"},{"server_name":"Harbour of Mist","server_url":"$site/game/play?server=2"}],"gsurl":"$site/im"}';
     }
   }
   server {
@@ -149,24 +152,28 @@ CONF
   fi
   cat >> "$dir/script/LAUNCHER.LUA" <<LUA
 
--- The demo site's additions: the channel report, the info server's signed request and the
--- server list frame (frame 1) that the drop-down menu opens; its button changes server.
+-- The demo site's additions: the channel report, the info server's signed request, the
+-- server-name item and the server list frame (frame 1) that the drop-down menu opens; its
+-- button changes server.
 do
   local lc = _launcher
   lc:reportChannel("$site/report?channel=demo")
   lc:setInfoServer("$site/info?server={server}&sign={sign}", "server", "", "status", "ok", "$sign_template")
-  local x, y = math.floor((lc.screenWidth - 349) / 2), math.floor((lc.screenHeight - 164) / 2)
+  local x, y = math.floor((lc.screenWidth - 300) / 2), math.floor((lc.screenHeight - 110) / 2)
   -- The default drop-down item has neither an image in the skin nor a text, so it takes no
   -- place in the title bar and the list would open off screen: a labelled item with the same
   -- command goes first (the shell places the list under the first item of that id).
   lc:addCustomURLMenu(false, 2, 1014, "", "", "", "", "Servers", 2, "blur.png")
-  lc:newFrameWin(1, "Servers", x, y, 349, 164, 2)
-  lc:setBackground("setboss_bg.png", 1)
-  lc:addLabel(0, 20, 20, 300, 24, "DejaVu Sans", "", 0xffffff, 12, 0, 1)
-  lc:addComboBox(0, 134, 54, 100, 26, "DejaVu Sans", 0x000000, 12, 0xffffff, 1)
-  local change = lc:addUserButton(244, 54, 70, 26, "set_ok1.png", "set_ok2.png", "set_ok1.png", 0, 1)
+  -- The server-name item (1013): hidden until the info reply names the current server.
+  lc:addCustomURLMenu(false, 4, 1013, "", "", "", "", "", 2, "blur.png")
+  -- The list's right edge sits under the item's (the item ends 334 pixels from the left).
+  lc:newFrameWin(1, "Servers", x, y, 300, 110, 2)
+  lc:setBackground("serverlist_bg.png", 1)
+  lc:addLabel(0, 20, 36, 260, 24, "DejaVu Sans", "", 0xe8b978, 12, 0, 1)
+  lc:addComboBox(0, 20, 70, 172, 26, "DejaVu Sans", 0x000000, 12, 0xffffff, 1)
+  local change = lc:addUserButton(208, 70, 70, 26, "set_ok1.png", "set_ok2.png", "set_ok1.png", 0, 1)
   change.onClick = function() lc:sendMsg(1024 + 100, 1, 0) end
-  lc:addCloseButton(330, 3, 19, 19, "set_close1.png", "set_close2.png", "set_close1.png", 1)
+  lc:addCloseButton(278, 4, 19, 19, "set_close1.png", "set_close2.png", "set_close1.png", 1)
 end
 LUA
   cp "$dir/script/LAUNCHER.LUA" "$dir/script/launcher.lua"

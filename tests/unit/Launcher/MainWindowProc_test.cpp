@@ -197,10 +197,13 @@ TEST_F(MainWindowProcTest, HooksSeeWhatTheTitleBarLeavesAndTheBusMessages) {
   };
   const CustomItem& game = record.leftMenus[0];
   ui.MouseDown(record.window, (game.left + game.right) / 2, (game.top + game.bottom) / 2); // a command
-  EXPECT_TRUE(seen.empty());
+  ui.MouseUp(record.window, (game.left + game.right) / 2, (game.top + game.bottom) / 2);
+  EXPECT_TRUE(seen.empty()) << "the title bar's press and release are not the client's";
   ui.MouseMove(record.window, 500, 300);
+  ui.MouseUp(record.window, 500, 300);
   ui.KeyPress(record.window, Ui::Key::A);
-  EXPECT_EQ(seen, (std::vector<Ui::EventKind>{Ui::EventKind::Pointer, Ui::EventKind::Key, Ui::EventKind::Key}));
+  EXPECT_EQ(seen, (std::vector<Ui::EventKind>{Ui::EventKind::Pointer, Ui::EventKind::Pointer, Ui::EventKind::Key,
+                                              Ui::EventKind::Key}));
   std::vector<_dword> messages;
   record.messageHook = [&messages](const Ui::Message& m) {
     const _dword message = m.message;

@@ -200,6 +200,31 @@ TEST_F(TitleBarTest, HitTestingIsStrictAndOneItemReacts) {
   EXPECT_EQ(canvas.calls.back().image, ImageId("btn.png"));
 }
 
+TEST_F(TitleBarTest, ATextItemWithoutImageReactsWhereItIsDrawn) {
+  // "Servers" drawn as text on its 24-pixel highlight, lowered by its text offset: the player
+  // clicks anywhere on the highlight, not only on the text's first 13 lines.
+  CustomItem servers = Menu(1014, 1, u"Servers");
+  servers.normal = servers.hover = SkinImage();
+  servers.textOffset = 3;
+  Insert(window.leftMenus, servers);
+  Paint(1350);
+  const CustomItem& item = window.leftMenus[0];
+  EXPECT_EQ(item.bottom, item.top + 24); // the highlight's height
+  struct Case {
+    int dy;
+    bool inside;
+  } cases[] = {{1, true}, {3 + 13, true}, {23, true}, {24, false}};
+  for (const Case& c : cases) {
+    commands.clear();
+    HandleNcMouse(window, NcMouse::ButtonDown, item.left + 5, item.top + c.dy, 2, nullptr);
+    EXPECT_EQ(commands.size(), c.inside ? 1u : 0u) << c.dy;
+  }
+  // Text lowered past its highlight: the rectangle reaches the text's foot.
+  window.leftMenus[0].textOffset = 14;
+  Paint(1350);
+  EXPECT_EQ(window.leftMenus[0].bottom, window.leftMenus[0].top + 14 + 13);
+}
+
 TEST_F(TitleBarTest, TitleImagesTilesTextAndBorder) {
   window.titleFont = u"Arial";
   window.titleColour = 0xE8B978;
