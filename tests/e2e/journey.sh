@@ -262,12 +262,23 @@ picture "$(main_window)" "$shots/7-revoked.png"
 step "7 closing asks the exit question; Yes ends the process with 0 and every window gone"
 # close_and_quit PICTURE: the title bar's close button goes to the default script's exit page (the
 # server list in the launcher frame); the frame's close button asks the exit question; "Yes".
+# The page window's header (the site's dark blue, not the frame's black web area) on the screen.
+exit_page_on_screen() {
+  local file=$work/probe-screen.png px py
+  screen_picture "$file" 2>/dev/null || return 1
+  read -r px py < <(geometry_of "$(page_window)")
+  [[ $(pixel "$file" $((px + 40)) $((py + 30))) != 000000 ]]
+}
 close_and_quit() {
   local frame status=0
   xdotool mousemove 1263 11 click 1
   wait_until 20 "the launcher frame with the exit page" viewable launcher_frame || fail "no launcher frame"
   wait_until 20 "the main window hidden" not_viewable main_window || fail "the main window stays"
   frame=$(launcher_frame)
+  # A click on the frame's key art brings the frame to the front: its exit page must stay on it.
+  click_at "$frame" 200 400
+  wait_until 10 "the exit page drawn over the launcher frame" exit_page_on_screen ||
+    fail "the exit page is not on the screen over the launcher frame"
   click_at "$frame" 1174 170 # the launcher frame's close button
   wait_until 10 "the exit question" viewable question || fail "no exit question"
   screen_picture "$shots/$1"
