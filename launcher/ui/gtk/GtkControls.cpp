@@ -46,10 +46,45 @@ gboolean HotKeyPress(GtkWidget* entry, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// Scripts place controls in boxes drawn into their frame's background (26 pixels high for the
+// default skin's fields, 15 for its tick box); the theme's padding would make them spill over.
+void FitControlsToTheirBoxes(GtkWidget* widget) {
+  static GtkCssProvider* provider = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    ".zolva-control, .zolva-control button, .zolva-control entry { min-height: 0; "
+                                    "padding-top: 0; padding-bottom: 0; } checkbutton.zolva-control { padding: 0; } "
+                                    "checkbutton.zolva-control check { min-width: 11px; min-height: 11px; margin: 0; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return css;
+  }();
+  (void)provider;
+  gtk_style_context_add_class(gtk_widget_get_style_context(widget), "zolva-control");
+}
+
+// The script's face and pixel size for the control's text (children such as a list box's text
+// inherit it). Quotes and backslashes cannot end the family string early.
+void ApplyScriptFont(GtkWidget* widget, const char16_t* face, int size) {
+  std::string family;
+  for (char c : Utf8(face))
+    if (c != '"' && c != '\\' && c != '\n') family += c;
+  std::string css = "* {";
+  if (!family.empty()) css += " font-family: \"" + family + "\";";
+  if (size > 0) css += " font-size: " + std::to_string(size) + "px;";
+  css += " }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 } // namespace
 
 WindowId GtkUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rect, const char16_t* text,
-                              const char16_t*, int) {
+                              const char16_t* fontFace, int fontSize) {
   GtkWindowRecord* w = CreateChild(WindowClass::Frame, parent, rect);
   if (w == nullptr) return kNoWindow;
   const WindowId id = w->id;
@@ -60,14 +95,20 @@ WindowId GtkUi::CreateControl(ControlKind kind, WindowId parent, const Rect& rec
       state->widget = gtk_combo_box_text_new();
       break;
     case ControlKind::CheckBox:
-      state->widget = gtk_check_button_new_with_label(Utf8(text).c_str());
+      // The control's text names it and is never shown: the script's box is the size of the tick
+      // alone, with its caption drawn in the frame's background.
+      state->widget = gtk_check_button_new();
+      gtk_widget_set_name(state->widget, Utf8(text).c_str());
       break;
     case ControlKind::HotkeyBox:
       state->widget = gtk_entry_new();
+      gtk_entry_set_width_chars(GTK_ENTRY(state->widget), 1); // as narrow as the script's box
       gtk_entry_set_text(GTK_ENTRY(state->widget), HotKeyText({}).c_str());
       g_signal_connect(state->widget, "key-press-event", G_CALLBACK(HotKeyPress), state.get());
       break;
   }
+  FitControlsToTheirBoxes(state->widget);
+  if (kind != ControlKind::CheckBox) ApplyScriptFont(state->widget, fontFace, fontSize);
   gtk_widget_set_size_request(state->widget, rect.Width(), rect.Height());
   gtk_fixed_put(GTK_FIXED(w->area), state->widget, 0, 0);
   gtk_widget_show(state->widget);

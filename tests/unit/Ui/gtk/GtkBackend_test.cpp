@@ -264,5 +264,36 @@ TEST_F(GtkBackend, HotKeyBoxRecordsTheKeyWithItsModifiers) {
   ui->DestroyWindow(window);
 }
 
+TEST_F(GtkBackend, ControlsFitTheBoxesScriptsDrawForThem) {
+  // The default skin draws 100 x 26 fields and a 15 x 15 tick box into its frames' backgrounds:
+  // the theme's padding and a check box's caption must not spill over the art around them.
+  FillModel model;
+  WindowSpec spec;
+  spec.rect = {0, 0, 349, 164};
+  spec.handler = &model;
+  const WindowId window = ui->CreateWindow(spec);
+  ui->Show(window, ShowMode::Show);
+  struct Case {
+    ControlKind kind;
+    Rect box;
+    const char16_t* text;
+  } cases[] = {{ControlKind::ComboBox, {134, 54, 234, 80}, u"ZOLVACOMBOBOX"},
+               {ControlKind::HotkeyBox, {134, 54, 234, 80}, u"ZOLVAHOTKEYBOX"},
+               {ControlKind::CheckBox, {136, 102, 151, 117}, u"ZOLVACHECKBOX"}};
+  for (const Case& c : cases) {
+    const WindowId control = ui->CreateControl(c.kind, window, c.box, c.text, u"DejaVu Sans", 12);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(ui->AreaOf(control)));
+    ASSERT_NE(children, nullptr);
+    GtkWidget* widget = GTK_WIDGET(children->data);
+    g_list_free(children);
+    int minimumWidth = 0, minimumHeight = 0;
+    gtk_widget_get_preferred_width(widget, &minimumWidth, nullptr);
+    gtk_widget_get_preferred_height(widget, &minimumHeight, nullptr);
+    EXPECT_LE(minimumWidth, c.box.Width()) << int(c.kind);
+    EXPECT_LE(minimumHeight, c.box.Height()) << int(c.kind);
+  }
+  ui->DestroyWindow(window);
+}
+
 } // namespace
 } // namespace ZolvaTest
