@@ -216,8 +216,10 @@ void LoaderHost::PaintLoadingScreen(Ui::ICanvas& canvas, const Ui::Rect& client)
   const int y = (client.Height() - 2) / 2;
   Ui::Rect picture{x, y, x, y};
   if (mLoadingImage.Size() > 0) {
-    // The canvas decodes the animation as one picture; the frame counter paces the steps.
+    // The canvas keeps the animation's frames; the frame counter paces the steps.
     if (const int image = canvas.LoadImage(mLoadingImage.Data(), mLoadingImage.Size())) {
+      const int frames = canvas.ImageFrameCount(image);
+      canvas.SelectImageFrame(image, frames > 0 ? mAnimationFrame % frames : 0);
       const Ui::Size size = canvas.ImageSize(image);
       picture = {x, y, x + size.width, y + size.height};
       canvas.DrawImage(image, picture, nullptr);

@@ -72,9 +72,15 @@ struct Message {
 class ICanvas {
 public:
   virtual ~ICanvas() = default;
-  virtual int LoadImage(const void* pngBytes, _dword size) = 0; // 0 when undecodable
+  // PNG, or an animated GIF; 0 when undecodable. A canvas that lives as long as its window
+  // gives the same image again for the same bytes rather than keeping a second copy.
+  virtual int LoadImage(const void* pngBytes, _dword size) = 0;
   virtual Size ImageSize(int image) = 0;
   virtual void DrawImage(int image, const Rect& destination, const Rect* source) = 0;
+  // An animation's frames: how many there are, and which one DrawImage draws (the first until
+  // another is chosen). A still picture has one.
+  virtual int ImageFrameCount(int /*image*/) { return 1; }
+  virtual void SelectImageFrame(int /*image*/, int /*frame*/) {}
   virtual void FillRect(const Rect& rect, _dword colour) = 0;
   // alignment: one of kTextLeft/kTextCenter/kTextRight, optionally with kTextWordBreak.
   virtual void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,

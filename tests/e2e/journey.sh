@@ -182,6 +182,17 @@ PY
 # ---------------------------------------------------------------------------------------------
 step "5 loader: silent first host, next host, MD5, acceptance, scene, a click reaches the plug-in"
 wait_for 10 "[MC] Loader download: $silent/download/zolva3d.lod?pv=10004" || fail "the first host was not tried"
+# While the first host stays silent the game window shows the loading screen: the dark fill, and
+# the animation with "  0%" on it in the middle.
+loading_screen() {
+  local file=$work/probe.png bright
+  picture "$(main_window)" "$file" 2>/dev/null || return 1
+  [[ $(pixel "$file" $scene_x $scene_y) == 111111 ]] || return 1
+  bright=$(convert "$file" -crop 200x200+540+440 -colorspace Gray -format '%[fx:maxima>0.5]' info:)
+  [[ $bright == 1 ]]
+}
+wait_until 5 "the loading screen with its animation" loading_screen || fail "no loading screen during the wait"
+picture "$(main_window)" "$shots/3-loading.png"
 wait_for 20 "[MC] Loader download: $site/download/zolva3d.lod?pv=10004" || fail "the next host was not tried"
 first=$(grep -F "[MC] Loader download: $silent" "$log" | head -1 | cut -c12-19)
 second=$(grep -F "[MC] Loader download: $site" "$log" | head -1 | cut -c12-19)

@@ -4,8 +4,13 @@
 #include "launcher/skin/Colour.h"
 #include "launcher/skin/Fonts.h"
 
+#include "launcher/ui/ImageKey.h"
+
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstring>
@@ -63,6 +68,91 @@ PangoLayout* MakeLayout(cairo_t* cr, const char16_t* text, const char16_t* face,
   return layout;
 }
 
+// gdk-pixbuf's bytes (R, G, B[, A], straight alpha) as cairo's premultiplied native ARGB.
+cairo_surface_t* SurfaceOf(GdkPixbuf* pixels) {
+  const int width = gdk_pixbuf_get_width(pixels), height = gdk_pixbuf_get_height(pixels);
+  const int channels = gdk_pixbuf_get_n_channels(pixels), stride = gdk_pixbuf_get_rowstride(pixels);
+  const guchar* from = gdk_pixbuf_read_pixels(pixels);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(surface);
+  unsigned char* to = cairo_image_surface_get_data(surface);
+  const int toStride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; y++) {
+    const guchar* in = from + size_t(y) * size_t(stride);
+    auto* out = reinterpret_cast<std::uint32_t*>(to + size_t(y) * size_t(toStride));
+    for (int x = 0; x < width; x++, in += channels) {
+      const std::uint32_t a = channels == 4 ? in[3] : 255;
+      const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      out[x] = (a << 24) | (premultiply(in[0]) << 16) | (premultiply(in[1]) << 8) | premultiply(in[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+// How many pictures a GIF holds (its image descriptors); 0 for anything else or a damaged one.
+int GifFrameCount(const unsigned char* data, size_t size) {
+  if (size < 13 || std::memcmp(data, "GIF", 3) != 0) return 0;
+  size_t at = 13;
+  if (data[10] & 0x80) at += size_t(3) << ((data[10] & 7) + 1); // global colour table
+  const auto skipSubBlocks = [&](size_t from) {
+    while (from < size && data[from] != 0) from += size_t(data[from]) + 1;
+    return from + 1;
+  };
+  int frames = 0;
+  while (at < size) {
+    if (data[at] == 0x3B) return frames; // trailer
+    if (data[at] == 0x21 && at + 2 <= size) {
+      at = skipSubBlocks(at + 2);
+    } else if (data[at] == 0x2C && at + 10 <= size) {
+      const unsigned char flags = data[at + 9];
+      at += 10;
+      if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1); // local colour table
+      at = skipSubBlocks(at + 1); // after the LZW code size
+      frames++;
+    } else {
+      break;
+    }
+  }
+  return frames;
+}
+
+// Every frame of an animation (a GIF) as the player sees it, each composed over the frames
+// before it; empty when the bytes are no animation gdk-pixbuf reads.
+std::vector<cairo_surface_t*> DecodeAnimation(const void* bytes, _dword size) {
+  std::vector<cairo_surface_t*> frames;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool written = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(bytes), size, nullptr);
+  const bool read = gdk_pixbuf_loader_close(loader, nullptr) && written; // closed either way
+  GdkPixbufAnimation* animation = read ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
+  if (animation != nullptr) g_object_ref(animation);
+  g_object_unref(loader);
+  if (animation == nullptr) return frames;
+  // gdk-pixbuf steps animations on GLib's old time value; nothing newer reaches a frame.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GTimeVal clock{0, 0};
+  GdkPixbufAnimationIter* step = gdk_pixbuf_animation_get_iter(animation, &clock);
+  // The iterator composes each frame over the ones before it into one buffer: copy each.
+  const int count = gdk_pixbuf_animation_is_static_image(animation)
+                        ? 1
+                        : std::max(GifFrameCount(static_cast<const unsigned char*>(bytes), size), 1);
+  for (int i = 0; i < count; i++) {
+    GdkPixbuf* pixels = gdk_pixbuf_animation_iter_get_pixbuf(step);
+    if (pixels == nullptr) break;
+    frames.push_back(SurfaceOf(pixels));
+    const int delay = gdk_pixbuf_animation_iter_get_delay_time(step);
+    if (delay < 0) break; // a still picture
+    const glong micros = clock.tv_usec + glong(std::max(delay, 1)) * 1000;
+    clock.tv_sec += micros / 1000000;
+    clock.tv_usec = micros % 1000000;
+    gdk_pixbuf_animation_iter_advance(step, &clock);
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_unref(step);
+  g_object_unref(animation);
+  return frames;
+}
+
 void SetColour(cairo_t* cr, _dword colour) {
   cairo_set_source_rgb(cr, ColourRed(colour), ColourGreen(colour), ColourBlue(colour));
 }
@@ -90,27 +180,52 @@ CairoCanvas::CairoCanvas(int width, int height) : mWidth(width > 0 ? width : 1),
 }
 
 CairoCanvas::~CairoCanvas() {
-  for (cairo_surface_t* image : mImages) cairo_surface_destroy(image);
+  for (Picture& picture : mImages)
+    for (cairo_surface_t* frame : picture.frames) cairo_surface_destroy(frame);
   cairo_destroy(mCairo);
   cairo_surface_destroy(mSurface);
 }
 
 int CairoCanvas::LoadImage(const void* pngBytes, _dword size) {
   if (pngBytes == nullptr || size == 0) return 0;
+  const std::uint64_t key = ImageKey(pngBytes, size);
+  if (auto found = mImageIds.find(key); found != mImageIds.end()) return found->second;
+  Picture picture;
   ByteReader reader{static_cast<const unsigned char*>(pngBytes), size, 0};
   cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS)
+    picture.frames.push_back(image);
+  else {
     cairo_surface_destroy(image);
-    return 0;
+    picture.frames = DecodeAnimation(pngBytes, size);
   }
-  mImages.push_back(image);
-  return int(mImages.size());
+  if (picture.frames.empty()) return 0;
+  mImages.push_back(std::move(picture));
+  const int id = int(mImages.size());
+  mImageIds.emplace(key, id);
+  return id;
+}
+
+cairo_surface_t* CairoCanvas::Current(int image) const {
+  if (image < 1 || size_t(image) > mImages.size()) return nullptr;
+  const Picture& picture = mImages[size_t(image) - 1];
+  return picture.frames[size_t(picture.current)];
 }
 
 Size CairoCanvas::ImageSize(int image) {
-  if (image < 1 || size_t(image) > mImages.size()) return {};
-  cairo_surface_t* surface = mImages[size_t(image) - 1];
+  cairo_surface_t* surface = Current(image);
+  if (surface == nullptr) return {};
   return {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+int CairoCanvas::ImageFrameCount(int image) {
+  return image >= 1 && size_t(image) <= mImages.size() ? int(mImages[size_t(image) - 1].frames.size()) : 0;
+}
+
+void CairoCanvas::SelectImageFrame(int image, int frame) {
+  if (image < 1 || size_t(image) > mImages.size()) return;
+  Picture& picture = mImages[size_t(image) - 1];
+  if (frame >= 0 && size_t(frame) < picture.frames.size()) picture.current = frame;
 }
 
 void CairoCanvas::DrawImage(int image, const Rect& destination, const Rect* source) {
@@ -123,7 +238,7 @@ void CairoCanvas::DrawImage(int image, const Rect& destination, const Rect* sour
   cairo_clip(mCairo);
   cairo_translate(mCairo, destination.left, destination.top);
   cairo_scale(mCairo, double(destination.Width()) / from.Width(), double(destination.Height()) / from.Height());
-  cairo_set_source_surface(mCairo, mImages[size_t(image) - 1], -from.left, -from.top);
+  cairo_set_source_surface(mCairo, Current(image), -from.left, -from.top);
   cairo_pattern_t* pattern = cairo_get_source(mCairo);
   // Stretched skin parts must not fade at their edges.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

@@ -3,7 +3,9 @@
 // needs no display, so the Linux backend paints through it and tests and tools render with it.
 #include "launcher/ui/UiPort.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -22,12 +24,16 @@ public:
   int LoadImage(const void* pngBytes, _dword size) override;
   Size ImageSize(int image) override;
   void DrawImage(int image, const Rect& destination, const Rect* source) override;
+  int ImageFrameCount(int image) override;
+  void SelectImageFrame(int image, int frame) override;
   void FillRect(const Rect& rect, _dword colour) override;
   void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
                 int alignment) override;
   Size MeasureText(const char16_t* text, const char16_t* face, int size) override;
 
   int Width() const { return mWidth; }
+  // Pictures decoded so far (each distinct image once, however often it was loaded).
+  int ImageCount() const { return int(mImages.size()); }
   int Height() const { return mHeight; }
   // Composes another canvas over this one at (x, y), source-over with its per-pixel alpha.
   void Compose(const CairoCanvas& other, int x, int y);
@@ -44,7 +50,14 @@ private:
   int mWidth, mHeight;
   cairo_surface_t* mSurface;
   cairo_t* mCairo;
-  std::vector<cairo_surface_t*> mImages;
+  struct Picture {
+    std::vector<cairo_surface_t*> frames; // one for a still picture
+    int current = 0;
+  };
+  cairo_surface_t* Current(int image) const;
+
+  std::vector<Picture> mImages;
+  std::unordered_map<std::uint64_t, int> mImageIds; // ImageKey → image
 };
 
 } // namespace Zolva::Ui

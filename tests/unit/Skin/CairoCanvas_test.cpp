@@ -1,6 +1,8 @@
 // The software canvas with the real embedded skin: decoding, CJK text, per-pixel alpha, and
 // the default script's frames and title bar rendered (to ZOLVA_SCREENS_DIR when it is set).
 #ifdef ZOLVA_HAVE_CAIRO_CANVAS
+#include "Common/MemoryBlock.h"
+#include "Platform/Resources.h"
 #include "launcher/skin/SkinDraw.h"
 #include "launcher/ui/cairo/CairoCanvas.h"
 #include "launcher/window/FrameSkin.h"
@@ -70,6 +72,47 @@ TEST(CairoCanvas, DecodesEmbeddedSkinIgnoringCase) {
   EXPECT_EQ(painter.Image(Skin(u"plugin2_close.png")), 0);
   EXPECT_EQ(painter.Image(Skin(u"user.png")), 0);
   EXPECT_EQ(canvas.LoadImage("not a png", 9), 0);
+}
+
+TEST(CairoCanvas, TheSameBytesAreDecodedOnceForTheCanvasLife) {
+  // A window's canvas lives on and every paint pass's painter loads its images again.
+  Ui::CairoCanvas canvas(10, 10);
+  int first = 0;
+  for (int pass = 0; pass < 50; pass++) {
+    SkinPainter painter(canvas);
+    const int image = painter.Image(Skin(u"bg_top_l.png"));
+    if (pass == 0) first = image;
+    EXPECT_EQ(image, first);
+  }
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(canvas.ImageCount(), 1);
+}
+
+TEST(CairoCanvas, TheLoadingAnimationHasItsFramesOneAfterAnother) {
+  MemoryBlock gif;
+  ASSERT_TRUE(LoadResourceBlock(nullptr, u"IDR_LOADING", gif));
+  Ui::CairoCanvas canvas(80, 80);
+  const int image = canvas.LoadImage(gif.Data(), gif.Size());
+  ASSERT_NE(image, 0);
+  EXPECT_EQ(canvas.ImageFrameCount(image), 24);
+  EXPECT_EQ(canvas.ImageSize(image), (Ui::Size{80, 80}));
+  // Each frame drawn alone: a frame after the first changes the picture, the count wraps back.
+  const auto draw = [&](int frame) {
+    canvas.FillRect({0, 0, 80, 80}, 0xFF111111);
+    canvas.SelectImageFrame(image, frame);
+    canvas.DrawImage(image, {0, 0, 80, 80}, nullptr);
+    std::vector<_dword> pixels;
+    for (int y = 0; y < 80; y += 4)
+      for (int x = 0; x < 80; x += 4) pixels.push_back(canvas.Pixel(x, y));
+    return pixels;
+  };
+  const auto frame0 = draw(0);
+  EXPECT_NE(draw(6), frame0);
+  EXPECT_NE(draw(12), draw(6));
+  EXPECT_EQ(draw(0), frame0);
+  canvas.SelectImageFrame(image, 24); // past the end: stays where it was
+  EXPECT_EQ(draw(0), frame0);
+  EXPECT_EQ(canvas.ImageCount(), 1);
 }
 
 TEST(CairoCanvas, ChineseTextRendersInTheDefaultFace) {
