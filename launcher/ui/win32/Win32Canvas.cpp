@@ -2,6 +2,7 @@
 
 #include "launcher/skin/Colour.h"
 #include "launcher/skin/Fonts.h"
+#include "launcher/ui/ImageKey.h"
 
 #include <objidl.h>
 // GDI+'s headers use the min and max of <windows.h>.
@@ -94,6 +95,8 @@ void Win32Canvas::Clear(const Rect& rect) {
 
 int Win32Canvas::LoadImage(const void* bytes, _dword size) {
   if (bytes == nullptr || size == 0 || !mGraphics) return 0;
+  const std::uint64_t key = ImageKey(bytes, size);
+  if (auto found = mImageIds.find(key); found != mImageIds.end()) return found->second;
   // GDI+ reads a stream on a movable block; the canvas keeps a decoded copy, so the block
   // and the stream go when this call ends.
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -107,28 +110,53 @@ int Win32Canvas::LoadImage(const void* bytes, _dword size) {
     GlobalFree(block);
     return 0;
   }
-  int handle = 0;
+  Picture picture;
   {
     Gdiplus::Bitmap decoded(stream);
     const UINT width = decoded.GetWidth(), height = decoded.GetHeight();
     if (decoded.GetLastStatus() == Gdiplus::Ok && width > 0 && height > 0) {
-      auto copy = std::make_unique<Gdiplus::Bitmap>(INT(width), INT(height), PixelFormat32bppPARGB);
-      Gdiplus::Graphics g(copy.get());
-      g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-      if (g.DrawImage(&decoded, 0, 0, INT(width), INT(height)) == Gdiplus::Ok) {
-        mImages.push_back(std::move(copy));
-        handle = int(mImages.size());
+      // An animation (a GIF) has its frames along the time dimension; each is copied as shown.
+      GUID time = Gdiplus::FrameDimensionTime;
+      UINT frames = decoded.GetFrameCount(&time);
+      if (frames == 0) frames = 1;
+      for (UINT i = 0; i < frames; i++) {
+        if (frames > 1 && decoded.SelectActiveFrame(&time, i) != Gdiplus::Ok) break;
+        auto copy = std::make_unique<Gdiplus::Bitmap>(INT(width), INT(height), PixelFormat32bppPARGB);
+        Gdiplus::Graphics g(copy.get());
+        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        if (g.DrawImage(&decoded, 0, 0, INT(width), INT(height)) != Gdiplus::Ok) break;
+        picture.frames.push_back(std::move(copy));
       }
     }
   }
   stream->Release();
+  if (picture.frames.empty()) return 0;
+  mImages.push_back(std::move(picture));
+  const int handle = int(mImages.size());
+  mImageIds.emplace(key, handle);
   return handle;
 }
 
+Gdiplus::Bitmap* Win32Canvas::Current(int image) const {
+  if (image < 1 || size_t(image) > mImages.size()) return nullptr;
+  const Picture& picture = mImages[size_t(image) - 1];
+  return picture.frames[size_t(picture.current)].get();
+}
+
 Size Win32Canvas::ImageSize(int image) {
-  if (image < 1 || size_t(image) > mImages.size()) return {};
-  Gdiplus::Bitmap* bitmap = mImages[size_t(image) - 1].get();
+  Gdiplus::Bitmap* bitmap = Current(image);
+  if (bitmap == nullptr) return {};
   return {int(bitmap->GetWidth()), int(bitmap->GetHeight())};
+}
+
+int Win32Canvas::ImageFrameCount(int image) {
+  return image >= 1 && size_t(image) <= mImages.size() ? int(mImages[size_t(image) - 1].frames.size()) : 0;
+}
+
+void Win32Canvas::SelectImageFrame(int image, int frame) {
+  if (image < 1 || size_t(image) > mImages.size()) return;
+  Picture& picture = mImages[size_t(image) - 1];
+  if (frame >= 0 && size_t(frame) < picture.frames.size()) picture.current = frame;
 }
 
 void Win32Canvas::DrawImage(int image, const Rect& destination, const Rect* source) {
@@ -151,9 +179,8 @@ void Win32Canvas::DrawImage(int image, const Rect& destination, const Rect* sour
   } else {
     clipped = from;
   }
-  mGraphics->DrawImage(mImages[size_t(image) - 1].get(),
-                       Gdiplus::Rect(target.left, target.top, target.Width(), target.Height()), clipped.left,
-                       clipped.top, clipped.Width(), clipped.Height(), Gdiplus::UnitPixel, &attributes);
+  mGraphics->DrawImage(Current(image), Gdiplus::Rect(target.left, target.top, target.Width(), target.Height()),
+                       clipped.left, clipped.top, clipped.Width(), clipped.Height(), Gdiplus::UnitPixel, &attributes);
 }
 
 void Win32Canvas::FillRect(const Rect& rect, _dword colour) {

@@ -7,7 +7,9 @@
 
 #include "launcher/ui/UiPort.h"
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Gdiplus {
@@ -28,6 +30,8 @@ public:
   int LoadImage(const void* bytes, _dword size) override;
   Size ImageSize(int image) override;
   void DrawImage(int image, const Rect& destination, const Rect* source) override;
+  int ImageFrameCount(int image) override;
+  void SelectImageFrame(int image, int frame) override;
   void FillRect(const Rect& rect, _dword colour) override;
   void DrawText(const char16_t* text, const Rect& box, const char16_t* face, int size, _dword colour,
                 int alignment) override;
@@ -52,7 +56,14 @@ private:
   void* mBits = nullptr;
   std::unique_ptr<Gdiplus::Bitmap> mSurface;
   std::unique_ptr<Gdiplus::Graphics> mGraphics;
-  std::vector<std::unique_ptr<Gdiplus::Bitmap>> mImages;
+  struct Picture {
+    std::vector<std::unique_ptr<Gdiplus::Bitmap>> frames; // one for a still picture
+    int current = 0;
+  };
+  Gdiplus::Bitmap* Current(int image) const;
+
+  std::vector<Picture> mImages;
+  std::unordered_map<std::uint64_t, int> mImageIds; // ImageKey → image
 };
 
 } // namespace Zolva::Ui

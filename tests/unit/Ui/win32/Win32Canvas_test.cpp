@@ -3,7 +3,11 @@
 #include "launcher/ui/win32/Win32Ui.h"
 #include "tests/unit/Ui/win32/SampleImages.h"
 
+#include "Common/MemoryBlock.h"
+#include "Platform/Resources.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ZolvaTest {
 namespace {
@@ -64,6 +68,32 @@ TEST_F(Win32CanvasTest, ImagesDecodeFromMemoryAndDrawStretchedOrInPart) {
   EXPECT_NEAR(int(green >> 24), 128, 1) << "the alpha stays per pixel";
   EXPECT_NEAR(int((green >> 8) & 0xFF), 255, 2);
   EXPECT_EQ(green & 0xFF0000, 0u);
+}
+
+TEST_F(Win32CanvasTest, TheSameBytesAreDecodedOnceAndAnAnimationKeepsItsFrames) {
+  // A window's canvas lives on and every paint pass loads its images again.
+  const int png = canvas.LoadImage(kRedBluePng, sizeof(kRedBluePng));
+  for (int pass = 0; pass < 20; pass++) EXPECT_EQ(canvas.LoadImage(kRedBluePng, sizeof(kRedBluePng)), png);
+  EXPECT_EQ(canvas.ImageFrameCount(png), 1);
+  MemoryBlock gif;
+  ASSERT_TRUE(LoadResourceBlock(nullptr, u"IDR_LOADING", gif));
+  const int loading = canvas.LoadImage(gif.Data(), gif.Size());
+  ASSERT_NE(loading, 0);
+  EXPECT_NE(loading, png);
+  EXPECT_EQ(canvas.ImageFrameCount(loading), 24);
+  EXPECT_EQ(canvas.ImageSize(loading), (Size{80, 80}));
+  const auto draw = [&](int frame) {
+    canvas.FillRect({0, 0, 80, 80}, 0x111111);
+    canvas.SelectImageFrame(loading, frame);
+    canvas.DrawImage(loading, {0, 0, 80, 80}, nullptr);
+    std::vector<_dword> pixels;
+    for (int y = 0; y < 80; y += 4)
+      for (int x = 0; x < 80; x += 4) pixels.push_back(canvas.Pixel(x, y));
+    return pixels;
+  };
+  const auto frame0 = draw(0);
+  EXPECT_NE(draw(6), frame0);
+  EXPECT_EQ(draw(0), frame0);
 }
 
 TEST_F(Win32CanvasTest, FillsAreOpaqueInTheScriptsColour) {
