@@ -1,6 +1,6 @@
 #pragma once
-// Whose window has the desktop's keyboard focus, as the X server sees it (kept apart from the
-// backend: Xlib's macros clash with the port's names).
+// Whose window has the desktop's keyboard focus, as the X server sees it: what tells another
+// program in front from focus moving between our own windows or left with no one.
 namespace Zolva::Ui {
 
 enum class FocusHolder {
