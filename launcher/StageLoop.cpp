@@ -64,12 +64,15 @@ void RunMessageLoop(Shell& shell, Ui::WindowId window, const IdleCallback& idle,
       ui.Dispatch(message);
       continue;
     }
-    if (idle) {
-      const _dword now = ui.Tick();
-      const _dword elapsed = now - last;
-      last = now;
-      if (!idle(elapsed)) return;
+    if (!idle) {
+      // Nothing to do between events: sleeping in short slices would only wake the processor.
+      ui.WaitForEvents(Ui::kWaitForever);
+      continue;
     }
+    const _dword now = ui.Tick();
+    const _dword elapsed = now - last;
+    last = now;
+    if (!idle(elapsed)) return;
     if (ui.IsMinimized(window))
       ui.WaitForEvents(200);
     else if (ui.GetForeground() != window)

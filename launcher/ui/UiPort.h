@@ -60,6 +60,9 @@ enum class Delivery {
   SentFromOtherThread, // a send from another thread or process
 };
 
+// WaitForEvents without a limit (the value Windows gives an endless wait).
+inline constexpr _dword kWaitForever = 0xFFFFFFFF;
+
 struct Message {
   WindowId window = kNoWindow;
   _dword message = 0;
@@ -226,7 +229,8 @@ public:
   virtual bool TakeMessage(Message& message) = 0;
   // Hands a taken message to its window's handler.
   virtual void Dispatch(const Message& message) = 0;
-  // Waits until an event or message arrives, at most that long (alertable).
+  // Waits until an event or message arrives, at most that long (alertable); kWaitForever
+  // waits for the next one however long it takes (a due timer is an event).
   virtual void WaitForEvents(_dword milliseconds) = 0;
   virtual _dword Tick() = 0; // milliseconds since the system started
   virtual bool SetTimer(WindowId window, _dword id, _dword milliseconds) = 0;

@@ -10,6 +10,7 @@ namespace {
 // A private message that runs one queued page navigation inside the pump, like a page load
 // finishing while the shell waits in its message loop.
 constexpr _dword kFakeNavigate = 0x7F00;
+constexpr _dword kEndlessWaitStep = 10; // fake milliseconds
 
 std::u16string Number(std::uintptr_t value) {
   std::u16string text;
@@ -481,8 +482,9 @@ void FakeUi::WaitForEvents(_dword milliseconds) {
     if (!mQueue.empty()) return; // something arrived already: no wait at all
   }
   // Even a zero wait lets a little time pass, so a spinning idle loop still reaches its
-  // scheduled events; a due event ends the wait early.
-  _dword step = milliseconds == 0 ? 1 : milliseconds;
+  // scheduled events; a due event ends the wait early. An endless wait moves in short steps: a
+  // real worker may still post meanwhile, and the give-up must still come.
+  _dword step = milliseconds == 0 ? 1 : milliseconds == kWaitForever ? kEndlessWaitStep : milliseconds;
   const _dword next = NextDue();
   if (next > clock && next - clock < step) step = next - clock;
   clock += step;

@@ -102,7 +102,8 @@ void GtkUi::Dispatch(const Message& message) {
 }
 
 // Runs GLib's main loop (GTK's own work goes on meanwhile) until a model was told something
-// (input, a timer, a window change) or a message is posted, at most that long.
+// (input, a timer, a window change), a message is posted or a window asks to be painted, at
+// most that long.
 void GtkUi::WaitForEvents(_dword milliseconds) {
   if (!QueueEmpty() || mQuitPending) return;
   if (milliseconds == 0) {
@@ -110,10 +111,14 @@ void GtkUi::WaitForEvents(_dword milliseconds) {
     return;
   }
   bool expired = false;
-  const guint deadline = g_timeout_add(milliseconds, SetFlag, &expired);
+  const guint deadline = milliseconds == kWaitForever ? 0 : g_timeout_add(milliseconds, SetFlag, &expired);
   const unsigned long delivered = mDelivered;
-  while (!expired && QueueEmpty() && !mQuitPending && mDelivered == delivered) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(deadline);
+  // Only a new request counts: a window that marks itself while it paints would never let
+  // the wait begin.
+  const bool paintDue = PaintDue();
+  while (!expired && QueueEmpty() && !mQuitPending && mDelivered == delivered && PaintDue() == paintDue)
+    g_main_context_iteration(nullptr, TRUE);
+  if (deadline != 0 && !expired) g_source_remove(deadline);
 }
 
 _dword GtkUi::Tick() { return _dword(g_get_monotonic_time() / 1000); }

@@ -1,6 +1,7 @@
 #include "launcher/ui/gtk/GtkUi.h"
 
 #include "launcher/ui/ClientArea.h"
+#include "launcher/ui/gtk/DesktopFocus.h"
 #include "launcher/ui/gtk/GtkBrowserView.h"
 #include "launcher/ui/gtk/GtkControls.h"
 #include "launcher/ui/gtk/GtkKeys.h"
@@ -50,6 +51,16 @@ gboolean FocusInThunk(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+gboolean FocusOutThunk(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<GtkWindowRecord*>(data)->ui->OnFocusOut();
+  return FALSE;
+}
+
+gboolean FocusSettledThunk(gpointer data) {
+  static_cast<GtkUi*>(data)->OnFocusSettled();
+  return G_SOURCE_REMOVE;
+}
+
 GdkWindowEdge GdkEdge(Edge edge) {
   switch (edge) {
     case Edge::Left:
@@ -95,6 +106,7 @@ GtkUi::~GtkUi() {
     if (record->parent == kNoWindow) tops.push_back(id);
   for (WindowId id : tops) DestroyWindow(id);
   for (auto& [key, source] : mTimers) g_source_remove(source);
+  if (mFocusCheck != 0) g_source_remove(mFocusCheck);
   UngrabAllHotKeys();
   mTrayIcons.clear();
 }
@@ -162,6 +174,7 @@ void GtkUi::MakeToplevel(GtkWindowRecord& window, bool toolWindow) {
   g_signal_connect(top, "configure-event", G_CALLBACK(ConfigureThunk), &window);
   g_signal_connect(top, "delete-event", G_CALLBACK(DeleteThunk), &window);
   g_signal_connect(top, "focus-in-event", G_CALLBACK(FocusInThunk), &window);
+  g_signal_connect(top, "focus-out-event", G_CALLBACK(FocusOutThunk), &window);
   ApplyGeometry(window);
 }
 
@@ -382,6 +395,7 @@ void GtkUi::Focus(WindowId window) {
   // main window stays over it when the main window takes the focus back.
   GtkWindowRecord* before = Find(mFocus.Current());
   GtkWidget* activeTop = before == nullptr ? nullptr : gtk_widget_get_toplevel(before->area);
+  mLeftFrom = kNoWindow;
   mFocus.MoveTo(*this, window);
   GtkWindowRecord* w = Find(window);
   if (w == nullptr) return;
@@ -397,14 +411,37 @@ void GtkUi::RaiseOwned(WindowId owner) {
 }
 
 void GtkUi::OnFocusIn(GtkWindowRecord& window) {
+  // Back from another program: the window inside this one that had the focus has it again,
+  // as the window system gives it back to the window that lost it.
+  WindowId back = window.id;
+  if (GtkWindowRecord* left = Find(mLeftFrom);
+      left != nullptr && mFocus.Current() == kNoWindow && gtk_widget_get_toplevel(left->area) == window.toplevel)
+    back = mLeftFrom;
+  mLeftFrom = kNoWindow;
   // A click or the window manager gave the focus: report it unless it is ours already.
-  if (mFocus.Current() == window.id) return;
+  if (mFocus.Current() == back) return;
   GtkWindowRecord* focused = Find(mFocus.Current());
   if (focused != nullptr && focused->toplevel == nullptr && gtk_widget_get_toplevel(focused->area) == window.toplevel)
     return; // a child inside this window has it
   const WindowId id = window.id;
-  mFocus.MoveTo(*this, id);
+  mFocus.MoveTo(*this, back);
   RaiseOwned(id);
+}
+
+void GtkUi::OnFocusOut() {
+  // Judged once GTK has handled what the X server sent with it: the focus moving between two
+  // of our windows arrives as an out and an in together.
+  if (mFocusCheck == 0) mFocusCheck = g_idle_add(FocusSettledThunk, this);
+}
+
+void GtkUi::OnFocusSettled() {
+  mFocusCheck = 0;
+  // Only another program's window takes the foreground away; a focus left with no one (a
+  // window of ours hidden, the pointer's window) changes nothing until someone takes it.
+  if (mFocus.Current() == kNoWindow || DesktopFocusHolder() != FocusHolder::AnotherProgram) return;
+  const WindowId left = mFocus.Current();
+  mFocus.MoveTo(*this, kNoWindow);
+  mLeftFrom = left;
 }
 
 // ---- painting ----
@@ -426,6 +463,12 @@ void GtkUi::Paint(GtkWindowRecord& window) {
   window.handler->OnPaint(id, *window.canvas, dirty);
   if (GtkWindowRecord* still = Find(id))
     gtk_widget_queue_draw_area(still->area, dirty.left, dirty.top, dirty.Width(), dirty.Height());
+}
+
+bool GtkUi::PaintDue() const {
+  for (const auto& [id, record] : mWindows)
+    if (!record->dirty.IsEmpty() && record->visible) return true;
+  return false;
 }
 
 void GtkUi::PaintPending() {

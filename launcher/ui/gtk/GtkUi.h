@@ -72,6 +72,7 @@ public:
   void Invalidate(WindowId window, const Rect& rect) override;
   void Update(WindowId window) override;
   void Focus(WindowId window) override;
+  // None while another program's window has the keyboard focus, as on Windows.
   WindowId GetForeground() override { return mFocus.Current(); }
   void SetRegion(WindowId window, const Rect* rects, int count) override;
 
@@ -137,6 +138,8 @@ public:
   void OnConfigure(GtkWindowRecord& window);
   bool OnDeleteRequest(GtkWindowRecord& window);
   void OnFocusIn(GtkWindowRecord& window);
+  void OnFocusOut();
+  void OnFocusSettled(); // after a focus-out, once GTK has handled what came with it
   void OnTimer(WindowId window, _dword id);
 
 private:
@@ -151,6 +154,7 @@ private:
   void MakeToplevel(GtkWindowRecord& window, bool toolWindow);
   void Paint(GtkWindowRecord& window);
   void PaintPending();
+  bool PaintDue() const; // a shown window has a marked part the pump has not painted yet
   void RaiseOwned(WindowId owner); // pop-ups stay above the window they were taken from
   void RunPendingSources();
   bool QueueEmpty();
@@ -172,6 +176,8 @@ private:
   std::unique_ptr<GtkPageContext> mPages;
   WindowId mNext = 1;
   FocusKeeper mFocus;
+  WindowId mLeftFrom = kNoWindow; // had the focus when another program took it
+  unsigned mFocusCheck = 0; // the GLib source of a pending OnFocusSettled
   std::thread::id mOwner = std::this_thread::get_id();
   std::mutex mQueueLock;
   std::deque<Message> mQueue;

@@ -70,6 +70,8 @@ void Win32Ui::Dispatch(const Message& message) {
   w->handler->OnMessage(message.window, message, result);
 }
 
+static_assert(kWaitForever == INFINITE); // handed to the system as it is
+
 void Win32Ui::WaitForEvents(_dword milliseconds) {
   MSG m;
   if (mQuitPending || PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) return;

@@ -1,6 +1,9 @@
 // Stage-loop passes, quit states and the message loop's pacing.
 #include "ShellTestSupport.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace ZolvaTest {
 namespace {
 
@@ -180,6 +183,25 @@ TEST_F(StageLoopTest, MessageLoopWaitsByFocusAndState) {
         *shell, frame, [&](_dword) { return ++calls < 2; }, c.fast);
     ASSERT_EQ(ui.waits.size(), 1u);
     EXPECT_EQ(ui.waits[0], c.sleep);
+  }
+}
+
+// Without idle work the loop sleeps until something happens, in every state; what comes (here
+// a quit) still ends it.
+TEST_F(StageLoopTest, MessageLoopWithoutIdleWorkWaitsForTheNextEvent) {
+  ASSERT_TRUE(RunStartupScripts(*shell));
+  const Ui::WindowId frame = shell->state.launcherFrame->window;
+  struct Case {
+    bool foreground, minimized;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    ui.Focus(c.foreground ? frame : Ui::kNoWindow);
+    ui.Show(frame, c.minimized ? Ui::ShowMode::Minimize : Ui::ShowMode::Restore);
+    ui.waits.clear();
+    ui.At(ui.clock + 35, [this] { ui.PostQuit(0); });
+    RunMessageLoop(*shell, frame, nullptr, true);
+    ASSERT_FALSE(ui.waits.empty());
+    EXPECT_EQ(std::count(ui.waits.begin(), ui.waits.end(), Ui::kWaitForever), std::ptrdiff_t(ui.waits.size()));
   }
 }
 

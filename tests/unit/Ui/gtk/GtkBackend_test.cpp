@@ -1,12 +1,17 @@
 // What only the GTK backend can show: the paint pass reaching the screen, message box answers
-// from a real modal dialog, and the hot-key box recording a key press.
+// from a real modal dialog, the hot-key box recording a key press, and the foreground as other
+// programs on the X server take the keyboard focus.
 #include "launcher/ui/gtk/GtkUi.h"
 #include "tests/unit/Ui/gtk/XServer.h"
+#include "tests/unit/Ui/gtk/XOtherClient.h"
 #include "tests/unit/Ui/gtk/XStacking.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <gtk/gtk.h>
 
@@ -27,6 +32,12 @@ protected:
       ui->WaitForEvents(10);
       while (ui->TakeMessage(message)) ui->Dispatch(message);
     }
+  }
+  void PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); i++) Pump(1);
+  }
+  bool HasXFocus(WindowId window) {
+    return gtk_window_is_active(GTK_WINDOW(gtk_widget_get_toplevel(ui->AreaOf(window))));
   }
   std::unique_ptr<GtkUi> ui;
 };
@@ -123,6 +134,101 @@ TEST_F(GtkBackend, FocusInsideTheActiveWindowRaisesNothingButActivationDoes) {
   ui->Focus(main);
   Pump(10);
   EXPECT_TRUE(StackedAbove(*ui, main, frame));
+  ui->DestroyWindow(frame);
+  ui->DestroyWindow(main);
+}
+
+struct FocusModel : FillModel {
+  IUiPort* port = nullptr;
+  std::vector<std::pair<EventKind, bool>> seen; // activation and focus changes, in order
+  std::vector<WindowId> foregrounds; // the foreground as each of them was told
+  bool OnEvent(WindowId, const Event& event) override {
+    if (event.kind != EventKind::Activate && event.kind != EventKind::Focus) return false;
+    seen.push_back({event.kind, event.active});
+    if (port != nullptr) foregrounds.push_back(port->GetForeground());
+    return false;
+  }
+};
+
+// The foreground is none while another program's window has the keyboard focus, and ours again
+// when the focus comes back, with the activation and focus changes a window system reports; a
+// focus left with no one (a window of ours hidden, focus on the desktop) takes nothing away.
+TEST_F(GtkBackend, ForegroundIsNoneWhileAnotherProgramHasTheFocus) {
+  XOtherClient other;
+  ASSERT_TRUE(other.Connected());
+  FocusModel model;
+  WindowSpec spec;
+  spec.handler = &model;
+  spec.rect = {0, 0, 600, 400};
+  const WindowId main = ui->CreateWindow(spec);
+  ui->Show(main, ShowMode::Show);
+  ui->Focus(main);
+  const struct {
+    const char* focusTo;
+    std::function<void()> move;
+    WindowId foreground;
+  } cases[] = {
+      {"another program's window", [&] { other.TakeFocus(); }, kNoWindow},
+      {"no window", [&] { other.FocusNoWindow(); }, main},
+      {"the root window", [&] { other.FocusRoot(); }, main},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.focusTo);
+    other.GiveFocus(*ui, main); // as a window manager does on a click
+    PumpUntil([&] { return HasXFocus(main) && ui->GetForeground() == main; });
+    ASSERT_EQ(ui->GetForeground(), main);
+    model.seen.clear();
+    c.move();
+    PumpUntil([&] { return !HasXFocus(main) && ui->GetForeground() == c.foreground; });
+    Pump(2); // what the focus change leads to has been judged
+    EXPECT_EQ(ui->GetForeground(), c.foreground);
+    if (c.foreground == kNoWindow) {
+      EXPECT_EQ(model.seen,
+                (std::vector<std::pair<EventKind, bool>>{{EventKind::Focus, false}, {EventKind::Activate, false}}));
+      model.seen.clear();
+      other.GiveFocus(*ui, main);
+      PumpUntil([&] { return ui->GetForeground() == main; });
+      EXPECT_EQ(ui->GetForeground(), main) << "back from another program";
+      EXPECT_EQ(model.seen,
+                (std::vector<std::pair<EventKind, bool>>{{EventKind::Activate, true}, {EventKind::Focus, true}}));
+    } else {
+      EXPECT_TRUE(model.seen.empty());
+    }
+  }
+  ui->DestroyWindow(main);
+}
+
+// The focus moving from one of our windows to another leaves this program in front all along,
+// also for the windows told of the move.
+TEST_F(GtkBackend, FocusMovingBetweenOurWindowsKeepsUsInFront) {
+  XOtherClient other;
+  ASSERT_TRUE(other.Connected());
+  FocusModel model;
+  model.port = ui.get();
+  WindowSpec spec;
+  spec.handler = &model;
+  spec.rect = {0, 0, 600, 400};
+  const WindowId main = ui->CreateWindow(spec);
+  spec.rect = {100, 100, 300, 200};
+  const WindowId frame = ui->CreateWindow(spec);
+  ui->Show(main, ShowMode::Show);
+  ui->Show(frame, ShowMode::Show);
+  other.GiveFocus(*ui, main);
+  PumpUntil([&] { return HasXFocus(main); });
+  std::vector<WindowId> seen;
+  for (WindowId to : {frame, main, frame}) {
+    other.GiveFocus(*ui, to);
+    for (int i = 0; i < 300 && !(HasXFocus(to) && ui->GetForeground() == to); i++) {
+      Pump(1);
+      seen.push_back(ui->GetForeground());
+    }
+    Pump(2);
+    seen.push_back(ui->GetForeground());
+    EXPECT_EQ(ui->GetForeground(), to);
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), kNoWindow), 0);
+  EXPECT_FALSE(model.foregrounds.empty());
+  EXPECT_EQ(std::count(model.foregrounds.begin(), model.foregrounds.end(), kNoWindow), 0);
   ui->DestroyWindow(frame);
   ui->DestroyWindow(main);
 }
