@@ -255,10 +255,9 @@ WindowId Win32Ui::CreateGameSurface(WindowId parent, const Rect& rect, IWindowHa
   spec.parent = parent;
   spec.rect = rect;
   spec.handler = handler;
-  const WindowId window = CreateWindow(spec);
-  // The plug-in draws the client itself.
-  if (Win32Window* w = Find(window)) w->nativeContent = true;
-  return window;
+  // Painted like any other window: until the plug-in runs, its model draws the loading screen;
+  // then the plug-in draws on the window itself and the model leaves the canvas alone.
+  return CreateWindow(spec);
 }
 
 NativeHandle Win32Ui::NativeHandleOf(WindowId window) { return Find(window) != nullptr ? NativeHandle(window) : 0; }

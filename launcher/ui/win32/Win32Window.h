@@ -27,7 +27,7 @@ struct Win32Window {
   std::unique_ptr<Win32Canvas> canvas; // what the paint passes drew
   int titleExtra = 0; // the non-client computation's cache between calls
   Insets frameInsets; // the model's insets the system's client area was last computed with
-  bool nativeContent = false; // someone else draws the client (a page's control, the game)
+  bool nativeContent = false; // someone else draws the client (a page's control)
   bool control = false; // a system control (combo box, check box, hot-key box)
   HFONT font = nullptr; // a control's font, deleted with it
   WindowId companionOf = kNoWindow; // a page pop-up that follows this (layered) owner

@@ -121,6 +121,21 @@ scene_shot() { # scene_shot SECONDS WINDOW FILE
   fail "no demo scene in the game window (middle pixel $red,$green)"
 }
 
+# A picture of the window showing the loading screen: the dark grey 0x111111 away from the
+# animation in the middle. Fails after SECONDS.
+# (Bounded by the clock: the silent host gives only 5 s, and a picture takes a while.)
+loading_shot() { # loading_shot SECONDS WINDOW FILE
+  local since colour=""
+  since=$(now)
+  while awk -v s="$(seconds_since "$since")" -v limit="$1" 'BEGIN { exit !(s < limit) }'; do
+    shot "$2" "$3"
+    colour=$(pixel "$3" 100 300)
+    [[ $colour == "17 17 17" ]] && return 0
+    sleep 0.1
+  done
+  fail "no loading screen in the game window within $1 s (pixel 100,300 is $colour)"
+}
+
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # The client, in its own process group so that a failed run can end it.
@@ -149,8 +164,8 @@ wait_log 30 "[MC] Loader download: $silent/download/zolva3d.lod?pv=10004"
 silent_since=$(now)
 main=$(main_window)
 [[ -n $main ]] || fail "no main window"
-sleep 2
-shot "$main" "$out/screens/2-silent-host.png"
+# While the first host stays silent the game window shows the loading screen.
+loading_shot 4 "$main" "$out/screens/2-silent-host.png"
 wait_log 30 "[MC] Loader download: $site/download/zolva3d.lod?pv=10004"
 rotated_after=$(seconds_since "$silent_since")
 awk -v s="$rotated_after" 'BEGIN { exit !(s >= 4.0) }' || fail "the next host was asked after $rotated_after s, not after 5"

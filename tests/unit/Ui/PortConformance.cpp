@@ -238,6 +238,30 @@ void PaintingHappensOnlyInPaintPasses(IPortDriver& driver) {
   port.DestroyWindow(window);
 }
 
+void TheGameSurfaceIsPaintedByItsModel(IPortDriver& driver) {
+  IUiPort& port = driver.Port();
+  std::vector<std::string> log;
+  RecordingModel main(log, "main "), game(log, "game ");
+  const WindowId window = Create(port, &main);
+  port.Show(window, ShowMode::Show);
+  const WindowId surface = port.CreateGameSurface(window, {0, 0, 400, 300}, &game);
+  ASSERT_NE(surface, kNoWindow);
+  EXPECT_NE(port.NativeHandleOf(surface), NativeHandle(0)) << "the plug-in needs a handle";
+  port.Show(surface, ShowMode::Show);
+  PumpIdle(port);
+  log.clear();
+  // Until the plug-in draws on it, what the surface shows is its model's (the loading screen).
+  port.Invalidate(surface, {});
+  PumpIdle(port);
+  EXPECT_EQ(Count(log, "game paint 0,0,400,300"), 1) << "an idle pump paints the marked surface";
+  log.clear();
+  port.Invalidate(surface, {});
+  port.Update(surface);
+  EXPECT_EQ(Count(log, "game paint 0,0,400,300"), 1) << "an update paints the marked surface";
+  port.DestroyWindow(window);
+  EXPECT_FALSE(port.WindowExists(surface));
+}
+
 void TimersFireInThePumpUntilKilled(IPortDriver& driver) {
   IUiPort& port = driver.Port();
   std::vector<std::string> log;
@@ -444,6 +468,7 @@ const Case kCases[] = {
     {"ClientAreaLeavesTheModelsInsets", ClientAreaLeavesTheModelsInsets},
     {"HitTestDecidesDragging", HitTestDecidesDragging},
     {"PaintingHappensOnlyInPaintPasses", PaintingHappensOnlyInPaintPasses},
+    {"TheGameSurfaceIsPaintedByItsModel", TheGameSurfaceIsPaintedByItsModel},
     {"TimersFireInThePumpUntilKilled", TimersFireInThePumpUntilKilled},
     {"WaitingEndsWhenAnEventIsDue", WaitingEndsWhenAnEventIsDue},
     {"TheBusKeepsOrderAndQuitComesLast", TheBusKeepsOrderAndQuitComesLast},

@@ -11,6 +11,7 @@ void FocusMovesInOrder(IPortDriver& driver);
 void ClientAreaLeavesTheModelsInsets(IPortDriver& driver);
 void HitTestDecidesDragging(IPortDriver& driver);
 void PaintingHappensOnlyInPaintPasses(IPortDriver& driver);
+void TheGameSurfaceIsPaintedByItsModel(IPortDriver& driver);
 void TimersFireInThePumpUntilKilled(IPortDriver& driver);
 void WaitingEndsWhenAnEventIsDue(IPortDriver& driver);
 void TheBusKeepsOrderAndQuitComesLast(IPortDriver& driver);

@@ -62,6 +62,17 @@ struct PaintsEagerly : FakeUi {
   }
 };
 
+// Leaves the game surface to the plug-in from the start: its model never paints there.
+struct LeavesTheGameSurfaceUnpainted : FakeUi {
+  void Paint(FakeWindow& window) override {
+    if (window.gameSurface) {
+      window.dirty = {};
+      return;
+    }
+    FakeUi::Paint(window);
+  }
+};
+
 // Accepts timers and never fires them.
 struct DropsTimers : FakeUi {
   bool SetTimer(WindowId window, _dword, _dword) override { return Find(window) != nullptr; }
@@ -170,6 +181,7 @@ const Mutant kMutants[] = {
     {"ClientAreaLeavesTheModelsInsets", "client area ignores insets", Make<IgnoresInsets>()},
     {"HitTestDecidesDragging", "drags without asking the model", Make<DragsEverywhere>()},
     {"PaintingHappensOnlyInPaintPasses", "paints outside paint passes", Make<PaintsEagerly>()},
+    {"TheGameSurfaceIsPaintedByItsModel", "the game surface is never painted", Make<LeavesTheGameSurfaceUnpainted>()},
     {"TimersFireInThePumpUntilKilled", "timers never fire", Make<DropsTimers>()},
     {"WaitingEndsWhenAnEventIsDue", "waits ignore events", Make<OversleepsEvents>()},
     {"TheBusKeepsOrderAndQuitComesLast", "quit before queued messages", Make<QuitsEarly>()},
