@@ -354,7 +354,11 @@ LRESULT CALLBACK Win32Procedures::Window(HWND hwnd, UINT message, WPARAM wparam,
       if (key.down && PeekMessageW(&typed, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE) && typed.wParam >= 0x20 &&
           typed.wParam != 0x7F)
         key.text.push_back(char16_t(typed.wParam));
-      if (Deliver(ui, id, Event::Key(key))) return 0;
+      const bool used = Deliver(ui, id, Event::Key(key));
+      // Alt+F4 is the system's close gesture, as a window manager's is on X: whatever the model
+      // did with the key (the game's surface passes every key to the plug-in), the system still
+      // asks the top-level window to close, and its model decides what closing means.
+      if (used && !(message == WM_SYSKEYDOWN && wparam == VK_F4)) return 0;
       return DefWindowProcW(hwnd, message, wparam, lparam);
     }
     case WM_SETCURSOR: {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The player's journey on the Windows client under Wine, driven from the X side as a person
 # would: zolva.exe starts the demo site's loader directly (no pages: Wine has no HTML engine),
-# checks for an update, fetches the loader past a silent host, runs it, hides and shows on the
-# boss key and ends on the exit question. Every step is timed and leaves a screenshot.
+# checks for an update, fetches the loader past a silent host (the loading screen meanwhile),
+# runs it, asks the exit question on Alt+F4, hides and shows on the boss key and ends on the
+# exit question. Every step is timed and leaves a screenshot.
 #
 #   journey.sh STATE BIN OUT
 #
@@ -136,6 +137,18 @@ loading_shot() { # loading_shot SECONDS WINDOW FILE
   fail "no loading screen in the game window within $1 s (pixel 100,300 is $colour)"
 }
 
+# The exit question: the client's one viewable window besides the main window. Its id, or
+# nothing (status 1) after SECONDS.
+exit_question() { # exit_question SECONDS MAIN
+  local tries=$(($1 * 10)) window
+  while ((tries-- > 0)); do
+    window=$(client_windows | awk -v main="$2" '$1 != main { print $1; exit }')
+    [[ -n $window && $(map_state "$window") == IsViewable ]] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # The client, in its own process group so that a failed run can end it.
@@ -188,6 +201,20 @@ changed=$(compare -metric AE "$out/screens/3-game.png" "$work/3-game-later.png" 
 refuse_log "[MC] Loader revoked"
 echo "step 3 (plug-in running, $changed pixels changed in 0.5 s): $(seconds_since "$step") s"
 
+# 3b. Alt+F4 while the game has the keyboard (the stage gave it the focus): the same exit
+#     question as the title bar's close button; "No" keeps the game running.
+step=$(now)
+xdotool key alt+F4
+question=$(exit_question 10 "$main") || fail "no exit question after Alt+F4 in the game"
+shot "$question" "$out/screens/3-alt-f4-question.png"
+xdotool windowfocus --sync "$question"
+xdotool key n
+for _ in $(seq 100); do [[ $(map_state "$question") == IsViewable ]] || break; sleep 0.1; done
+[[ $(map_state "$question") != IsViewable ]] || fail "the exit question stays after No"
+kill -0 "$client" 2>/dev/null || fail "zolva.exe ended although the exit question was answered No"
+scene_shot 10 "$main" "$out/screens/3-after-no.png"
+echo "step 3b (Alt+F4 in the game asks the exit question, No goes on): $(seconds_since "$step") s"
+
 # 4. Boss key: with X focus on the game, Ctrl+Alt+B hides everything; pressed again (X focus
 #    on another Wine program's window, as the player's desktop would have) it comes back.
 step=$(now)
@@ -222,14 +249,7 @@ step=$(now)
 width=$(xwininfo -id "$main" | awk '/^ *Width:/ { print $2 }')
 xdotool mousemove --window "$main" $((width - 17)) 13 click 1
 wait_log 10 "[MC] Exit to "
-question=""
-for _ in $(seq 100); do
-  question=$(client_windows | awk -v main="$main" '$1 != main { print $1; exit }')
-  [[ -n $question && $(map_state "$question") == IsViewable ]] && break
-  question=""
-  sleep 0.1
-done
-[[ -n $question ]] || fail "no exit question after closing the main window"
+question=$(exit_question 10 "$main") || fail "no exit question after closing the main window"
 shot "$question" "$out/screens/5-exit-question.png"
 xdotool windowfocus --sync "$question"
 xdotool key Return

@@ -20,6 +20,7 @@ struct Win32Model : Zolva::Ui::IWindowHandler {
   };
   std::function<void(Zolva::Ui::ICanvas&)> paint = [](Zolva::Ui::ICanvas&) {};
   std::function<void(const Zolva::Ui::Message&)> onMessage = [](const Zolva::Ui::Message&) {};
+  std::function<bool(const Zolva::Ui::Event&)> uses = [](const Zolva::Ui::Event&) { return false; };
   std::vector<Zolva::Ui::Event> events;
   std::vector<Zolva::Ui::Message> messages;
 
@@ -29,7 +30,7 @@ struct Win32Model : Zolva::Ui::IWindowHandler {
   Zolva::Ui::Size MinimumSize() override { return minimum; }
   bool OnEvent(Zolva::Ui::WindowId, const Zolva::Ui::Event& event) override {
     events.push_back(event);
-    return false;
+    return uses(event);
   }
   void OnPaint(Zolva::Ui::WindowId, Zolva::Ui::ICanvas& canvas, const Zolva::Ui::Rect&) override { paint(canvas); }
   bool OnMessage(Zolva::Ui::WindowId, const Zolva::Ui::Message& message, std::intptr_t& result) override {

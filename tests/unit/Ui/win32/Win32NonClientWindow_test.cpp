@@ -156,5 +156,35 @@ TEST_F(Win32NonClientWindow, TheModelsTitleBarHasNoSystemMenu) {
   EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(outer.left + 500, outer.top + 20)), 0);
 }
 
+TEST_F(Win32NonClientWindow, AltF4AsksTheWindowToCloseEvenWhenTheFocusedModelUsesTheKey) {
+  // The game's surface has the focus and uses every key (it passes them to the plug-in).
+  Win32Model game;
+  game.uses = [](const Event& event) { return event.kind == EventKind::Key; };
+  model.uses = [](const Event& event) { return event.kind == EventKind::Close; };
+  driver.ui.Show(window, ShowMode::Show);
+  const WindowId surface = driver.ui.CreateGameSurface(window, driver.ui.GetClientRect(window), &game);
+  ASSERT_NE(surface, kNoWindow);
+  driver.ui.Show(surface, ShowMode::Show);
+  const LPARAM altHeld = LPARAM(1) << 29;
+  const struct {
+    UINT message;
+    WPARAM key;
+    bool closes;
+  } cases[] = {{WM_SYSKEYDOWN, VK_F4, true}, {WM_SYSKEYDOWN, VK_F5, false}, {WM_KEYDOWN, VK_F4, false}};
+  for (const auto& c : cases) {
+    model.events.clear();
+    game.events.clear();
+    PostMessageW(reinterpret_cast<HWND>(surface), c.message, c.key, c.message == WM_SYSKEYDOWN ? altHeld : 0);
+    PumpIdle(driver.ui); // the key, then the close command it may bring
+    PumpIdle(driver.ui);
+    int closes = 0;
+    for (const Event& event : model.events) closes += event.kind == EventKind::Close ? 1 : 0;
+    EXPECT_EQ(closes, c.closes ? 1 : 0) << c.message << " " << c.key;
+    ASSERT_FALSE(game.events.empty()) << "the game still gets the key";
+    EXPECT_EQ(game.events.front().kind, EventKind::Key);
+    EXPECT_TRUE(driver.ui.WindowExists(window)) << "the model decides what closing means";
+  }
+}
+
 } // namespace
 } // namespace ZolvaTest
