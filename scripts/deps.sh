@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates python3
   googletest libgtest-dev libgmock-dev
   zlib1g-dev liblzma-dev libcurl4-openssl-dev libluajit-5.1-dev nlohmann-json3-dev
-  libcairo2-dev libpango1.0-dev fonts-wqy-microhei libgtk-3-dev libwebkit2gtk-4.1-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev fonts-wqy-microhei libgtk-3-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev
 )
 if [[ ${1:-all} == run ]]; then

@@ -113,6 +113,9 @@ TEST(CairoCanvas, TheLoadingAnimationHasItsFramesOneAfterAnother) {
   canvas.SelectImageFrame(image, 24); // past the end: stays where it was
   EXPECT_EQ(draw(0), frame0);
   EXPECT_EQ(canvas.ImageCount(), 1);
+  // Cut off inside its frames: no picture rather than part of one.
+  EXPECT_EQ(canvas.LoadImage(gif.Data(), gif.Size() / 2), 0);
+  EXPECT_EQ(canvas.LoadImage(gif.Data(), 20), 0);
 }
 
 TEST(CairoCanvas, ChineseTextRendersInTheDefaultFace) {
