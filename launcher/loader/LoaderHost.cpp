@@ -226,7 +226,7 @@ void LoaderHost::PaintLoadingScreen(Ui::ICanvas& canvas, const Ui::Rect& client)
     }
   }
   const WString progress = StringFormatter::Format(u"%3.0f%%", double(DownloadProgress()) * 100.0);
-  canvas.DrawText(progress.CStr(), picture, kFontFace, kSmallFontSize, kTextColour, Ui::kTextCenter);
+  canvas.DrawText(progress.CStr(), picture, kFontFace, kSmallFontSize, kTextColour, Ui::kTextCenter | Ui::kTextMiddle);
   if ((!mModule.IsLoaded() && DownloadProgress() >= 1.0f) || mDriver.Rejected()) {
     const int middle = (picture.left + picture.right) / 2;
     const Ui::Rect box{middle - kStatusBoxWidth / 2, picture.bottom, middle + kStatusBoxWidth / 2,

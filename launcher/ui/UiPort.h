@@ -92,11 +92,13 @@ public:
 };
 
 // Text layout flags of ICanvas::DrawText: the low two bits are the horizontal alignment;
-// the flag below breaks lines between words.
+// the flags below break lines between words and centre vertically.
 inline constexpr int kTextLeft = 0;
 inline constexpr int kTextCenter = 1;
 inline constexpr int kTextRight = 2;
 inline constexpr int kTextWordBreak = 0x10;
+// Centres the lines vertically in the box too (otherwise they start at its top).
+inline constexpr int kTextMiddle = 0x04;
 
 // A window's model. Queries answer what the backend asks; events report what happened. Every
 // call comes on the thread that runs the pump.

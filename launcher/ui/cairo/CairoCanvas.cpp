@@ -278,8 +278,14 @@ void CairoCanvas::DrawText(const char16_t* text, const Rect& box, const char16_t
     else if (horizontal == kTextRight)
       x = box.right - logical.width;
   }
+  int y = box.top;
+  if (alignment & kTextMiddle) {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    y = box.top + (box.Height() - logical.height) / 2;
+  }
   SetColour(mCairo, colour);
-  cairo_move_to(mCairo, x, box.top);
+  cairo_move_to(mCairo, x, y);
   pango_cairo_show_layout(mCairo, layout);
   g_object_unref(layout);
   cairo_restore(mCairo);

@@ -200,7 +200,8 @@ void Win32Canvas::DrawText(const char16_t* text, const Rect& box, const char16_t
   format.SetAlignment(horizontal == kTextCenter  ? Gdiplus::StringAlignmentCenter
                       : horizontal == kTextRight ? Gdiplus::StringAlignmentFar
                                                  : Gdiplus::StringAlignmentNear);
-  format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+  format.SetLineAlignment((alignment & kTextMiddle) != 0 ? Gdiplus::StringAlignmentCenter
+                                                         : Gdiplus::StringAlignmentNear);
   if ((alignment & kTextWordBreak) == 0) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
   Gdiplus::SolidBrush brush(Opaque(colour));
   const Gdiplus::RectF layout(Gdiplus::REAL(box.left), Gdiplus::REAL(box.top), Gdiplus::REAL(box.Width()),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -116,6 +117,28 @@ TEST(CairoCanvas, TheLoadingAnimationHasItsFramesOneAfterAnother) {
   // Cut off inside its frames: no picture rather than part of one.
   EXPECT_EQ(canvas.LoadImage(gif.Data(), gif.Size() / 2), 0);
   EXPECT_EQ(canvas.LoadImage(gif.Data(), 20), 0);
+}
+
+TEST(CairoCanvas, TextCentredBothWaysSitsInTheMiddleOfItsBox) {
+  // Rows of lit pixels of "100%" drawn in an 80 x 80 box: at its top, or around its middle.
+  const auto litRows = [](int alignment) {
+    Ui::CairoCanvas canvas(80, 80);
+    canvas.FillRect({0, 0, 80, 80}, 0xFF000000);
+    canvas.DrawText(u"100%", {0, 0, 80, 80}, u"Arial", 10, 0xFFFFFF, alignment);
+    int top = 80, bottom = -1;
+    for (int y = 0; y < 80; y++)
+      for (int x = 0; x < 80; x++)
+        if ((canvas.Pixel(x, y) & 0xFF) > 0x80) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return std::pair{top, bottom};
+  };
+  const auto [topOnly, topOnlyEnd] = litRows(Ui::kTextCenter);
+  EXPECT_LT(topOnly, 8);
+  const auto [middle, middleEnd] = litRows(Ui::kTextCenter | Ui::kTextMiddle);
+  EXPECT_NEAR((middle + middleEnd) / 2, 40, 4);
+  EXPECT_EQ(middleEnd - middle, topOnlyEnd - topOnly);
 }
 
 TEST(CairoCanvas, ChineseTextRendersInTheDefaultFace) {

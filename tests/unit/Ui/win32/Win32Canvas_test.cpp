@@ -124,6 +124,10 @@ TEST_F(Win32CanvasTest, TextIsAlignedAndBrokenBetweenWords) {
   EXPECT_EQ(DarkPixels({0, 62, 70, 140}), 0) << "one line without the break flag";
   EXPECT_GT(DarkPixels({0, 40, 70, 62}), 0);
   EXPECT_EQ(canvas.Pixel(71, 45), 0u) << "nothing outside the box";
+  White(narrow);
+  canvas.DrawText(u"Hi", narrow, u"Arial", 16, 0, kTextLeft | kTextMiddle);
+  EXPECT_EQ(DarkPixels({0, 40, 70, 75}), 0) << "not at the top";
+  EXPECT_GT(DarkPixels({0, 75, 70, 105}), 0) << "in the middle";
 
   const Rect other{0, 150, 240, 180};
   White(other);
