@@ -124,7 +124,9 @@ scene_shot() { # scene_shot SECONDS WINDOW FILE
 
 # A picture of the window showing the loading screen: the dark grey 0x111111 away from the
 # animation in the middle. Fails after SECONDS.
-# (Bounded by the clock: the silent host gives only 5 s, and a picture takes a while.)
+# (Bounded by the clock, as a picture takes a while under Wine. The screen stays from the main
+# window's showing through the silent host's 5 s until the plug-in's first frame, so a limit
+# past that only matters when it never came.)
 loading_shot() { # loading_shot SECONDS WINDOW FILE
   local since colour=""
   since=$(now)
@@ -178,7 +180,7 @@ silent_since=$(now)
 main=$(main_window)
 [[ -n $main ]] || fail "no main window"
 # While the first host stays silent the game window shows the loading screen.
-loading_shot 4 "$main" "$out/screens/2-silent-host.png"
+loading_shot 10 "$main" "$out/screens/2-silent-host.png"
 wait_log 30 "[MC] Loader download: $site/download/zolva3d.lod?pv=10004"
 rotated_after=$(seconds_since "$silent_since")
 awk -v s="$rotated_after" 'BEGIN { exit !(s >= 4.0) }' || fail "the next host was asked after $rotated_after s, not after 5"
