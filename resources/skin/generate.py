@@ -451,8 +451,8 @@ def launcher_frame():
         plate_button(name + "%d.png", 110, 35, label, 15)
 
 
-def boss_frame():
-    W, H = 349, 164
+def small_frame(W, H, title):
+    # The opaque small frames' ground: a caption strip with its title over a dark panel.
     s, cr = surface(W, H)
     cr.set_source(vgrad(0, H, PANEL, GROUND))
     cr.paint()
@@ -465,7 +465,13 @@ def boss_frame():
     cr.stroke()
     ornament_line(cr, 0, W, 26, BORDER)
     diamond(cr, 14, 13, 4, GOLD)
-    text(cr, "老板键设置", 24, 13, 13, GOLD_HI)
+    text(cr, title, 24, 13, 13, GOLD_HI)
+    return s, cr
+
+
+def boss_frame():
+    W, H = 349, 164
+    s, cr = small_frame(W, H, "老板键设置")
     text(cr, "快捷键：", 128, 67, 13, GOLD, "right")
     # Frames behind the native controls.
     cr.set_source_rgba(*rgb(BORDER))
@@ -484,19 +490,7 @@ def server_list_frame():
     # The drop-down's server list: a title strip, the current server's name (a label) and a
     # frame behind the list box; the confirm and close buttons are the boss-key frame's.
     W, H = 300, 110
-    s, cr = surface(W, H)
-    cr.set_source(vgrad(0, H, PANEL, GROUND))
-    cr.paint()
-    cr.set_source(vgrad(0, 26, GROUND_HI, PANEL))
-    cr.rectangle(0, 0, W, 26)
-    cr.fill()
-    cr.set_line_width(1)
-    cr.set_source_rgba(*rgb(BORDER))
-    cr.rectangle(0.5, 0.5, W - 1, H - 1)
-    cr.stroke()
-    ornament_line(cr, 0, W, 26, BORDER)
-    diamond(cr, 14, 13, 4, GOLD)
-    text(cr, "选择服务器", 24, 13, 13, GOLD_HI)
+    s, cr = small_frame(W, H, "选择服务器")
     cr.set_source_rgba(*rgb(BORDER))
     cr.rectangle(18.5, 68.5, 174, 30)
     cr.stroke()
